@@ -1,0 +1,105 @@
+#include "console/input.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace xor_console {
+
+namespace {
+
+using Traits = std::istream::traits_type;
+
+// White space as the C locale's isspace() sees it.
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void drop_rest_of_line(std::streambuf& buf) {
+  for (int c = buf.sbumpc(); c != Traits::eof() && c != '\n'; c = buf.sbumpc()) {
+  }
+}
+
+// The word as it can safely be shown on a terminal.
+std::string printable(const Word& word) {
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  for (const char c : word.text.substr(0, kShown)) {
+    const bool plain = c >= ' ' && c <= '~';
+    shown += plain ? c : '?';
+  }
+  if (word.too_long || word.text.size() > kShown) {
+    shown += "...";
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::optional<Word> read_word(std::istream& in) {
+  std::streambuf* const buf = in.rdbuf();
+  if (buf == nullptr) {
+    return std::nullopt;
+  }
+  int c = buf->sgetc();
+  while (c != Traits::eof() && is_space(c)) {
+    c = buf->snextc();
+  }
+  if (c == Traits::eof()) {
+    in.setstate(std::ios::eofbit);
+    return std::nullopt;
+  }
+  Word word;
+  while (c != Traits::eof() && !is_space(c)) {
+    if (word.text.size() < kMaxWord) {
+      word.text += Traits::to_char_type(c);
+    } else {
+      word.too_long = true;
+    }
+    c = buf->snextc();
+  }
+  return word;
+}
+
+std::optional<double> parse_number(const std::string& word) {
+  if (word.empty()) {
+    return std::nullopt;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  const bool whole = end == word.c_str() + word.size();
+  // strtod also flags results that are merely subnormal; refuse only what
+  // cannot be held at all: overflow, or underflow all the way to zero.
+  const bool out_of_range = errno == ERANGE && (std::isinf(value) || value == 0.0);
+  if (!whole || out_of_range || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
+                                    std::string_view prompt) {
+  for (;;) {
+    out.text(prompt);
+    out.flush();
+    const std::optional<Word> word = read_word(in);
+    if (!word) {
+      err << "\nBlad: dane wejsciowe skonczyly sie przed podaniem liczby.\n";
+      err.flush();
+      return std::nullopt;
+    }
+    if (!word->too_long) {
+      if (const std::optional<double> value = parse_number(word->text)) {
+        return value;
+      }
+    }
+    err << "Blad: \"" << printable(*word)
+        << "\" nie jest liczba. Podaj liczbe rzeczywista; separatorem dziesietnym jest "
+           "kropka, np. 0.5\n";
+    err.flush();
+    drop_rest_of_line(*in.rdbuf());
+  }
+}
+
+}  // namespace xor_console

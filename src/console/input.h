@@ -1,0 +1,39 @@
+// Reading the two training parameters from the user.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "console/output.h"
+
+namespace xor_console {
+
+// Longest word kept in full; the rest of a longer word is read and dropped,
+// so no input can make memory grow.
+constexpr std::size_t kMaxWord = 256;
+
+struct Word {
+  std::string text;       // at most kMaxWord characters
+  bool too_long = false;  // the word went on past kMaxWord characters
+};
+
+// Skips white space and reads one whitespace-separated word. The character
+// that ends the word stays in the stream. Nothing when input ends first.
+std::optional<Word> read_word(std::istream& in);
+
+// The value of a word that is wholly one finite number in the C locale's
+// form ("0.5", "5e-1", "-3", ...). Nothing for anything else, "nan", "inf"
+// and numbers outside the range of double included.
+std::optional<double> parse_number(const std::string& word);
+
+// Shows the prompt and reads one parameter. A word that is not a number is
+// named on `err`, the rest of its line is dropped and the prompt is shown
+// again. Nothing, after a message on `err`, when input ends first.
+std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
+                                    std::string_view prompt);
+
+}  // namespace xor_console

@@ -1,0 +1,96 @@
+// The one place where the platforms differ.
+#include "console/pause.h"
+
+#ifdef _WIN32
+
+#include <cstdlib>
+
+namespace xor_console {
+
+void closing_pause(Output& out, std::istream& /*in*/) {
+  out.flush();
+  std::system("PAUSE");  // NOLINT(cert-env33-c): the fixed text of the home console's own pause
+}
+
+}  // namespace xor_console
+
+#else
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+namespace xor_console {
+
+namespace {
+
+// What a signal handler needs to give the terminal back its settings.
+int tty_fd = -1;
+termios saved_settings{};
+
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+extern "C" void restore_and_reraise(int sig) {
+  tcsetattr(tty_fd, TCSANOW, &saved_settings);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// One new key press on the terminal itself, without Enter and without echo.
+// Ctrl-C still interrupts; the terminal's settings are restored either way.
+void wait_for_key() {
+  tty_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty_fd < 0 || tcgetattr(tty_fd, &saved_settings) != 0) {
+    if (tty_fd >= 0) {
+      close(tty_fd);
+    }
+    return;
+  }
+  std::array<struct sigaction, kEndingSignals.size()> previous{};
+  struct sigaction restore {};
+  restore.sa_handler = restore_and_reraise;
+  sigemptyset(&restore.sa_mask);
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
+    sigaction(kEndingSignals[k], &restore, &previous[k]);
+  }
+
+  termios raw = saved_settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(tty_fd, TCSANOW, &raw);
+  tcflush(tty_fd, TCIFLUSH);  // keys typed before the pause do not end it
+  char key = 0;
+  while (read(tty_fd, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(tty_fd, TCSANOW, &saved_settings);
+
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
+    sigaction(kEndingSignals[k], &previous[k], nullptr);
+  }
+  close(tty_fd);
+  tty_fd = -1;
+}
+
+}  // namespace
+
+void closing_pause(Output& out, std::istream& in) {
+  out.text("Nacisnij dowolny klawisz, aby kontynuowac . . . ");
+  out.flush();
+  if (isatty(STDIN_FILENO) != 0) {
+    wait_for_key();
+  } else {
+    in.get();
+  }
+  out.text("\n");
+  out.flush();
+}
+
+}  // namespace xor_console
+
+#endif

@@ -1,0 +1,24 @@
+// The texts the trainer shows, each exactly as users and their transcripts
+// know it.
+#pragma once
+
+#include "console/output.h"
+#include "network/network.h"
+
+namespace xor_console {
+
+constexpr const char* kBanner =
+    "UCZENIE SIECI TRZECH NEURONOW METODA PROPAGACJI WSTECZNEJ (dla operatora XOR). \n\n";
+constexpr const char* kLearningRatePrompt = "Podaj wspolczynnik uczenia: ";
+constexpr const char* kBetaPrompt = "Podaj wspolczynnik beta: ";
+
+// The epoch number and the four outputs to six decimals.
+void report_epoch(Output& out, const xor_net::Network& n);
+
+// The end message and the results block, outputs to three decimals.
+void report_results(Output& out, const xor_net::Network& n);
+
+// Said instead of the results when the outputs have stopped being numbers.
+void report_breakdown(Output& out);
+
+}  // namespace xor_console

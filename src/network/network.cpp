@@ -1,0 +1,91 @@
+#include "network/network.h"
+
+#include <cmath>
+
+namespace xor_net {
+
+namespace {
+
+double sigmoid(double beta, double s) { return 1.0 / (std::exp(-beta * s) + 1.0); }
+
+}  // namespace
+
+void load(Network& n) {
+  n.X = {{{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}}};
+  n.Z = {0, 1, 1, 0};
+  n.W = {5.0, 5.0, -2.0, 1.5, 1.5, -1.5, 4.5, -6.5};
+}
+
+void net_inputs(Network& n) {
+  for (int i = 0; i < kPatterns; ++i) {
+    n.S1[i] = 0.0;
+    n.S2[i] = 0.0;
+    for (int j = 0; j < kInputs; ++j) {
+      n.S1[i] = n.X[i][j] * n.W[j] + n.S1[i];
+      n.S2[i] = n.X[i][j] * n.W[3 + j] + n.S2[i];
+    }
+  }
+}
+
+void outputs(Network& n) {
+  for (int i = 0; i < kPatterns; ++i) {
+    n.U1[i] = sigmoid(n.beta, n.S1[i]);
+    n.U2[i] = sigmoid(n.beta, n.S2[i]);
+    n.T[i] = n.U1[i] * n.W[6] + n.U2[i] * n.W[7];
+    n.Y[i] = sigmoid(n.beta, n.T[i]);
+  }
+}
+
+void corrections(Network& n) {
+  for (int i = 0; i < kPatterns; ++i) {
+    n.delta[i] = n.Z[i] - n.Y[i];
+    n.d1[i] = n.delta[i] * n.W[6];
+    n.d2[i] = n.delta[i] * n.W[7];
+  }
+  // Hidden weights first, with d1 and d2 taken from the output weights as
+  // they stood before this epoch. beta appears twice: once for the hidden
+  // sigmoid's derivative, once for the output's.
+  for (int i = 0; i < kPatterns; ++i) {
+    for (int j = 0; j < kInputs; ++j) {
+      n.W[j] = n.d1[i] * n.wsp_ucz * n.beta * n.U1[i] * (1 - n.U1[i]) * n.X[i][j] * n.beta *
+                   n.Y[i] * (1 - n.Y[i]) +
+               n.W[j];
+      n.W[3 + j] = n.d2[i] * n.wsp_ucz * n.beta * n.U2[i] * (1 - n.U2[i]) * n.X[i][j] * n.beta *
+                       n.Y[i] * (1 - n.Y[i]) +
+                   n.W[3 + j];
+    }
+  }
+  for (int i = 0; i < kPatterns; ++i) {
+    n.W[6] = n.delta[i] * n.wsp_ucz * n.U1[i] * n.beta * n.Y[i] * (1 - n.Y[i]) + n.W[6];
+    n.W[7] = n.delta[i] * n.wsp_ucz * n.U2[i] * n.beta * n.Y[i] * (1 - n.Y[i]) + n.W[7];
+  }
+}
+
+bool trained(const Network& n) {
+  bool all_pass = true;
+  for (int i = 0; i < kPatterns; ++i) {
+    if (n.delta[i] * n.delta[i] > kThreshold) {
+      all_pass = false;
+    }
+  }
+  return all_pass;
+}
+
+bool epoch(Network& n) {
+  ++n.epoka;
+  net_inputs(n);
+  outputs(n);
+  corrections(n);
+  return trained(n);
+}
+
+bool broken_down(const Network& n) {
+  for (int i = 0; i < kPatterns; ++i) {
+    if (std::isnan(n.Y[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace xor_net

@@ -1,0 +1,139 @@
+#include "console/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "console/output.h"
+
+namespace {
+
+using xor_console::parse_number;
+
+struct WordCase {
+  const char* word;
+  std::optional<double> value;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << '"' << c.word << '"'; }
+
+class ParseNumber : public testing::TestWithParam<WordCase> {};
+
+TEST_P(ParseNumber, TakesOnlyWholeFiniteNumbers) {
+  const WordCase& c = GetParam();
+  EXPECT_EQ(parse_number(c.word), c.value) << '"' << c.word << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseNumber,
+    testing::Values(WordCase{"0.5", 0.5}, WordCase{"5e-1", 0.5}, WordCase{"5E-1", 0.5},
+                    WordCase{"-3", -3.0}, WordCase{"+2", 2.0}, WordCase{".5", 0.5},
+                    WordCase{"5.", 5.0}, WordCase{"0x1p-1", 0.5}, WordCase{"1e308", 1e308},
+                    WordCase{"4e-320", 4e-320},  // subnormal, but a double all the same
+                    WordCase{"0", 0.0}, WordCase{"-0", 0.0},
+                    // A decimal comma, words, not-a-number and out of range.
+                    WordCase{"0,5", std::nullopt}, WordCase{"abc", std::nullopt},
+                    WordCase{"5abc", std::nullopt}, WordCase{"1e", std::nullopt},
+                    WordCase{"--1", std::nullopt}, WordCase{"", std::nullopt},
+                    WordCase{"nan", std::nullopt}, WordCase{"NAN(1)", std::nullopt},
+                    WordCase{"inf", std::nullopt}, WordCase{"-infinity", std::nullopt},
+                    WordCase{"1e309", std::nullopt}, WordCase{"-1e309", std::nullopt},
+                    WordCase{"1e-400", std::nullopt}));
+
+TEST(ParseNumber, RefusesAnEmbeddedNul) {
+  EXPECT_EQ(parse_number(std::string("1\0"
+                                     "2",
+                                     3)),
+            std::nullopt);
+}
+
+// One dialogue: what the user typed, what each prompt got.
+struct Dialogue {
+  std::string typed;
+  std::ostringstream err;
+  std::string shown;
+
+  std::optional<double> ask(std::istringstream& in, const char* prompt) {
+    std::FILE* sink = std::tmpfile();
+    std::optional<double> value;
+    {
+      xor_console::Output out(sink);
+      value = xor_console::ask_parameter(in, out, err, prompt);
+    }
+    std::rewind(sink);
+    for (int c = std::fgetc(sink); c != EOF; c = std::fgetc(sink)) {
+      shown += static_cast<char>(c);
+    }
+    std::fclose(sink);
+    return value;
+  }
+};
+
+struct DialogueCase {
+  const char* name;
+  std::string typed;
+  std::optional<double> first;
+  std::optional<double> second;  // only asked when the first was read
+  int prompts;                   // prompts shown in all
+  const char* named;             // a word the error messages must name, or ""
+};
+
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+
+class AskParameter : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(AskParameter, ReadsOrAsksAgain) {
+  const DialogueCase& c = GetParam();
+  std::istringstream in(c.typed);
+  Dialogue d;
+  EXPECT_EQ(d.ask(in, "A: "), c.first);
+  if (c.first) {
+    EXPECT_EQ(d.ask(in, "B: "), c.second);
+  }
+  int prompts = 0;
+  for (std::size_t at = d.shown.find(": "); at != std::string::npos;
+       at = d.shown.find(": ", at + 1)) {
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, c.prompts) << d.shown;
+  EXPECT_NE(d.err.str().find(c.named), std::string::npos) << d.err.str();
+  EXPECT_LT(d.err.str().size(), 1000u) << "messages must stay short";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AskParameter,
+    testing::Values(
+        DialogueCase{"TwoLines", "5\n1\n", 5.0, 1.0, 2, ""},
+        DialogueCase{"OneLine", "5 1\n", 5.0, 1.0, 2, ""},
+        DialogueCase{"BlankLinesAndSpaces", "\n\n   \t0.5\n\n  2", 0.5, 2.0, 2, ""},
+        DialogueCase{"DecimalCommaAskedAgain", "0,5\n0.5\n2\n", 0.5, 2.0, 3, "\"0,5\""},
+        // The rest of a refused line goes with it.
+        DialogueCase{"RestOfLineDropped", "0,5 7\n0.25 3\n", 0.25, 3.0, 3, "0,5"},
+        DialogueCase{"NanRefused", "nan\n1\n2\n", 1.0, 2.0, 3, "\"nan\""},
+        DialogueCase{"SecondRefused", "1 x\n2\n", 1.0, 2.0, 3, "\"x\""},
+        DialogueCase{"EmptyInput", "", std::nullopt, std::nullopt, 1, "skonczyly"},
+        DialogueCase{"OnlySpace", " \n\n", std::nullopt, std::nullopt, 1, "skonczyly"},
+        DialogueCase{"EndAfterRefusal", "abc", std::nullopt, std::nullopt, 2, "skonczyly"},
+        DialogueCase{"EndBeforeSecond", "0.5\n", 0.5, std::nullopt, 2, "skonczyly"},
+        DialogueCase{"LongWordCut", std::string(100000, '7') + "\n3\n4\n", 3.0, 4.0, 3, "7777..."},
+        DialogueCase{"UnprintableShownSafely", "\x1b[2J\n3 4", 3.0, 4.0, 3, "\"?[2J\""}),
+    [](const testing::TestParamInfo<DialogueCase>& info) { return info.param.name; });
+
+TEST(ReadWord, LeavesTheEndingCharacterAndBoundsTheWord) {
+  std::istringstream in("  12\nx" + std::string(5000, 'y') + " z");
+  const auto first = xor_console::read_word(in);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text, "12");
+  EXPECT_EQ(in.peek(), '\n');
+  const auto second = xor_console::read_word(in);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->too_long);
+  EXPECT_EQ(second->text.size(), xor_console::kMaxWord);
+  EXPECT_EQ(xor_console::read_word(in)->text, "z");
+  EXPECT_FALSE(xor_console::read_word(in));
+}
+
+}  // namespace

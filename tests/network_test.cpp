@@ -1,0 +1,214 @@
+#include "network/network.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using xor_net::Network;
+
+Network started(double wsp_ucz, double beta) {
+  Network n;
+  n.wsp_ucz = wsp_ucz;
+  n.beta = beta;
+  xor_net::load(n);
+  return n;
+}
+
+std::string six_decimals(double v) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.6f", v);
+  return text.data();
+}
+
+struct EpochFigures {
+  double wsp_ucz;
+  double beta;
+  int epoch;
+  std::array<const char*, 4> outputs;
+};
+
+void PrintTo(const EpochFigures& f, std::ostream* os) {
+  *os << "rate " << f.wsp_ucz << ", beta " << f.beta << ", epoch " << f.epoch;
+}
+
+class FiguresFromTheFixedStart : public testing::TestWithParam<EpochFigures> {};
+
+TEST_P(FiguresFromTheFixedStart, PrintToSixDecimals) {
+  const EpochFigures& f = GetParam();
+  Network n = started(f.wsp_ucz, f.beta);
+  for (int e = 0; e < f.epoch; ++e) {
+    xor_net::epoch(n);
+  }
+  EXPECT_EQ(n.epoka, f.epoch);
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    EXPECT_EQ(six_decimals(n.Y[i]), f.outputs[i]) << "pattern " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FiguresFromTheFixedStart,
+    testing::Values(EpochFigures{0.5, 1, 1, {"0.343135", "0.738190", "0.738190", "0.306668"}},
+                    // The first epoch does not depend on the learning rate.
+                    EpochFigures{5, 1, 1, {"0.343135", "0.738190", "0.738190", "0.306668"}},
+                    EpochFigures{0.5, 1, 2, {"0.345093", "0.746320", "0.746320", "0.314297"}},
+                    EpochFigures{0.5, 2, 1, {"0.388253", "0.922567", "0.922567", "0.032816"}},
+                    // Holds only when a hidden-weight correction carries beta twice.
+                    EpochFigures{0.5, 2, 2, {"0.381933", "0.923047", "0.923047", "0.033977"}},
+                    // Nothing moves with a zero learning rate or a zero beta.
+                    EpochFigures{0, 1, 50, {"0.343135", "0.738190", "0.738190", "0.306668"}},
+                    EpochFigures{0.5, 0, 50, {"0.500000", "0.500000", "0.500000", "0.500000"}}));
+
+struct WholeRun {
+  double wsp_ucz;
+  double beta;
+  std::int64_t last_epoch;
+  std::array<double, 4> rounded;  // the outputs to three decimals
+};
+
+void PrintTo(const WholeRun& r, std::ostream* os) {
+  *os << "rate " << r.wsp_ucz << ", beta " << r.beta;
+}
+
+class RunsToTheEnd : public testing::TestWithParam<WholeRun> {};
+
+TEST_P(RunsToTheEnd, StopAtTheKnownEpoch) {
+  const WholeRun& r = GetParam();
+  Network n = started(r.wsp_ucz, r.beta);
+  while (!xor_net::epoch(n)) {
+    ASSERT_LT(n.epoka, 1000000);
+  }
+  EXPECT_EQ(n.epoka, r.last_epoch);
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    EXPECT_NEAR(n.Y[i], r.rounded[i], 0.0005) << "pattern " << i;
+    EXPECT_LE(n.delta[i] * n.delta[i], xor_net::kThreshold);
+  }
+  EXPECT_FALSE(xor_net::broken_down(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunsToTheEnd,
+                         testing::Values(WholeRun{5, 1, 18384, {0.010, 0.993, 0.993, 0.009}},
+                                         WholeRun{0.5, 5, 221, {0.010, 0.995, 0.995, 0.004}}));
+
+TEST(Outputs, ZeroBetaGivesExactlyOneHalfWhateverTheWeights) {
+  Network n = started(1, 0);
+  n.W = {1e300, -7, 3, 0.25, -1e-300, 9, 1e10, -1e10};
+  xor_net::net_inputs(n);
+  xor_net::outputs(n);
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    EXPECT_EQ(n.U1[i], 0.5);
+    EXPECT_EQ(n.U2[i], 0.5);
+    EXPECT_EQ(n.Y[i], 0.5);
+  }
+}
+
+TEST(Outputs, ExpOverflowAndUnderflowSaturateExactly) {
+  Network n = started(1, 1);
+  n.S1 = {-1000, 1000, -1e300, 1e300};  // exp gives infinity, then 0
+  n.S2 = {1000, -1000, 1e300, -1e300};
+  n.W[6] = 1e300;
+  n.W[7] = 1e300;
+  xor_net::outputs(n);
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    const double low = i % 2 == 0 ? n.U1[i] : n.U2[i];
+    const double high = i % 2 == 0 ? n.U2[i] : n.U1[i];
+    EXPECT_EQ(low, 0.0) << "pattern " << i;
+    EXPECT_EQ(high, 1.0) << "pattern " << i;
+    EXPECT_EQ(n.Y[i], 1.0) << "pattern " << i;  // T is 1e300
+  }
+}
+
+TEST(Training, PatternsOneAndTwoMirrorEachOtherInEveryEpoch) {
+  Network n = started(5, 1);
+  for (int e = 0; e < 3000; ++e) {
+    xor_net::epoch(n);
+    ASSERT_EQ(n.Y[1], n.Y[2]) << "epoch " << n.epoka;
+    ASSERT_EQ(n.W[0], n.W[1]);
+    ASSERT_EQ(n.W[3], n.W[4]);
+  }
+}
+
+TEST(StopTest, SquaredErrorAtTheThresholdPassesAndJustAboveFails) {
+  Network n;
+  const double at = 0.01;  // 0.01 * 0.01 is exactly the threshold in doubles
+  ASSERT_EQ(at * at, xor_net::kThreshold);
+  const double above = std::nextafter(at, 1.0);
+  n.delta = {at, -at, 0.0, at};
+  EXPECT_TRUE(xor_net::trained(n));
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    Network m = n;
+    m.delta[i] = i % 2 == 0 ? above : -above;
+    EXPECT_FALSE(xor_net::trained(m)) << "pattern " << i;
+  }
+}
+
+// The squared error that back-propagation descends.
+double squared_error(const Network& start, const std::array<double, xor_net::kWeights>& w) {
+  Network n = start;
+  n.W = w;
+  xor_net::net_inputs(n);
+  xor_net::outputs(n);
+  double e = 0.0;
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    const double d = n.Z[i] - n.Y[i];
+    e += 0.5 * d * d;
+  }
+  return e;
+}
+
+class Corrections : public testing::TestWithParam<double> {};
+
+// Every correction must be one step of gradient descent: -wsp_ucz times the
+// derivative of the squared error, measured here by central differences.
+TEST_P(Corrections, FollowTheFiniteDifferenceGradient) {
+  const double wsp_ucz = 1e-3;
+  Network n = started(wsp_ucz, GetParam());
+  // A point away from the symmetric start, so that no derivative is zero.
+  n.W = {4.0, 5.5, -2.5, 1.0, 2.0, -1.0, 4.0, -6.0};
+  const auto before = n.W;
+  xor_net::net_inputs(n);
+  xor_net::outputs(n);
+  xor_net::corrections(n);
+  for (int k = 0; k < xor_net::kWeights; ++k) {
+    const double h = 1e-6;
+    auto up = before;
+    auto down = before;
+    up[k] += h;
+    down[k] -= h;
+    const double gradient = (squared_error(n, up) - squared_error(n, down)) / (2 * h);
+    ASSERT_GT(std::fabs(gradient), 1e-4) << "weight " << k << " tests nothing";
+    const double step = n.W[k] - before[k];
+    EXPECT_NEAR(step, -wsp_ucz * gradient, 1e-5 * std::fabs(wsp_ucz * gradient)) << "weight " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Betas, Corrections, testing::Values(1.0, 2.0, 0.7));
+
+TEST(Training, HugeLearningRateBreaksDownInTheThirdEpoch) {
+  Network n = started(1e300, 1);
+  bool passed = false;
+  while (!xor_net::broken_down(n) && n.epoka < 100) {
+    passed = xor_net::epoch(n);
+  }
+  EXPECT_EQ(n.epoka, 3);
+  EXPECT_TRUE(passed) << "not-a-number errors slip through the stop test";
+}
+
+TEST(Load, LeavesTheParametersAndTheEpochAlone) {
+  Network n;
+  n.wsp_ucz = 0.25;
+  n.beta = 3;
+  n.epoka = 7;
+  xor_net::load(n);
+  EXPECT_EQ(n.wsp_ucz, 0.25);
+  EXPECT_EQ(n.beta, 3);
+  EXPECT_EQ(n.epoka, 7);
+  EXPECT_EQ(n.W[2], -2.0);
+  EXPECT_EQ(n.W[7], -6.5);
+}
+
+}  // namespace

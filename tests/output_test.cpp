@@ -1,0 +1,164 @@
+#include "console/output.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xor_console::Output;
+
+// What an Output wrote, read back from a temporary file.
+template <typename Write>
+std::string written(Write write) {
+  std::FILE* file = std::tmpfile();
+  {
+    Output out(file);
+    write(out);
+  }
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    text += static_cast<char>(c);
+  }
+  std::fclose(file);
+  return text;
+}
+
+std::string printf_fixed(double v, int decimals) {
+  std::array<char, 512> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, v);
+  return text.data();
+}
+
+// Each value to six and to three decimals, one per line, as Output writes
+// them and as printf does.
+void expect_like_printf(const std::vector<double>& values) {
+  std::string expected;
+  for (const double v : values) {
+    expected += printf_fixed(v, 6) + " " + printf_fixed(v, 3) + "\n";
+  }
+  const std::string ours = written([&](Output& out) {
+    for (const double v : values) {
+      out.fixed(v, 6);
+      out.text(" ");
+      out.fixed(v, 3);
+      out.text("\n");
+    }
+  });
+  ASSERT_EQ(ours.size(), expected.size());
+  std::size_t line_start = 0;
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    if (ours[k] != expected[k]) {
+      const std::size_t line_end = expected.find('\n', k);
+      FAIL() << "ours: " << ours.substr(line_start, line_end - line_start)
+             << "\nprintf: " << expected.substr(line_start, line_end - line_start);
+    }
+    if (ours[k] == '\n') {
+      line_start = k + 1;
+    }
+  }
+}
+
+TEST(Fixed, MatchesPrintfOnEdges) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  expect_like_printf({0.0,
+                      -0.0,
+                      1.0,
+                      0.5,
+                      0.0000005,
+                      0.9999995,
+                      0.0005,
+                      0.9995,
+                      0.0015,
+                      0.0025,
+                      0.0000015,
+                      0.0000025,
+                      0.1234565,
+                      1e-300,
+                      4.9e-324,
+                      0.99999999999,
+                      1e300,
+                      -1e300,
+                      std::numeric_limits<double>::max(),
+                      -std::numeric_limits<double>::max(),
+                      inf,
+                      -inf,
+                      nan,
+                      -nan});
+}
+
+TEST(Fixed, MatchesPrintfOnUnitValues) {
+  std::vector<double> values;
+  std::mt19937_64 bits(20261222);  // fixed seed: the same values every run
+  for (int k = 0; k < 1000000; ++k) {
+    // Uniform in [0, 1) from 53 random bits.
+    values.push_back(static_cast<double>(bits() >> 11) * 0x1p-53);
+  }
+  // Just below, at and just above every halfway point of the last digit.
+  for (const double step : {1e-3, 1e-6}) {
+    for (int k = 0; k < 20000; ++k) {
+      const double half = (k + 0.5) * step;
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 1.0));
+    }
+  }
+  expect_like_printf(values);
+}
+
+TEST(Integer, PrintsEveryRange) {
+  EXPECT_EQ(written([](Output& out) {
+              out.integer(0);
+              out.text(" ");
+              out.integer(-17);
+              out.text(" ");
+              out.integer(std::numeric_limits<std::int64_t>::max());
+              out.text(" ");
+              out.integer(std::numeric_limits<std::int64_t>::min());
+            }),
+            "0 -17 9223372036854775807 -9223372036854775808");
+}
+
+TEST(Buffer, KeepsTextLongerThanItselfWhole) {
+  std::string big;
+  for (std::size_t k = 0; k < 3 * Output::kCapacity + 123; ++k) {
+    big += static_cast<char>('a' + k % 26);
+  }
+  EXPECT_EQ(written([&](Output& out) {
+              out.text("<");
+              out.text(big);
+              out.fixed(0.25, 3);
+            }),
+            "<" + big + "0.250");
+}
+
+TEST(Buffer, ReportsAStreamThatCannotBeWritten) {
+  const char* const name = "output_test_read_only.txt";
+  std::FILE* created = std::fopen(name, "w");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  std::FILE* read_only = std::fopen(name, "r");  // refuses every write
+  ASSERT_NE(read_only, nullptr);
+  {
+    Output out(read_only);
+    out.text("lost");
+    EXPECT_FALSE(out.failed()) << "nothing is written before the buffer is handed over";
+    EXPECT_FALSE(out.flush());
+    EXPECT_TRUE(out.failed());
+    out.text("dropped");
+  }
+  std::fclose(read_only);
+  std::remove(name);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Runs the built trainer as a user's shell would, with typed input piped in,
+// and checks what it prints and how it ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The trainer's command line: the native build, or whatever the environment
+// names instead (an emulator and a foreign build, say).
+std::string trainer() {
+  const char* command = std::getenv("XOR_TRAINER");
+  return command != nullptr ? command : XOR_TRAINER_PATH;
+}
+
+// What the closing pause prints when standard input is not a terminal.
+std::string pause_text() {
+  const char* text = std::getenv("XOR_PAUSE_TEXT");
+  return text != nullptr ? text : "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string s = text.str();
+  // A Windows build writes CR LF; the transcript is the same once read as LF.
+  std::string lf;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (!(s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n')) {
+      lf += s[k];
+    }
+  }
+  return lf;
+}
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// `shell` is run by sh with TRAINER, IN, OUT and ERR standing for the
+// trainer's command and the three files.
+Result run_shell(const std::string& typed, const std::string& shell) {
+  const std::string base =
+      std::string("trainer_test_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string name;
+  for (const char c : base) {
+    name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  }
+  std::ofstream(name + ".in", std::ios::binary) << typed;
+  const std::string script = "TRAINER='" + trainer() + "' IN='" + name + ".in' OUT='" + name +
+                             ".out' ERR='" + name + ".err'; " + shell;
+  std::ofstream(name + ".sh", std::ios::binary) << script;
+  const int wait_status = std::system(("timeout 600 sh ./" + name + ".sh").c_str());
+  Result r;
+  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  r.out = read_file(name + ".out");
+  r.err = read_file(name + ".err");
+  return r;
+}
+
+Result run(const std::string& typed) {
+  return run_shell(typed, "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"");
+}
+
+const std::string kBanner =
+    "UCZENIE SIECI TRZECH NEURONOW METODA PROPAGACJI WSTECZNEJ (dla operatora XOR). \n\n";
+const std::string kAskRate = "Podaj wspolczynnik uczenia: ";
+const std::string kAskBeta = "Podaj wspolczynnik beta: ";
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
+  const std::string expected = read_file(XOR_TEST_DATA "/run_0.5_5.txt") + pause_text();
+  for (const char* typed : {"0.5\n5\n", "5e-1 5\n", "\n  0.5\n\n\t5"}) {
+    const Result r = run(typed);
+    EXPECT_EQ(r.status, 0) << typed;
+    EXPECT_EQ(r.err, "") << typed;
+    EXPECT_TRUE(r.out == expected) << "transcript differs for input: " << typed;
+  }
+}
+
+TEST(Trainer, LongRunStopsAtItsEpoch) {
+  const Result r = run("5\n1\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string tail =
+      "epoka: 18384 \nY0: 0.010000\nY1: 0.992638\nY2: 0.992638\nY3: 0.009277\n"
+      "\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\nepoka: 18384 \n\n"
+      "Y0: 0.010\nY1: 0.993\nY2: 0.993\nY3: 0.009\n\n" +
+      pause_text();
+  EXPECT_TRUE(ends_with(r.out, tail))
+      << r.out.substr(r.out.size() - std::min<std::size_t>(400, r.out.size()));
+  EXPECT_NE(r.out.find("\n\nepoka: 18383 \n"), std::string::npos);
+}
+
+TEST(Trainer, OutputsThatAreNoLongerNumbersEndInFailure) {
+  const Result r = run("1e300\n1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nepoka: 3 \nY0: "), std::string::npos);
+  EXPECT_EQ(r.out.find("epoka: 4 "), std::string::npos);
+  EXPECT_EQ(r.out.find("KONIEC"), std::string::npos);
+  EXPECT_EQ(r.out.find("Wyniki"), std::string::npos);
+  EXPECT_TRUE(ends_with(r.out,
+                        "nan\n\nUCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ "
+                        "LICZBAMI!\n\n" +
+                            pause_text()))
+      << r.out;
+}
+
+TEST(Trainer, RefusedWordIsNamedAndAskedAgain) {
+  const Result r = run("0,5\n0.5\n5\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("\"0,5\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kropka"), std::string::npos) << r.err;
+  std::string expected = read_file(XOR_TEST_DATA "/run_0.5_5.txt") + pause_text();
+  expected.insert(kBanner.size(), kAskRate);
+  EXPECT_TRUE(r.out == expected);
+}
+
+TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
+  for (const char* typed : {"", "0.5\n", "0,5", "abc\nnan\n"}) {
+    const Result r = run(typed);
+    EXPECT_EQ(r.status, 1) << typed;
+    EXPECT_NE(r.err.find("skonczyly"), std::string::npos) << typed;
+    EXPECT_EQ(r.out.find("epoka"), std::string::npos) << typed;
+    EXPECT_EQ(r.out.rfind(kBanner + kAskRate, 0), 0u) << typed;
+  }
+}
+
+TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {
+  const Result r = run_shell("0 0\n", "$TRAINER < \"$IN\" 2> \"$ERR\" | head -c 300000 > \"$OUT\"");
+  EXPECT_EQ(r.out.size(), 300000u);
+  EXPECT_NE(r.out.find("epoka: 4000 \nY0: 0.500000\nY1: 0.500000\nY2: 0.500000\nY3: 0.500000\n"),
+            std::string::npos);
+}
+
+TEST(Trainer, OutputThatCannotBeWrittenEndsTheRun) {
+  // A closed pipe whose signal is ignored, and a full disk.
+  const Result piped =
+      run_shell("0 0\n",
+                "(trap '' PIPE; $TRAINER < \"$IN\" 2> \"$ERR\"; echo $? > \"$OUT\") | head -c 10 "
+                "> /dev/null");
+  EXPECT_EQ(piped.out, "1\n");
+  const Result full =
+      run_shell("0 0\n", "$TRAINER < \"$IN\" > /dev/full 2> \"$ERR\"; echo $? > \"$OUT\"");
+  EXPECT_EQ(full.out, "1\n");
+}
+
+}  // namespace
