@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "captured.h"
 #include "console/output.h"
 
 namespace {
@@ -57,17 +58,10 @@ struct Dialogue {
   std::string shown;
 
   std::optional<double> ask(std::istringstream& in, const char* prompt) {
-    std::FILE* sink = std::tmpfile();
     std::optional<double> value;
-    {
-      xor_console::Output out(sink);
+    shown += captured([&](xor_console::Output& out) {
       value = xor_console::ask_parameter(in, out, err, prompt);
-    }
-    std::rewind(sink);
-    for (int c = std::fgetc(sink); c != EOF; c = std::fgetc(sink)) {
-      shown += static_cast<char>(c);
-    }
-    std::fclose(sink);
+    });
     return value;
   }
 };

@@ -12,26 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "captured.h"
+
 namespace {
 
 using xor_console::Output;
-
-// What an Output wrote, read back from a temporary file.
-template <typename Write>
-std::string written(Write write) {
-  std::FILE* file = std::tmpfile();
-  {
-    Output out(file);
-    write(out);
-  }
-  std::rewind(file);
-  std::string text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-    text += static_cast<char>(c);
-  }
-  std::fclose(file);
-  return text;
-}
 
 std::string printf_fixed(double v, int decimals) {
   std::array<char, 512> text{};
@@ -46,7 +31,7 @@ void expect_like_printf(const std::vector<double>& values) {
   for (const double v : values) {
     expected += printf_fixed(v, 6) + " " + printf_fixed(v, 3) + "\n";
   }
-  const std::string ours = written([&](Output& out) {
+  const std::string ours = captured([&](Output& out) {
     for (const double v : values) {
       out.fixed(v, 6);
       out.text(" ");
@@ -117,7 +102,7 @@ TEST(Fixed, MatchesPrintfOnUnitValues) {
 }
 
 TEST(Integer, PrintsEveryRange) {
-  EXPECT_EQ(written([](Output& out) {
+  EXPECT_EQ(captured([](Output& out) {
               out.integer(0);
               out.text(" ");
               out.integer(-17);
@@ -134,7 +119,7 @@ TEST(Buffer, KeepsTextLongerThanItselfWhole) {
   for (std::size_t k = 0; k < 3 * Output::kCapacity + 123; ++k) {
     big += static_cast<char>('a' + k % 26);
   }
-  EXPECT_EQ(written([&](Output& out) {
+  EXPECT_EQ(captured([&](Output& out) {
               out.text("<");
               out.text(big);
               out.fixed(0.25, 3);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times whole runs of the trainer (learning rate 5, beta 1) against the
+# arithmetic alone, and counts the write calls it makes on a terminal.
+# Usage: bench/run_times.sh [build-dir]   (configured with -DXOR_BUILD_BENCHMARKS=ON)
+# Needs script (util-linux) and strace.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+trainer=$build/xor_trainer
+bench=$build/bench/xor_bench
+epochs=18384
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '5\n1\n' > "$work/in"
+
+# Median nanoseconds per epoch of the arithmetic alone.
+"$bench" --benchmark_filter=BM_EpochArithmetic --benchmark_repetitions=9 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null > "$work/arith.csv"
+epoch_ns=$(awk -F, '$1 ~ /_median"?$/ {print $3}' "$work/arith.csv")
+
+# Mean milliseconds per run of a command over many runs, from a plain shell
+# loop; the cost of starting the trainer (with no input, so it ends at once)
+# is measured the same way and taken off.
+loop_ms() {
+  local runs=$2 start end
+  start=$(date +%s%N)
+  for ((k = 0; k < runs; k++)); do eval "$1"; done
+  end=$(date +%s%N)
+  awk -v t=$((end - start)) -v r="$runs" 'BEGIN {printf "%.3f", t / r / 1e6}'
+}
+for ((k = 0; k < 20; k++)); do "$trainer" < "$work/in" > /dev/null; done  # warm up
+empty_ms=$(loop_ms '"$trainer" < /dev/null > /dev/null 2>&1' 300)
+null_ms=$(loop_ms '"$trainer" < "$work/in" > /dev/null' 300)
+tty_ms=$(loop_ms "script -qfec '$trainer < $work/in' /dev/null > /dev/null" 30)
+tty_base_ms=$(loop_ms "script -qfec 'true' /dev/null > /dev/null" 30)
+
+script -qfec "strace -f -c -e trace=write -o $work/strace.txt $trainer < $work/in" /dev/null > /dev/null
+writes=$(awk '$NF == "write" {print $4}' "$work/strace.txt")
+bytes=$("$trainer" < "$work/in" | wc -c)
+
+awk -v e="$epoch_ns" -v n="$epochs" -v null="$null_ms" -v empty="$empty_ms" -v tty="$tty_ms" \
+    -v base="$tty_base_ms" -v w="$writes" -v b="$bytes" 'BEGIN {
+  arith = e * n / 1e6
+  run = null - empty
+  printf "arithmetic alone:        %.3f ms (%d epochs x %.1f ns)\n", arith, n, e
+  printf "start and end of the trainer with no input: %.3f ms\n", empty
+  printf "whole run to /dev/null:  %.3f ms beyond that = %.2f x the arithmetic (target <= 1.5)\n", run, run / arith
+  printf "whole run on a terminal: %.3f ms beyond script'"'"'s own %.3f ms\n", tty - base, base
+  printf "write calls on a terminal: %d for %d bytes = one per %.0f bytes (target >= 4096)\n", w, b, b / w
+}'
