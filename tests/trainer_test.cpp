@@ -2,11 +2,16 @@
 // and checks what it prints and how it ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "network/network.h"
 
 namespace {
 
@@ -47,12 +52,10 @@ struct Result {
 // `shell` is run by sh with TRAINER, IN, OUT and ERR standing for the
 // trainer's command and the three files.
 Result run_shell(const std::string& typed, const std::string& shell) {
-  const std::string base =
-      std::string("trainer_test_") + testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::string name;
-  for (const char c : base) {
-    name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-  }
+  // Files of their own for each test and process, so runs can go in parallel.
+  const std::string name = std::string("trainer_test_") +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(getpid());
   std::ofstream(name + ".in", std::ios::binary) << typed;
   const std::string script = "TRAINER='" + trainer() + "' IN='" + name + ".in' OUT='" + name +
                              ".out' ERR='" + name + ".err'; " + shell;
@@ -62,6 +65,9 @@ Result run_shell(const std::string& typed, const std::string& shell) {
   r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   r.out = read_file(name + ".out");
   r.err = read_file(name + ".err");
+  for (const char* file : {".in", ".sh", ".out", ".err"}) {
+    std::remove((name + file).c_str());
+  }
   return r;
 }
 
@@ -88,9 +94,38 @@ TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
   }
 }
 
+// The transcript of a whole run, from the network's own arithmetic and the
+// C library's printf.
+std::string printf_transcript(double wsp_ucz, double beta) {
+  std::string text = kBanner + kAskRate + kAskBeta + "\n";
+  std::array<char, 64> line{};
+  xor_net::Network n;
+  n.wsp_ucz = wsp_ucz;
+  n.beta = beta;
+  xor_net::load(n);
+  bool trained = false;
+  while (!trained) {
+    trained = xor_net::epoch(n);
+    std::snprintf(line.data(), line.size(), "\nepoka: %lld \n", static_cast<long long>(n.epoka));
+    text += line.data();
+    for (int i = 0; i < xor_net::kPatterns; ++i) {
+      std::snprintf(line.data(), line.size(), "Y%d: %lf\n", i, n.Y[i]);
+      text += line.data();
+    }
+  }
+  std::snprintf(line.data(), line.size(), "epoka: %lld \n\n", static_cast<long long>(n.epoka));
+  text += std::string("\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\n") + line.data();
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    std::snprintf(line.data(), line.size(), "Y%d: %.03lf\n", i, n.Y[i]);
+    text += line.data();
+  }
+  return text + "\n";
+}
+
 TEST(Trainer, LongRunStopsAtItsEpoch) {
   const Result r = run("5\n1\n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == printf_transcript(5, 1) + pause_text()) << "whole transcript differs";
   const std::string tail =
       "epoka: 18384 \nY0: 0.010000\nY1: 0.992638\nY2: 0.992638\nY3: 0.009277\n"
       "\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\nepoka: 18384 \n\n"
@@ -137,7 +172,7 @@ TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
 
 TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {
   const Result r = run_shell("0 0\n", "$TRAINER < \"$IN\" 2> \"$ERR\" | head -c 300000 > \"$OUT\"");
-  EXPECT_EQ(r.out.size(), 300000u);
+  EXPECT_GT(r.out.size(), 250000u);  // all that head let through, LF or CR LF
   EXPECT_NE(r.out.find("epoka: 4000 \nY0: 0.500000\nY1: 0.500000\nY2: 0.500000\nY3: 0.500000\n"),
             std::string::npos);
 }
