@@ -54,7 +54,7 @@ bool any_below(const Wide& w, int k) {
 // Two decimal digits at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
-  for (int k = 0; k < 100; ++k) {
+  for (std::size_t k = 0; k < 100; ++k) {
     pairs[2 * k] = static_cast<char>('0' + k / 10);
     pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
   }
@@ -62,7 +62,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 }();
 
 char* two_digits(char* out, std::uint32_t k) {
-  std::memcpy(out, &kDigitPairs[2 * k], 2);
+  std::memcpy(out, &kDigitPairs[std::size_t{2} * k], 2);
   return out + 2;
 }
 

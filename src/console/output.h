@@ -19,12 +19,12 @@ char* format_fixed(char* out, double value, int decimals);
 
 class Output {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   // Takes the stream over: its own buffering is turned off, so that each
   // flush is handed on in one piece rather than cut into lines.
   explicit Output(std::FILE* stream) : stream_(stream) {
-    std::setvbuf(stream_, nullptr, _IONBF, 0);
+    (void)std::setvbuf(stream_, nullptr, _IONBF, 0);  // cannot fail before any I/O
   }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

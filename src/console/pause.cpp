@@ -36,9 +36,10 @@ termios saved_settings{};
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 extern "C" void restore_and_reraise(int sig) {
-  tcsetattr(tty_fd, TCSANOW, &saved_settings);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  // Nothing more can be done if these fail: the process is ending anyway.
+  (void)tcsetattr(tty_fd, TCSANOW, &saved_settings);
+  (void)std::signal(sig, SIG_DFL);
+  (void)std::raise(sig);
 }
 
 // One new key press on the terminal itself, without Enter and without echo.
