@@ -7,7 +7,7 @@
 
 #include "console/input.h"
 #include "console/output.h"
-#include "console/pause.h"
+#include "console/platform.h"
 #include "console/report.h"
 #include "network/network.h"
 

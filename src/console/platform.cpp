@@ -1,11 +1,15 @@
 // The one place where the platforms differ.
-#include "console/pause.h"
+#include "console/platform.h"
 
 #ifdef _WIN32
+
+#include <io.h>
 
 #include <cstdlib>
 
 namespace xor_console {
+
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void closing_pause(Output& out, std::istream& /*in*/) {
   out.flush();
@@ -80,10 +84,12 @@ void wait_for_key() {
 
 }  // namespace
 
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 void closing_pause(Output& out, std::istream& in) {
   out.text("Nacisnij dowolny klawisz, aby kontynuowac . . . ");
   out.flush();
-  if (isatty(STDIN_FILENO) != 0) {
+  if (is_terminal(stdin)) {
     wait_for_key();
   } else {
     in.get();

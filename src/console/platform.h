@@ -1,0 +1,19 @@
+// What differs between Windows and the other platforms.
+#pragma once
+
+#include <cstdio>
+#include <istream>
+
+#include "console/output.h"
+
+namespace xor_console {
+
+// Whether the stream is a terminal (a console window).
+bool is_terminal(std::FILE* stream);
+
+// The closing pause that keeps the console window open until a key is
+// pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does.
+// `in` is the input the parameters were read from.
+void closing_pause(Output& out, std::istream& in);
+
+}  // namespace xor_console
