@@ -1,74 +1,21 @@
 // Runs the built trainer as a user's shell would, with typed input piped in,
 // and checks what it prints and how it ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "network/network.h"
+#include "run_program.h"
 
 namespace {
-
-// The trainer's command line: the native build, or whatever the environment
-// names instead (an emulator and a foreign build, say).
-std::string trainer() {
-  const char* command = std::getenv("XOR_TRAINER");
-  return command != nullptr ? command : XOR_TRAINER_PATH;
-}
 
 // What the closing pause prints when standard input is not a terminal.
 std::string pause_text() {
   const char* text = std::getenv("XOR_PAUSE_TEXT");
   return text != nullptr ? text : "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::string s = text.str();
-  // A Windows build writes CR LF; the transcript is the same once read as LF.
-  std::string lf;
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    if (!(s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n')) {
-      lf += s[k];
-    }
-  }
-  return lf;
-}
-
-struct Result {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-// `shell` is run by sh with TRAINER, IN, OUT and ERR standing for the
-// trainer's command and the three files.
-Result run_shell(const std::string& typed, const std::string& shell) {
-  // Files of their own for each test and process, so runs can go in parallel.
-  const std::string name = std::string("trainer_test_") +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                           std::to_string(getpid());
-  std::ofstream(name + ".in", std::ios::binary) << typed;
-  const std::string script = "TRAINER='" + trainer() + "' IN='" + name + ".in' OUT='" + name +
-                             ".out' ERR='" + name + ".err'; " + shell;
-  std::ofstream(name + ".sh", std::ios::binary) << script;
-  const int wait_status = std::system(("timeout 600 sh ./" + name + ".sh").c_str());
-  Result r;
-  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  r.out = read_file(name + ".out");
-  r.err = read_file(name + ".err");
-  for (const char* file : {".in", ".sh", ".out", ".err"}) {
-    std::remove((name + file).c_str());
-  }
-  return r;
 }
 
 Result run(const std::string& typed) {

@@ -1,0 +1,266 @@
+#include "sweep/grid_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace xor_sweep {
+
+namespace {
+
+std::string mark(const Cell& cell) {
+  switch (cell.state) {
+    case CellState::trained:
+      return std::to_string(cell.epochs);
+    case CellState::limit:
+      return "L";
+    case CellState::nan:
+      return "NaN";
+    case CellState::stalled:
+      return "Z";
+  }
+  return "";
+}
+
+std::string padded_left(const std::string& s, std::size_t width) {
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+std::string padded_right(const std::string& s, std::size_t width) {
+  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
+}
+
+}  // namespace
+
+std::string table(const Grid& grid) {
+  const std::string corner = "wsp_ucz \\ beta";
+  std::size_t first = corner.size();
+  for (const GridValue& r : grid.rates) {
+    first = std::max(first, r.text.size());
+  }
+  std::vector<std::size_t> widths;
+  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+    std::size_t w = grid.betas[b].text.size();
+    for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+      w = std::max(w, mark(grid.at(r, b)).size());
+    }
+    widths.push_back(w);
+  }
+  std::string text = "Epoka, w ktorej siec zostala nauczona\n\n" + padded_right(corner, first);
+  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+    text += "  " + padded_left(grid.betas[b].text, widths[b]);
+  }
+  text += "\n";
+  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+    text += padded_right(grid.rates[r].text, first);
+    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+      text += "  " + padded_left(mark(grid.at(r, b)), widths[b]);
+    }
+    text += "\n";
+  }
+  text += "\nLegenda: liczba  epoka, w ktorej siec zostala nauczona\n";
+  text += "         L       nie nauczona w limicie " + std::to_string(grid.limit) + " epok\n";
+  text += "         NaN     wyjscia sieci przestaly byc liczbami\n";
+  text += "         Z       zastoj: wagi przestaly sie zmieniac, siec nigdy sie nie nauczy\n";
+  return text;
+}
+
+std::string csv(const Grid& grid) {
+  std::string text = "wsp_ucz,beta,epoki,stan\n";
+  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+      const Cell& cell = grid.at(r, b);
+      text += grid.rates[r].text + "," + grid.betas[b].text + "," + std::to_string(cell.epochs) +
+              "," + state_name(cell.state) + "\n";
+    }
+  }
+  return text;
+}
+
+namespace {
+
+struct Colour {
+  double r, g, b;
+};
+
+// Stops of a perceptually even scale from dark blue to yellow (viridis).
+constexpr std::array<Colour, 5> kScale = {
+    {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
+
+std::string hex(const Colour& c) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "#%02x%02x%02x", static_cast<unsigned>(c.r + 0.5),
+                static_cast<unsigned>(c.g + 0.5), static_cast<unsigned>(c.b + 0.5));
+  return text.data();
+}
+
+// t from 0 (fewest epochs) to 1 (most).
+std::string scale_colour(double t) {
+  t = std::clamp(t, 0.0, 1.0) * (kScale.size() - 1);
+  const auto k = std::min<std::size_t>(static_cast<std::size_t>(t), kScale.size() - 2);
+  const double f = t - static_cast<double>(k);
+  const Colour& a = kScale[k];
+  const Colour& b = kScale[k + 1];
+  return hex({a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f});
+}
+
+const char* const kLimitColour = "#9e9e9e";
+const char* const kNanColour = "#d62728";
+const char* const kStalledColour = "#ffffff";
+
+std::string number(double v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", v);
+  return text.data();
+}
+
+std::string rect(double x, double y, double w, double h, const std::string& fill,
+                 const std::string& extra = "") {
+  return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
+         "\" height=\"" + number(h) + "\" fill=\"" + fill + "\"" + extra + "/>\n";
+}
+
+std::string label(double x, double y, const std::string& text, const std::string& extra = "") {
+  return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + text + "</text>\n";
+}
+
+// Every how many values an axis is labelled, so that labels `room` apart do
+// not overlap.
+std::size_t label_step(double cell, double room) {
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(room / cell)));
+}
+
+}  // namespace
+
+std::string svg(const Grid& grid) {
+  const std::size_t rows = grid.rates.size();
+  const std::size_t cols = grid.betas.size();
+  const double cell = std::clamp(600.0 / static_cast<double>(std::max(rows, cols)), 2.0, 48.0);
+  const double left = 110;
+  const double top = 50;
+  const double width = cell * static_cast<double>(cols);
+  const double height = cell * static_cast<double>(rows);
+  const double legend_x = left + width + 40;
+  const double total_width = legend_x + 260;
+  const double total_height = std::max(top + height + 70, top + 330);
+
+  std::int64_t fewest = 0;
+  std::int64_t most = 0;
+  for (const Cell& c : grid.cells) {
+    if (c.state == CellState::trained) {
+      fewest = fewest == 0 ? c.epochs : std::min(fewest, c.epochs);
+      most = std::max(most, c.epochs);
+    }
+  }
+  const double log_low = std::log10(static_cast<double>(std::max<std::int64_t>(fewest, 1)));
+  const double log_high = std::log10(static_cast<double>(std::max<std::int64_t>(most, 1)));
+  auto position = [&](std::int64_t epochs) {
+    return log_high > log_low
+               ? (std::log10(static_cast<double>(epochs)) - log_low) / (log_high - log_low)
+               : 0.5;
+  };
+  const bool marked = cell >= 14;
+
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(total_width) + "\" height=\"" +
+       number(total_height) + "\" viewBox=\"0 0 " + number(total_width) + " " +
+       number(total_height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+  s += "<defs><pattern id=\"kreski\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
+       "<rect width=\"6\" height=\"6\" fill=\"" +
+       std::string(kLimitColour) +
+       "\"/><path d=\"M0 6L6 0\" stroke=\"#616161\" stroke-width=\"1.5\"/></pattern></defs>\n";
+  s += rect(0, 0, total_width, total_height, "#ffffff");
+  s += label(left, 22, "Epoki do nauczenia sieci XOR", " font-size=\"15\" font-weight=\"bold\"");
+
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t b = 0; b < cols; ++b) {
+      const Cell& c = grid.at(r, b);
+      const double x = left + cell * static_cast<double>(b);
+      const double y = top + cell * static_cast<double>(r);
+      std::string fill;
+      std::string letter;
+      switch (c.state) {
+        case CellState::trained:
+          fill = scale_colour(position(c.epochs));
+          break;
+        case CellState::limit:
+          fill = "url(#kreski)";
+          letter = "L";
+          break;
+        case CellState::nan:
+          fill = kNanColour;
+          letter = "N";
+          break;
+        case CellState::stalled:
+          fill = kStalledColour;
+          letter = "Z";
+          break;
+      }
+      // The exact figures show when the pointer rests on a cell.
+      s += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(cell) +
+           "\" height=\"" + number(cell) + "\" fill=\"" + fill + "\"><title>wsp_ucz " +
+           grid.rates[r].text + ", beta " + grid.betas[b].text + ": " + state_name(c.state) + ", " +
+           std::to_string(c.epochs) + " epok</title></rect>\n";
+      if (marked && !letter.empty()) {
+        s += label(x + cell / 2, y + cell / 2 + 4, letter, " text-anchor=\"middle\"");
+      }
+    }
+  }
+  s += rect(left, top, width, height, "none", " stroke=\"#000000\" stroke-width=\"1\"");
+
+  const std::size_t row_step = label_step(cell, 14);
+  for (std::size_t r = 0; r < rows; r += row_step) {
+    s += label(left - 6, top + cell * (static_cast<double>(r) + 0.5) + 4, grid.rates[r].text,
+               " text-anchor=\"end\"");
+  }
+  const std::size_t col_step = label_step(cell, 16);
+  for (std::size_t b = 0; b < cols; b += col_step) {
+    const double x = left + cell * (static_cast<double>(b) + 0.5);
+    const double y = top + height + 12;
+    s +=
+        label(x, y, grid.betas[b].text,
+              " text-anchor=\"end\" transform=\"rotate(-45 " + number(x) + " " + number(y) + ")\"");
+  }
+  s += label(left + width / 2, top + height + 60, "beta", " text-anchor=\"middle\"");
+  s += label(
+      24, top + height / 2, "wspolczynnik uczenia",
+      " text-anchor=\"middle\" transform=\"rotate(-90 24 " + number(top + height / 2) + ")\"");
+
+  // The scale: a bar from most epochs at the top to fewest at the bottom.
+  const double bar_top = top;
+  const double bar_height = 200;
+  s += label(legend_x, bar_top - 16, "epoki (skala logarytmiczna)");
+  constexpr int kBands = 50;
+  for (int k = 0; k < kBands; ++k) {
+    const double t = 1.0 - (k + 0.5) / kBands;
+    s += rect(legend_x, bar_top + bar_height * k / kBands, 18, bar_height / kBands + 0.5,
+              scale_colour(t));
+  }
+  s += rect(legend_x, bar_top, 18, bar_height, "none", " stroke=\"#000000\"");
+  if (most > 0) {
+    const std::array<double, 3> ticks = {1.0, 0.5, 0.0};
+    for (const double t : ticks) {
+      const double epochs = std::pow(10.0, log_low + (log_high - log_low) * t);
+      const double y = bar_top + bar_height * (1.0 - t);
+      s += label(legend_x + 24, y + 4, std::to_string(std::llround(epochs)));
+    }
+  } else {
+    s += label(legend_x + 24, bar_top + bar_height / 2, "brak nauczonych");
+  }
+  const std::array<std::pair<const char*, std::string>, 3> states = {{
+      {"url(#kreski)", "L: nie nauczona w " + std::to_string(grid.limit) + " epok"},
+      {kNanColour, "N: wyjscia nie sa liczbami"},
+      {kStalledColour, "Z: zastoj, wagi stoja"},
+  }};
+  double y = bar_top + bar_height + 24;
+  for (const auto& [fill, text] : states) {
+    s += rect(legend_x, y, 18, 18, fill, " stroke=\"#000000\"");
+    s += label(legend_x + 24, y + 13, text);
+    y += 26;
+  }
+  s += "</svg>\n";
+  return s;
+}
+
+}  // namespace xor_sweep

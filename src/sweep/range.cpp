@@ -1,0 +1,205 @@
+#include "sweep/range.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "console/input.h"
+
+namespace xor_sweep {
+
+namespace {
+
+// digits * 10^exponent, exactly.
+struct Decimal {
+  std::int64_t digits;
+  int exponent;
+};
+
+constexpr int kMaxExponent = 400;  // beyond any double, yet short enough to spell out
+constexpr int kMaxDigits = 18;     // significant digits that fit in 64 bits
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-]digits[.digits][(e|E)[+-]digits], with at least one digit before the
+// exponent.
+std::optional<Decimal> parse_decimal(std::string_view s) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+    negative = s[at] == '-';
+    ++at;
+  }
+  std::int64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;
+  bool any_digit = false;
+  bool after_point = false;
+  for (; at < s.size(); ++at) {
+    const char c = s[at];
+    if (c == '.' && !after_point) {
+      after_point = true;
+      continue;
+    }
+    if (!is_digit(c)) {
+      break;
+    }
+    any_digit = true;
+    if (digits != 0 || c != '0') {
+      if (++significant > kMaxDigits) {
+        return std::nullopt;
+      }
+    }
+    digits = digits * 10 + (c - '0');
+    if (after_point) {
+      --exponent;
+    }
+  }
+  if (!any_digit) {
+    return std::nullopt;
+  }
+  if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+    ++at;
+    bool negative_exponent = false;
+    if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+      negative_exponent = s[at] == '-';
+      ++at;
+    }
+    if (at == s.size()) {
+      return std::nullopt;
+    }
+    int written = 0;
+    for (; at < s.size() && is_digit(s[at]); ++at) {
+      written = written * 10 + (s[at] - '0');
+      if (written > kMaxExponent) {
+        return std::nullopt;
+      }
+    }
+    exponent += negative_exponent ? -written : written;
+  }
+  if (at != s.size() || exponent < -2 * kMaxExponent || exponent > kMaxExponent) {
+    return std::nullopt;
+  }
+  // Trailing zeros say nothing; dropping them keeps the common exponent high.
+  while (digits != 0 && digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  return Decimal{negative ? -digits : digits, digits == 0 ? 0 : exponent};
+}
+
+// d's digits at a lower exponent, or nothing when they no longer fit.
+std::optional<std::int64_t> digits_at(const Decimal& d, int exponent) {
+  std::int64_t v = d.digits;
+  for (int e = d.exponent; e > exponent; --e) {
+    if (v > std::numeric_limits<std::int64_t>::max() / 10 ||
+        v < std::numeric_limits<std::int64_t>::min() / 10) {
+      return std::nullopt;
+    }
+    v *= 10;
+  }
+  return v;
+}
+
+// digits * 10^exponent in plain decimal notation, without needless zeros.
+std::string spelled(std::int64_t digits, int exponent) {
+  const bool negative = digits < 0;
+  // The magnitude, as unsigned, so that the most negative value has one too.
+  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(digits)
+                                     : static_cast<std::uint64_t>(digits);
+  std::string text;
+  for (; magnitude != 0; magnitude /= 10) {
+    text.insert(text.begin(), static_cast<char>('0' + magnitude % 10));
+  }
+  if (text.empty()) {
+    return "0";
+  }
+  if (exponent >= 0) {
+    text.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const auto decimals = static_cast<std::size_t>(-exponent);
+    if (text.size() <= decimals) {
+      text.insert(0, decimals - text.size() + 1, '0');
+    }
+    text.insert(text.size() - decimals, ".");
+    while (text.back() == '0') {
+      text.pop_back();
+    }
+    if (text.back() == '.') {
+      text.pop_back();
+    }
+  }
+  return negative ? "-" + text : text;
+}
+
+Range failed(std::string message) { return Range{{}, std::move(message)}; }
+
+}  // namespace
+
+Range parse_range(std::string_view text, std::size_t max_values) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = text.find(':', start);
+    parts.push_back(text.substr(start, colon - start));
+    if (colon == std::string_view::npos) {
+      break;
+    }
+    start = colon + 1;
+  }
+  if (parts.size() != 1 && parts.size() != 3) {
+    return failed("zakres \"" + std::string(text) +
+                  "\" ma miec postac OD:DO:KROK albo byc jedna wartoscia");
+  }
+  std::vector<Decimal> numbers;
+  for (const std::string_view part : parts) {
+    const std::optional<Decimal> d = parse_decimal(part);
+    if (!d) {
+      return failed("\"" + std::string(part) +
+                    "\" nie jest liczba dziesietna (np. 0.5 albo 5e-1; separatorem jest kropka, "
+                    "najwyzej 18 cyfr znaczacych)");
+    }
+    numbers.push_back(*d);
+  }
+  const Decimal from = numbers[0];
+  const Decimal to = parts.size() == 3 ? numbers[1] : from;
+  const Decimal step = parts.size() == 3 ? numbers[2] : Decimal{1, from.exponent};
+
+  int exponent = from.exponent;
+  for (const Decimal& d : {to, step}) {
+    exponent = std::min(exponent, d.exponent);
+  }
+  const std::optional<std::int64_t> a = digits_at(from, exponent);
+  const std::optional<std::int64_t> b = digits_at(to, exponent);
+  const std::optional<std::int64_t> s = digits_at(step, exponent);
+  if (!a || !b || !s) {
+    return failed("zakres \"" + std::string(text) + "\" ma za duzo cyfr, by wyliczyc go dokladnie");
+  }
+  if (*s <= 0) {
+    return failed("krok zakresu \"" + std::string(text) + "\" musi byc dodatni");
+  }
+  if (*b < *a) {
+    return failed("w zakresie \"" + std::string(text) + "\" DO jest mniejsze niz OD");
+  }
+  // b - a as unsigned cannot overflow, since b >= a.
+  const std::uint64_t span = static_cast<std::uint64_t>(*b) - static_cast<std::uint64_t>(*a);
+  const std::uint64_t count = span / static_cast<std::uint64_t>(*s) + 1;
+  if (count > max_values) {
+    return failed("zakres \"" + std::string(text) + "\" ma ponad " + std::to_string(max_values) +
+                  " wartosci");
+  }
+  Range range;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    // a + k*s lies between a and b, so it fits.
+    const auto digits = static_cast<std::int64_t>(static_cast<std::uint64_t>(*a) +
+                                                  k * static_cast<std::uint64_t>(*s));
+    std::string decimal = spelled(digits, exponent);
+    const std::optional<double> value = xor_console::parse_number(decimal);
+    if (!value) {
+      return failed("wartosc " + decimal + " nie miesci sie w liczbach typu double");
+    }
+    range.values.push_back({*value, std::move(decimal)});
+  }
+  return range;
+}
+
+}  // namespace xor_sweep

@@ -1,0 +1,28 @@
+// The parameter ranges of a sweep: OD:DO:KROK, or a single value.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xor_sweep {
+
+// One parameter value, with the decimal it was made from: typing `text`
+// into the trainer gives exactly `value`.
+struct GridValue {
+  double value;
+  std::string text;
+};
+
+struct Range {
+  std::vector<GridValue> values;
+  std::string error;  // empty when the range was read
+};
+
+// Values OD + k*KROK for k = 0, 1, ... up to and including DO, worked out in
+// decimal, so 0:1:0.1 gives 0.3 and not 0.30000000000000004, and DO is
+// always met exactly when it lies on the grid. A single value is a range of
+// one. At most `max_values` values.
+Range parse_range(std::string_view text, std::size_t max_values);
+
+}  // namespace xor_sweep

@@ -1,0 +1,225 @@
+// Trains the XOR network for every pair on a grid of learning rates and
+// betas and shows how many epochs each pair needs.
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/platform.h"
+#include "sweep/grid_report.h"
+#include "sweep/range.h"
+#include "sweep/sweep.h"
+
+namespace {
+
+constexpr std::size_t kMaxCells = 1000000;
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "xor_sweep: %s\n(xor_sweep --help opisuje sposob uzycia)\n",
+               message.c_str());
+  return kUsageError;
+}
+
+// A whole number of at least 1, for the options that count.
+std::optional<std::int64_t> positive(const std::string& text) {
+  if (text.empty() || text.size() > 18) {
+    return std::nullopt;
+  }
+  std::int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+std::vector<double> values_of(const std::vector<xor_sweep::GridValue>& values) {
+  std::vector<double> v;
+  v.reserve(values.size());
+  for (const xor_sweep::GridValue& g : values) {
+    v.push_back(g.value);
+  }
+  return v;
+}
+
+// Cells done, of all, and the time so far, redrawn on one line.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::size_t total) : total_(total) {}
+
+  void operator()(std::size_t done) const {
+    constexpr int kWidth = 30;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const auto filled = static_cast<int>(total_ == 0 ? kWidth : done * kWidth / total_);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kWidth - filled), '-');
+    std::fprintf(stderr, "\r[%s] %zu/%zu komorek, %.1f s", bar.c_str(), done, total_, seconds);
+    if (done == total_) {
+      std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+  }
+
+ private:
+  std::size_t total_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Writes the picture beside its final name first, so that a failure leaves
+// no half-written file under that name.
+class PictureFile {
+ public:
+  explicit PictureFile(std::filesystem::path path)
+      : path_(std::move(path)), temporary_(path_.string() + ".tmp") {}
+
+  // Fails early, before any training, when the place cannot be written.
+  bool open() {
+    file_.open(temporary_, std::ios::binary | std::ios::trunc);
+    return file_.is_open();
+  }
+
+  bool finish(const std::string& content) {
+    file_ << content;
+    file_.close();
+    std::error_code error;
+    if (!file_) {
+      std::filesystem::remove(temporary_, error);
+      return false;
+    }
+    std::filesystem::rename(temporary_, path_, error);
+    if (error) {
+      std::filesystem::remove(temporary_, error);
+      return false;
+    }
+    return true;
+  }
+
+  void abandon() {
+    file_.close();
+    std::error_code error;
+    std::filesystem::remove(temporary_, error);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  std::ofstream file_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
+      "i pokazuje, po ilu epokach kazda para sie uczy.",
+      "xor_sweep"};
+  app.option_defaults()->group("Opcje");
+  app.set_help_flag("-h,--help", "pokaz ten opis i zakoncz");
+  app.get_formatter()->label("Usage", "Uzycie");
+  app.get_formatter()->label("OPTIONS", "OPCJE");
+  app.get_formatter()->label("REQUIRED", "WYMAGANA");
+  app.get_formatter()->column_width(30);
+  app.allow_extras();
+
+  std::string rates_text;
+  std::string betas_text;
+  std::string limit_text = "1000000";
+  std::string threads_text;
+  bool as_csv = false;
+  std::string picture;
+  app.add_option("--uczenie", rates_text, "wspolczynniki uczenia, OD:DO:KROK albo jedna wartosc")
+      ->required()
+      ->type_name("OD:DO:KROK");
+  app.add_option("--beta", betas_text, "wspolczynniki beta, OD:DO:KROK albo jedna wartosc")
+      ->required()
+      ->type_name("OD:DO:KROK");
+  app.add_option("--limit-epok", limit_text, "najwiecej epok na komorke (domyslnie 1000000)")
+      ->type_name("N");
+  app.add_option("--watki", threads_text, "liczba watkow (domyslnie: wszystkie rdzenie)")
+      ->type_name("N");
+  app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
+  app.add_option("--svg", picture, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::RequiredError&) {
+    return usage_error("opcje --uczenie i --beta sa wymagane");
+  } catch (const CLI::ParseError&) {
+    return usage_error(
+        "niepoprawny wiersz polecen: kazda opcja oprocz --csv wymaga jednej wartosci");
+  }
+  if (!app.remaining().empty()) {
+    return usage_error("nieznany argument: " + app.remaining().front());
+  }
+
+  const std::optional<std::int64_t> limit = positive(limit_text);
+  if (!limit) {
+    return usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + limit_text + "\"");
+  }
+  unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  if (!threads_text.empty()) {
+    const std::optional<std::int64_t> n = positive(threads_text);
+    if (!n || *n > 1024) {
+      return usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie \"" + threads_text +
+                         "\"");
+    }
+    threads = static_cast<unsigned>(*n);
+  }
+  const xor_sweep::Range rates = xor_sweep::parse_range(rates_text, kMaxCells);
+  if (!rates.error.empty()) {
+    return usage_error("--uczenie: " + rates.error);
+  }
+  const xor_sweep::Range betas = xor_sweep::parse_range(betas_text, kMaxCells);
+  if (!betas.error.empty()) {
+    return usage_error("--beta: " + betas.error);
+  }
+  const std::size_t total = rates.values.size() * betas.values.size();
+  if (total > kMaxCells) {
+    return usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
+                       std::to_string(kMaxCells));
+  }
+
+  std::optional<PictureFile> file;
+  if (!picture.empty()) {
+    file.emplace(picture);
+    if (!file->open()) {
+      std::fprintf(stderr, "xor_sweep: nie mozna zapisac pliku obok \"%s\"\n", picture.c_str());
+      return kFailure;
+    }
+  }
+
+  std::function<void(std::size_t)> progress;
+  if (xor_console::is_terminal(stderr)) {
+    progress = ProgressBar(total);
+  }
+  const std::vector<xor_sweep::Cell> cells =
+      xor_sweep::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, progress);
+  const xor_sweep::Grid grid{rates.values, betas.values, cells, *limit};
+
+  if (file && !file->finish(xor_sweep::svg(grid))) {
+    std::fprintf(stderr, "xor_sweep: zapis pliku \"%s\" nie powiodl sie\n", picture.c_str());
+    return kFailure;
+  }
+  const std::string text = as_csv ? xor_sweep::csv(grid) : xor_sweep::table(grid);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "xor_sweep: nie mozna wypisac wynikow\n");
+    return kFailure;
+  }
+  return 0;
+}

@@ -1,0 +1,157 @@
+#include "sweep/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "sweep/grid_report.h"
+#include "sweep/range.h"
+
+namespace {
+
+using xor_sweep::CellState;
+
+struct RangeCase {
+  const char* text;
+  std::vector<std::string> values;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class GoodRanges : public testing::TestWithParam<RangeCase> {};
+
+// Each value is worked out in decimal and is the double its text reads as,
+// so typing the text into the trainer gives the same run.
+TEST_P(GoodRanges, GiveTheirDecimalsExactly) {
+  const RangeCase& c = GetParam();
+  const xor_sweep::Range range = xor_sweep::parse_range(c.text, 1000000);
+  ASSERT_EQ(range.error, "");
+  std::vector<std::string> texts;
+  for (const xor_sweep::GridValue& v : range.values) {
+    texts.push_back(v.text);
+    EXPECT_EQ(v.value, xor_console::parse_number(v.text)) << v.text;
+  }
+  EXPECT_EQ(texts, c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodRanges,
+    testing::Values(RangeCase{"0.8:1.5:0.1",
+                              {"0.8", "0.9", "1", "1.1", "1.2", "1.3", "1.4", "1.5"}},
+                    RangeCase{"0:0.3:0.1", {"0", "0.1", "0.2", "0.3"}},
+                    RangeCase{"1:2:0.3", {"1", "1.3", "1.6", "1.9"}},
+                    RangeCase{"5e-1:1:25e-2", {"0.5", "0.75", "1"}},
+                    RangeCase{"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
+                    RangeCase{"1e3:3e3:1e3", {"1000", "2000", "3000"}},
+                    RangeCase{"0.10:0.30:0.10", {"0.1", "0.2", "0.3"}}, RangeCase{"0.5", {"0.5"}},
+                    RangeCase{"+2", {"2"}}, RangeCase{"1e-5", {"0.00001"}},
+                    RangeCase{"0.1:0.1:5", {"0.1"}}));
+
+TEST(GoodRanges, ThreeTenthsIsTheDoubleOfItsDecimal) {
+  const xor_sweep::Range range = xor_sweep::parse_range("0:1:0.1", 100);
+  ASSERT_EQ(range.values.size(), 11u);
+  EXPECT_EQ(range.values[3].value, 0.3);
+  EXPECT_NE(range.values[3].value, 0 + 3 * 0.1);
+}
+
+struct BadRange {
+  const char* text;
+  const char* says;
+};
+
+void PrintTo(const BadRange& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class BadRanges : public testing::TestWithParam<BadRange> {};
+
+TEST_P(BadRanges, AreRefusedWithAReason) {
+  const xor_sweep::Range range = xor_sweep::parse_range(GetParam().text, 1000000);
+  EXPECT_TRUE(range.values.empty());
+  EXPECT_NE(range.error.find(GetParam().says), std::string::npos) << range.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRanges,
+    testing::Values(BadRange{"1:2", "OD:DO:KROK"}, BadRange{"1:2:3:4", "OD:DO:KROK"},
+                    BadRange{"1:2:0", "dodatni"}, BadRange{"1:2:-0.1", "dodatni"},
+                    BadRange{"2:1:0.1", "mniejsze"}, BadRange{"0,5", "nie jest liczba"},
+                    BadRange{"nan", "nie jest liczba"}, BadRange{"inf", "nie jest liczba"},
+                    BadRange{"", "nie jest liczba"}, BadRange{"1:2:", "nie jest liczba"},
+                    BadRange{"0x10", "nie jest liczba"}, BadRange{"1e", "nie jest liczba"},
+                    BadRange{"1234567890123456789", "nie jest liczba"}, BadRange{"1e400", "double"},
+                    BadRange{"1e-350", "double"}, BadRange{"0:1:1e-7", "ponad 1000000"},
+                    BadRange{"1e-300:1e300:1", "za duzo cyfr"}));
+
+struct CellCase {
+  double wsp_ucz;
+  double beta;
+  std::int64_t limit;
+  CellState state;
+  std::int64_t epochs;
+};
+
+class Cells : public testing::TestWithParam<CellCase> {};
+
+TEST_P(Cells, EndInTheirState) {
+  const CellCase& c = GetParam();
+  const xor_sweep::Cell cell = xor_sweep::train_cell(c.wsp_ucz, c.beta, c.limit);
+  EXPECT_EQ(xor_sweep::state_name(cell.state), xor_sweep::state_name(c.state));
+  EXPECT_EQ(cell.epochs, c.epochs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cells,
+                         testing::Values(CellCase{5, 1, 1000000, CellState::trained, 18384},
+                                         CellCase{0.5, 5, 1000000, CellState::trained, 221},
+                                         CellCase{0.5, 5, 221, CellState::trained, 221},
+                                         CellCase{0.5, 5, 220, CellState::limit, 220},
+                                         CellCase{1e300, 1, 1000000, CellState::nan, 3},
+                                         CellCase{0, 1, 1000000, CellState::stalled, 1},
+                                         CellCase{1, 0, 1000000, CellState::stalled, 1},
+                                         CellCase{5, 2, 2000, CellState::limit, 2000}));
+
+TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
+  const std::vector<double> rates = {0, 0.5, 1, 5, 1e300};
+  const std::vector<double> betas = {0, 1, 2, 5};
+  const auto one = xor_sweep::sweep(rates, betas, 20000, 1);
+  ASSERT_EQ(one.size(), rates.size() * betas.size());
+  for (const unsigned threads : {2U, 7U, 64U}) {
+    const auto many = xor_sweep::sweep(rates, betas, 20000, threads);
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_EQ(many[k].state, one[k].state) << threads << " threads, cell " << k;
+      EXPECT_EQ(many[k].epochs, one[k].epochs) << threads << " threads, cell " << k;
+    }
+  }
+  // Cell r * betas + b is rates[r] with betas[b].
+  EXPECT_EQ(one[3 * betas.size() + 1].epochs, 18384);
+}
+
+TEST(Sweep, ReportsProgressUpToTheLastCell) {
+  std::vector<std::size_t> seen;
+  xor_sweep::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 4u);
+}
+
+TEST(Reports, ShowEveryCellInItsPlace) {
+  const xor_sweep::Range rates = xor_sweep::parse_range("0:0.5:0.5", 10);
+  const xor_sweep::Range betas = xor_sweep::parse_range("1:5:4", 10);
+  const std::vector<xor_sweep::Cell> cells = {{CellState::stalled, 1},
+                                              {CellState::stalled, 1},
+                                              {CellState::limit, 2000},
+                                              {CellState::trained, 221}};
+  const xor_sweep::Grid grid{rates.values, betas.values, cells, 2000};
+  EXPECT_EQ(xor_sweep::csv(grid),
+            "wsp_ucz,beta,epoki,stan\n0,1,1,zastoj\n0,5,1,zastoj\n0.5,1,2000,limit\n"
+            "0.5,5,221,nauczona\n");
+  const std::string table = xor_sweep::table(grid);
+  EXPECT_NE(table.find("\n0.5             L  221\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("limicie 2000 epok"), std::string::npos) << table;
+  const std::string picture = xor_sweep::svg(grid);
+  EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
+  EXPECT_NE(picture.find("wsp_ucz 0.5, beta 5: nauczona, 221 epok"), std::string::npos);
+}
+
+}  // namespace
