@@ -1,9 +1,13 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,9 +26,19 @@ constexpr std::size_t kMaxCells = 1000000;
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
+// A message on standard error; nothing more can be done if that fails.
+void say(const std::string& message) {
+  (void)std::fputs(message.c_str(), stderr);
+  (void)std::fflush(stderr);
+}
+
+int failure(const std::string& message) {
+  say("xor_sweep: " + message + "\n");
+  return kFailure;
+}
+
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "xor_sweep: %s\n(xor_sweep --help opisuje sposob uzycia)\n",
-               message.c_str());
+  say("xor_sweep: " + message + "\n(xor_sweep --help opisuje sposob uzycia)\n");
   return kUsageError;
 }
 
@@ -44,11 +58,9 @@ std::optional<std::int64_t> positive(const std::string& text) {
 }
 
 std::vector<double> values_of(const std::vector<xor_sweep::GridValue>& values) {
-  std::vector<double> v;
-  v.reserve(values.size());
-  for (const xor_sweep::GridValue& g : values) {
-    v.push_back(g.value);
-  }
+  std::vector<double> v(values.size());
+  std::transform(values.begin(), values.end(), v.begin(),
+                 [](const xor_sweep::GridValue& g) { return g.value; });
   return v;
 }
 
@@ -64,11 +76,11 @@ class ProgressBar {
     const auto filled = static_cast<int>(total_ == 0 ? kWidth : done * kWidth / total_);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kWidth - filled), '-');
-    std::fprintf(stderr, "\r[%s] %zu/%zu komorek, %.1f s", bar.c_str(), done, total_, seconds);
-    if (done == total_) {
-      std::fputc('\n', stderr);
-    }
-    std::fflush(stderr);
+    std::array<char, 16> time{};
+    const auto end =
+        std::to_chars(time.data(), time.data() + time.size(), seconds, std::chars_format::fixed, 1);
+    say("\r[" + bar + "] " + std::to_string(done) + "/" + std::to_string(total_) + " komorek, " +
+        std::string(time.data(), end.ptr) + " s" + (done == total_ ? "\n" : ""));
   }
 
  private:
@@ -121,7 +133,7 @@ class PictureFile {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
       "i pokazuje, po ilu epokach kazda para sie uczy.",
@@ -156,8 +168,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
+    const std::string help = app.help();
+    return std::fputs(help.c_str(), stdout) < 0 ? kFailure : 0;
   } catch (const CLI::RequiredError&) {
     return usage_error("opcje --uczenie i --beta sa wymagane");
   } catch (const CLI::ParseError&) {
@@ -199,8 +211,7 @@ int main(int argc, char** argv) {
   if (!picture.empty()) {
     file.emplace(picture);
     if (!file->open()) {
-      std::fprintf(stderr, "xor_sweep: nie mozna zapisac pliku obok \"%s\"\n", picture.c_str());
-      return kFailure;
+      return failure("nie mozna zapisac pliku obok \"" + picture + "\"");
     }
   }
 
@@ -213,13 +224,19 @@ int main(int argc, char** argv) {
   const xor_sweep::Grid grid{rates.values, betas.values, cells, *limit};
 
   if (file && !file->finish(xor_sweep::svg(grid))) {
-    std::fprintf(stderr, "xor_sweep: zapis pliku \"%s\" nie powiodl sie\n", picture.c_str());
-    return kFailure;
+    return failure("zapis pliku \"" + picture + "\" nie powiodl sie");
   }
   const std::string text = as_csv ? xor_sweep::csv(grid) : xor_sweep::table(grid);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "xor_sweep: nie mozna wypisac wynikow\n");
-    return kFailure;
+    return failure("nie mozna wypisac wynikow");
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    return failure(std::string("nieoczekiwany blad: ") + e.what());
+  }
 }

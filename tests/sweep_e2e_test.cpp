@@ -23,7 +23,10 @@ std::pair<std::int64_t, std::string> only_cell(const std::string& csv) {
   std::getline(lines, header);
   std::getline(lines, row);
   std::istringstream fields(row);
-  std::string rate, beta, epochs, state;
+  std::string rate;
+  std::string beta;
+  std::string epochs;
+  std::string state;
   std::getline(fields, rate, ',');
   std::getline(fields, beta, ',');
   std::getline(fields, epochs, ',');

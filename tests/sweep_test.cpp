@@ -67,9 +67,10 @@ void PrintTo(const BadRange& c, std::ostream* os) { *os << '"' << c.text << '"';
 class BadRanges : public testing::TestWithParam<BadRange> {};
 
 TEST_P(BadRanges, AreRefusedWithAReason) {
-  const xor_sweep::Range range = xor_sweep::parse_range(GetParam().text, 1000000);
+  const BadRange& c = GetParam();
+  const xor_sweep::Range range = xor_sweep::parse_range(c.text, 1000000);
   EXPECT_TRUE(range.values.empty());
-  EXPECT_NE(range.error.find(GetParam().says), std::string::npos) << range.error;
+  EXPECT_NE(range.error.find(c.says), std::string::npos) << range.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(

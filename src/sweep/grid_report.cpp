@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace xor_sweep {
 
@@ -89,10 +89,14 @@ constexpr std::array<Colour, 5> kScale = {
     {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
 
 std::string hex(const Colour& c) {
-  std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "#%02x%02x%02x", static_cast<unsigned>(c.r + 0.5),
-                static_cast<unsigned>(c.g + 0.5), static_cast<unsigned>(c.b + 0.5));
-  return text.data();
+  constexpr const char* kDigits = "0123456789abcdef";
+  std::string text = "#";
+  for (const double channel : {c.r, c.g, c.b}) {
+    const auto v = static_cast<unsigned>(std::lround(std::clamp(channel, 0.0, 255.0)));
+    text += kDigits[v / 16];
+    text += kDigits[v % 16];
+  }
+  return text;
 }
 
 // t from 0 (fewest epochs) to 1 (most).
@@ -109,10 +113,12 @@ const char* const kLimitColour = "#9e9e9e";
 const char* const kNanColour = "#d62728";
 const char* const kStalledColour = "#ffffff";
 
+// Coordinates, to a tenth of a pixel.
 std::string number(double v) {
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.1f", v);
-  return text.data();
+  const auto end =
+      std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 1);
+  return std::string(text.data(), end.ptr);
 }
 
 std::string rect(double x, double y, double w, double h, const std::string& fill,

@@ -103,10 +103,11 @@ std::optional<std::int64_t> digits_at(const Decimal& d, int exponent) {
 
 // digits * 10^exponent in plain decimal notation, without needless zeros.
 std::string spelled(std::int64_t digits, int exponent) {
-  const bool negative = digits < 0;
   // The magnitude, as unsigned, so that the most negative value has one too.
-  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(digits)
-                                     : static_cast<std::uint64_t>(digits);
+  auto magnitude = static_cast<std::uint64_t>(digits);
+  if (digits < 0) {
+    magnitude = std::uint64_t{0} - magnitude;
+  }
   std::string text;
   for (; magnitude != 0; magnitude /= 10) {
     text.insert(text.begin(), static_cast<char>('0' + magnitude % 10));
@@ -129,7 +130,7 @@ std::string spelled(std::int64_t digits, int exponent) {
       text.pop_back();
     }
   }
-  return negative ? "-" + text : text;
+  return digits < 0 ? "-" + text : text;
 }
 
 Range failed(std::string message) { return Range{{}, std::move(message)}; }

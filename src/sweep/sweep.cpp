@@ -1,6 +1,7 @@
 #include "sweep/sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,7 +31,7 @@ Cell train_cell(double wsp_ucz, double beta, std::int64_t limit) {
   n.beta = beta;
   xor_net::load(n);
   while (n.epoka < limit) {
-    const auto before = n.W;
+    const std::array<double, xor_net::kWeights> before = n.W;
     const bool trained = xor_net::epoch(n);
     // In the order the trainer ends: a breakdown first, then the stop test.
     if (xor_net::broken_down(n)) {
