@@ -19,13 +19,13 @@ void outputs_line_by_line(Output& out, const xor_net::Network& n, int decimals) 
   }
 }
 
-}  // namespace
-
 template <std::size_t Size>
 char* put(char* out, const char (&text)[Size]) {
   std::memcpy(out, text, Size - 1);
   return out + Size - 1;
 }
+
+}  // namespace
 
 // Printed once per epoch, so written straight into the buffer.
 void report_epoch(Output& out, const xor_net::Network& n) {
