@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "captured.h"
+#include "console/report.h"
+#include "network/network.h"
 
 namespace {
 
@@ -144,6 +146,21 @@ TEST(Buffer, ReportsAStreamThatCannotBeWritten) {
   }
   std::fclose(read_only);
   std::remove(name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EpochReport, CountsOnPastThe32BitRange) {
+  xor_net::Network n;
+  n.wsp_ucz = 0;  // weights never move, so epochs go on for ever
+  n.beta = 1;
+  xor_net::load(n);
+  n.epoka = std::numeric_limits<std::int32_t>::max();
+  xor_net::epoch(n);
+  EXPECT_EQ(captured([&](Output& out) { xor_console::report_epoch(out, n); }),
+            "epoka: 2147483648 \nY0: 0.343135\nY1: 0.738190\nY2: 0.738190\nY3: 0.306668\n");
 }
 
 }  // namespace

@@ -9,18 +9,11 @@ namespace xor_sweep {
 
 namespace {
 
+// A trained cell shows its epoch, the others a mark, in the order of CellState.
 std::string mark(const Cell& cell) {
-  switch (cell.state) {
-    case CellState::trained:
-      return std::to_string(cell.epochs);
-    case CellState::limit:
-      return "L";
-    case CellState::nan:
-      return "NaN";
-    case CellState::stalled:
-      return "Z";
-  }
-  return "";
+  constexpr std::array<const char*, 4> kMarks = {"", "L", "NaN", "Z"};
+  return cell.state == CellState::trained ? std::to_string(cell.epochs)
+                                          : kMarks.at(static_cast<std::size_t>(cell.state));
 }
 
 std::string padded_left(const std::string& s, std::size_t width) {

@@ -12,17 +12,8 @@
 namespace xor_sweep {
 
 const char* state_name(CellState state) {
-  switch (state) {
-    case CellState::trained:
-      return "nauczona";
-    case CellState::limit:
-      return "limit";
-    case CellState::nan:
-      return "nan";
-    case CellState::stalled:
-      return "zastoj";
-  }
-  return "";
+  constexpr std::array<const char*, 4> kNames = {"nauczona", "limit", "nan", "zastoj"};
+  return kNames.at(static_cast<std::size_t>(state));
 }
 
 Cell train_cell(double wsp_ucz, double beta, std::int64_t limit) {
