@@ -17,21 +17,27 @@ printf '5\n1\n' > "$work/in"
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null > "$work/arith.csv"
 epoch_ns=$(awk -F, '$1 ~ /_median"?$/ {print $3}' "$work/arith.csv")
 
-# Mean milliseconds per run of a command over many runs, from a plain shell
-# loop; the cost of starting the trainer (with no input, so it ends at once)
-# is measured the same way and taken off.
+# Milliseconds per run of a command: the mean over a batch of runs from a
+# plain shell loop, and the best of several batches, since other work on the
+# machine only ever adds time.
 loop_ms() {
-  local runs=$2 start end
-  start=$(date +%s%N)
-  for ((k = 0; k < runs; k++)); do eval "$1"; done
-  end=$(date +%s%N)
-  awk -v t=$((end - start)) -v r="$runs" 'BEGIN {printf "%.3f", t / r / 1e6}'
+  local runs=$2 best="" start end ms
+  for ((batch = 0; batch < 7; batch++)); do
+    start=$(date +%s%N)
+    for ((k = 0; k < runs; k++)); do eval "$1"; done
+    end=$(date +%s%N)
+    ms=$(awk -v t=$((end - start)) -v r="$runs" 'BEGIN {printf "%.3f", t / r / 1e6}')
+    best=$(awk -v a="$ms" -v b="${best:-$ms}" 'BEGIN {print (a < b ? a : b)}')
+  done
+  echo "$best"
 }
 for ((k = 0; k < 20; k++)); do "$trainer" < "$work/in" > /dev/null; done  # warm up
-empty_ms=$(loop_ms '"$trainer" < /dev/null > /dev/null 2>&1' 300)
-null_ms=$(loop_ms '"$trainer" < "$work/in" > /dev/null' 300)
-tty_ms=$(loop_ms "script -qfec '$trainer < $work/in' /dev/null > /dev/null" 30)
-tty_base_ms=$(loop_ms "script -qfec 'true' /dev/null > /dev/null" 30)
+# The cost of starting the trainer (with no input, so it ends at once) is
+# taken off the whole run.
+empty_ms=$(loop_ms '"$trainer" < /dev/null > /dev/null 2>&1' 100)
+null_ms=$(loop_ms '"$trainer" < "$work/in" > /dev/null' 100)
+tty_ms=$(loop_ms "script -qfec '$trainer < $work/in' /dev/null > /dev/null" 10)
+tty_base_ms=$(loop_ms "script -qfec 'true' /dev/null > /dev/null" 10)
 
 script -qfec "strace -f -c -e trace=write -o $work/strace.txt $trainer < $work/in" /dev/null > /dev/null
 writes=$(awk '$NF == "write" {print $4}' "$work/strace.txt")
