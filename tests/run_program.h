@@ -56,7 +56,10 @@ inline Result run_shell(const std::string& typed, const std::string& shell,
   const std::string script = "TRAINER='" + trainer() + "' IN='" + name + ".in' OUT='" + name +
                              ".out' ERR='" + name + ".err' " + vars + "\n" + shell + "\n";
   std::ofstream(name + ".sh", std::ios::binary) << script;
-  const int wait_status = std::system(("timeout 600 sh ./" + name + ".sh").c_str());
+  // A run that never ends is stopped, where coreutils' timeout is at hand.
+  const int wait_status = std::system(("if command -v timeout > /dev/null; then timeout 600 sh ./" +
+                                       name + ".sh; else sh ./" + name + ".sh; fi")
+                                          .c_str());
   Result r;
   r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   r.out = read_file(name + ".out");
