@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/platform.h"
+
 namespace xor_console {
 
 namespace {
@@ -163,7 +165,7 @@ void Output::integer(std::int64_t value) {
 
 bool Output::flush() {
   if (!failed_ && used_ > 0) {
-    failed_ = std::fwrite(buffer_.data(), 1, used_, stream_) != used_;
+    failed_ = !write_block(stream_, buffer_.data(), used_);
   }
   used_ = 0;
   if (!failed_ && std::fflush(stream_) != 0) {

@@ -1,6 +1,7 @@
 // What differs between Windows and the other platforms.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <istream>
 
@@ -10,6 +11,10 @@ namespace xor_console {
 
 // Whether the stream is a terminal (a console window).
 bool is_terminal(std::FILE* stream);
+
+// Writes one block of text to an unbuffered stream in as few system calls
+// as the platform allows. False when it could not all be written.
+bool write_block(std::FILE* stream, const char* data, std::size_t size);
 
 // The closing pause that keeps the console window open until a key is
 // pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does.
