@@ -101,29 +101,29 @@ class PictureFile {
     return file_.is_open();
   }
 
-  bool finish(const std::string& content) {
-    file_ << content;
-    file_.close();
-    std::error_code error;
-    if (!file_) {
-      std::filesystem::remove(temporary_, error);
-      return false;
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+  PictureFile(PictureFile&&) = delete;
+  PictureFile& operator=(PictureFile&&) = delete;
+  // Whatever ends the run early, no temporary file is left behind.
+  ~PictureFile() {
+    if (file_.is_open()) {
+      file_.close();
     }
-    std::filesystem::rename(temporary_, path_, error);
-    if (error) {
-      std::filesystem::remove(temporary_, error);
-      return false;
-    }
-    return true;
-  }
-
-  void abandon() {
-    file_.close();
     std::error_code error;
     std::filesystem::remove(temporary_, error);
   }
 
-  const std::filesystem::path& path() const { return path_; }
+  bool finish(const std::string& content) {
+    file_ << content;
+    file_.close();
+    if (!file_) {
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary_, path_, error);
+    return !error;
+  }
 
  private:
   std::filesystem::path path_;
