@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "sweep/sweep.h"
+#include "grid/sweep.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // epoch with BM_EpochArithmetic.
 void BM_SweepCell(benchmark::State& state) {
   for (auto _ : state) {
-    const xor_sweep::Cell cell = xor_sweep::train_cell(5, 1, 1000000);
+    const xor_grid::Cell cell = xor_run::train(5, 1, 1000000);
     benchmark::DoNotOptimize(cell);
   }
   state.counters["epochs_per_s"] = benchmark::Counter(
@@ -41,8 +41,8 @@ const std::vector<double> kBetas = {4.5, 4.625, 4.75, 4.875, 5, 5.125, 5.25, 5.3
 void BM_SweepGrid(benchmark::State& state) {
   const std::vector<double> r = rates();
   std::int64_t epochs = 0;
-  for (const xor_sweep::Cell& c : xor_sweep::sweep(r, kBetas, 1000000, 1)) {
-    if (c.state != xor_sweep::CellState::trained) {
+  for (const xor_grid::Cell& c : xor_grid::sweep(r, kBetas, 1000000, 1)) {
+    if (c.state != xor_grid::State::trained) {
       state.SkipWithError("a cell of the grid did not train");
       return;
     }
@@ -50,7 +50,7 @@ void BM_SweepGrid(benchmark::State& state) {
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(xor_sweep::sweep(r, kBetas, 1000000, threads));
+    benchmark::DoNotOptimize(xor_grid::sweep(r, kBetas, 1000000, threads));
   }
   state.counters["threads"] = threads;
   state.counters["epochs_per_s"] =

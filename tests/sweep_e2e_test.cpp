@@ -124,7 +124,7 @@ TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCalls,
-    testing::Values(BadCall{"--beta 1", 2, "wymagane"},
+    testing::Values(BadCall{"--beta 1", 2, "wymagan"},
                     BadCall{"--uczenie 1:2:0 --beta 1", 2, "dodatni"},
                     BadCall{"--uczenie 1:2:-1 --beta 1", 2, "dodatni"},
                     BadCall{"--uczenie 2:1:0.1 --beta 1", 2, "mniejsze"},

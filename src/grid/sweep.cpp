@@ -1,48 +1,18 @@
-#include "sweep/sweep.h"
+#include "grid/sweep.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "network/network.h"
-
-namespace xor_sweep {
-
-const char* state_name(CellState state) {
-  constexpr std::array<const char*, 4> kNames = {"nauczona", "limit", "nan", "zastoj"};
-  return kNames.at(static_cast<std::size_t>(state));
-}
-
-Cell train_cell(double wsp_ucz, double beta, std::int64_t limit) {
-  xor_net::Network n;
-  n.wsp_ucz = wsp_ucz;
-  n.beta = beta;
-  xor_net::load(n);
-  while (n.epoka < limit) {
-    const std::array<double, xor_net::kWeights> before = n.W;
-    const bool trained = xor_net::epoch(n);
-    // In the order the trainer ends: a breakdown first, then the stop test.
-    if (xor_net::broken_down(n)) {
-      return {CellState::nan, n.epoka};
-    }
-    if (trained) {
-      return {CellState::trained, n.epoka};
-    }
-    if (n.W == before) {
-      return {CellState::stalled, n.epoka};
-    }
-  }
-  return {CellState::limit, limit};
-}
+namespace xor_grid {
 
 std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
                         std::int64_t limit, unsigned threads,
                         const std::function<void(std::size_t)>& progress) {
   const std::size_t total = rates.size() * betas.size();
-  std::vector<Cell> cells(total, Cell{CellState::limit, 0});
+  std::vector<Cell> cells(total, Cell{State::limit, 0});
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
   std::mutex mutex;
@@ -50,7 +20,7 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
 
   auto work = [&] {
     for (std::size_t k = next++; k < total; k = next++) {
-      cells[k] = train_cell(rates[k / betas.size()], betas[k % betas.size()], limit);
+      cells[k] = xor_run::train(rates[k / betas.size()], betas[k % betas.size()], limit);
       const std::lock_guard<std::mutex> lock(mutex);
       if (++done == total) {
         finished.notify_all();
@@ -84,4 +54,4 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
   return cells;
 }
 
-}  // namespace xor_sweep
+}  // namespace xor_grid

@@ -1,19 +1,19 @@
-#include "sweep/grid_report.h"
+#include "grid/report.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 
-namespace xor_sweep {
+namespace xor_grid {
 
 namespace {
 
-// A trained cell shows its epoch, the others a mark, in the order of CellState.
+// A trained cell shows its epoch, the others a mark, in the order of State.
 std::string mark(const Cell& cell) {
   constexpr std::array<const char*, 4> kMarks = {"", "L", "NaN", "Z"};
-  return cell.state == CellState::trained ? std::to_string(cell.epochs)
-                                          : kMarks.at(static_cast<std::size_t>(cell.state));
+  return cell.state == State::trained ? std::to_string(cell.epochs)
+                                      : kMarks.at(static_cast<std::size_t>(cell.state));
 }
 
 std::string padded_left(const std::string& s, std::size_t width) {
@@ -147,7 +147,7 @@ std::string svg(const Grid& grid) {
   std::int64_t fewest = 0;
   std::int64_t most = 0;
   for (const Cell& c : grid.cells) {
-    if (c.state == CellState::trained) {
+    if (c.state == State::trained) {
       fewest = fewest == 0 ? c.epochs : std::min(fewest, c.epochs);
       most = std::max(most, c.epochs);
     }
@@ -180,18 +180,18 @@ std::string svg(const Grid& grid) {
       std::string fill;
       std::string letter;
       switch (c.state) {
-        case CellState::trained:
+        case State::trained:
           fill = scale_colour(position(c.epochs));
           break;
-        case CellState::limit:
+        case State::limit:
           fill = "url(#kreski)";
           letter = "L";
           break;
-        case CellState::nan:
+        case State::nan:
           fill = kNanColour;
           letter = "N";
           break;
-        case CellState::stalled:
+        case State::stalled:
           fill = kStalledColour;
           letter = "Z";
           break;
@@ -262,4 +262,4 @@ std::string svg(const Grid& grid) {
   return s;
 }
 
-}  // namespace xor_sweep
+}  // namespace xor_grid

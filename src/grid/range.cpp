@@ -1,4 +1,4 @@
-#include "sweep/range.h"
+#include "grid/range.h"
 
 #include <cstdint>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "console/input.h"
 
-namespace xor_sweep {
+namespace xor_grid {
 
 namespace {
 
@@ -203,4 +203,4 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   return range;
 }
 
-}  // namespace xor_sweep
+}  // namespace xor_grid

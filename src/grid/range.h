@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xor_sweep {
+namespace xor_grid {
 
 // One parameter value, with the decimal it was made from: typing `text`
 // into the trainer gives exactly `value`.
@@ -25,4 +25,4 @@ struct Range {
 // one. At most `max_values` values.
 Range parse_range(std::string_view text, std::size_t max_values);
 
-}  // namespace xor_sweep
+}  // namespace xor_grid

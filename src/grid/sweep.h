@@ -8,25 +8,14 @@
 #include <functional>
 #include <vector>
 
-namespace xor_sweep {
+#include "run/run.h"
 
-enum class CellState {
-  trained,  // "nauczona": the stop test passed at `epochs`
-  limit,    // "limit": not trained within the limit
-  nan,      // "nan": the outputs stopped being numbers at `epochs`
-  stalled,  // "zastoj": no weight changed at `epochs`, so no later epoch differs
-};
+namespace xor_grid {
 
-struct Cell {
-  CellState state;
-  std::int64_t epochs;
-};
-
-// The word a state is known by in the sweep's output.
-const char* state_name(CellState state);
-
-// Trains one pair from the fixed start for at most `limit` epochs.
-Cell train_cell(double wsp_ucz, double beta, std::int64_t limit);
+// A cell of the grid is one run of its pair.
+using Cell = xor_run::Outcome;
+using xor_run::State;
+using xor_run::state_name;
 
 // Trains every pair of rates[r] and betas[b]; the result is row by row, cell
 // r * betas.size() + b. Cells are handed to `threads` threads one at a time
@@ -38,4 +27,4 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
                         std::int64_t limit, unsigned threads,
                         const std::function<void(std::size_t)>& progress = {});
 
-}  // namespace xor_sweep
+}  // namespace xor_grid

@@ -1,5 +1,3 @@
-#include "sweep/sweep.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,12 +5,13 @@
 #include <vector>
 
 #include "console/input.h"
-#include "sweep/grid_report.h"
-#include "sweep/range.h"
+#include "grid/range.h"
+#include "grid/report.h"
+#include "grid/sweep.h"
 
 namespace {
 
-using xor_sweep::CellState;
+using xor_run::State;
 
 struct RangeCase {
   const char* text;
@@ -27,10 +26,10 @@ class GoodRanges : public testing::TestWithParam<RangeCase> {};
 // so typing the text into the trainer gives the same run.
 TEST_P(GoodRanges, GiveTheirDecimalsExactly) {
   const RangeCase& c = GetParam();
-  const xor_sweep::Range range = xor_sweep::parse_range(c.text, 1000000);
+  const xor_grid::Range range = xor_grid::parse_range(c.text, 1000000);
   ASSERT_EQ(range.error, "");
   std::vector<std::string> texts;
-  for (const xor_sweep::GridValue& v : range.values) {
+  for (const xor_grid::GridValue& v : range.values) {
     texts.push_back(v.text);
     EXPECT_EQ(v.value, xor_console::parse_number(v.text)) << v.text;
   }
@@ -51,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"0.1:0.1:5", {"0.1"}}));
 
 TEST(GoodRanges, ThreeTenthsIsTheDoubleOfItsDecimal) {
-  const xor_sweep::Range range = xor_sweep::parse_range("0:1:0.1", 100);
+  const xor_grid::Range range = xor_grid::parse_range("0:1:0.1", 100);
   ASSERT_EQ(range.values.size(), 11u);
   EXPECT_EQ(range.values[3].value, 0.3);
   EXPECT_NE(range.values[3].value, 0 + 3 * 0.1);
@@ -68,7 +67,7 @@ class BadRanges : public testing::TestWithParam<BadRange> {};
 
 TEST_P(BadRanges, AreRefusedWithAReason) {
   const BadRange& c = GetParam();
-  const xor_sweep::Range range = xor_sweep::parse_range(c.text, 1000000);
+  const xor_grid::Range range = xor_grid::parse_range(c.text, 1000000);
   EXPECT_TRUE(range.values.empty());
   EXPECT_NE(range.error.find(c.says), std::string::npos) << range.error;
 }
@@ -89,7 +88,7 @@ struct CellCase {
   double wsp_ucz;
   double beta;
   std::int64_t limit;
-  CellState state;
+  State state;
   std::int64_t epochs;
 };
 
@@ -97,28 +96,28 @@ class Cells : public testing::TestWithParam<CellCase> {};
 
 TEST_P(Cells, EndInTheirState) {
   const CellCase& c = GetParam();
-  const xor_sweep::Cell cell = xor_sweep::train_cell(c.wsp_ucz, c.beta, c.limit);
-  EXPECT_EQ(xor_sweep::state_name(cell.state), xor_sweep::state_name(c.state));
+  const xor_grid::Cell cell = xor_run::train(c.wsp_ucz, c.beta, c.limit);
+  EXPECT_EQ(xor_run::state_name(cell.state), xor_run::state_name(c.state));
   EXPECT_EQ(cell.epochs, c.epochs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cells,
-                         testing::Values(CellCase{5, 1, 1000000, CellState::trained, 18384},
-                                         CellCase{0.5, 5, 1000000, CellState::trained, 221},
-                                         CellCase{0.5, 5, 221, CellState::trained, 221},
-                                         CellCase{0.5, 5, 220, CellState::limit, 220},
-                                         CellCase{1e300, 1, 1000000, CellState::nan, 3},
-                                         CellCase{0, 1, 1000000, CellState::stalled, 1},
-                                         CellCase{1, 0, 1000000, CellState::stalled, 1},
-                                         CellCase{5, 2, 2000, CellState::limit, 2000}));
+                         testing::Values(CellCase{5, 1, 1000000, State::trained, 18384},
+                                         CellCase{0.5, 5, 1000000, State::trained, 221},
+                                         CellCase{0.5, 5, 221, State::trained, 221},
+                                         CellCase{0.5, 5, 220, State::limit, 220},
+                                         CellCase{1e300, 1, 1000000, State::nan, 3},
+                                         CellCase{0, 1, 1000000, State::stalled, 1},
+                                         CellCase{1, 0, 1000000, State::stalled, 1},
+                                         CellCase{5, 2, 2000, State::limit, 2000}));
 
 TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
   const std::vector<double> rates = {0, 0.5, 1, 5, 1e300};
   const std::vector<double> betas = {0, 1, 2, 5};
-  const auto one = xor_sweep::sweep(rates, betas, 20000, 1);
+  const auto one = xor_grid::sweep(rates, betas, 20000, 1);
   ASSERT_EQ(one.size(), rates.size() * betas.size());
   for (const unsigned threads : {2U, 7U, 64U}) {
-    const auto many = xor_sweep::sweep(rates, betas, 20000, threads);
+    const auto many = xor_grid::sweep(rates, betas, 20000, threads);
     for (std::size_t k = 0; k < one.size(); ++k) {
       EXPECT_EQ(many[k].state, one[k].state) << threads << " threads, cell " << k;
       EXPECT_EQ(many[k].epochs, one[k].epochs) << threads << " threads, cell " << k;
@@ -130,26 +129,24 @@ TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
 
 TEST(Sweep, ReportsProgressUpToTheLastCell) {
   std::vector<std::size_t> seen;
-  xor_sweep::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
+  xor_grid::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 4u);
 }
 
 TEST(Reports, ShowEveryCellInItsPlace) {
-  const xor_sweep::Range rates = xor_sweep::parse_range("0:0.5:0.5", 10);
-  const xor_sweep::Range betas = xor_sweep::parse_range("1:5:4", 10);
-  const std::vector<xor_sweep::Cell> cells = {{CellState::stalled, 1},
-                                              {CellState::stalled, 1},
-                                              {CellState::limit, 2000},
-                                              {CellState::trained, 221}};
-  const xor_sweep::Grid grid{rates.values, betas.values, cells, 2000};
-  EXPECT_EQ(xor_sweep::csv(grid),
+  const xor_grid::Range rates = xor_grid::parse_range("0:0.5:0.5", 10);
+  const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
+  const std::vector<xor_grid::Cell> cells = {
+      {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
+  const xor_grid::Grid grid{rates.values, betas.values, cells, 2000};
+  EXPECT_EQ(xor_grid::csv(grid),
             "wsp_ucz,beta,epoki,stan\n0,1,1,zastoj\n0,5,1,zastoj\n0.5,1,2000,limit\n"
             "0.5,5,221,nauczona\n");
-  const std::string table = xor_sweep::table(grid);
+  const std::string table = xor_grid::table(grid);
   EXPECT_NE(table.find("\n0.5             L  221\n"), std::string::npos) << table;
   EXPECT_NE(table.find("limicie 2000 epok"), std::string::npos) << table;
-  const std::string picture = xor_sweep::svg(grid);
+  const std::string picture = xor_grid::svg(grid);
   EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
   EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
   EXPECT_NE(picture.find("wsp_ucz 0.5, beta 5: nauczona, 221 epok"), std::string::npos);

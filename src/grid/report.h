@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "sweep/range.h"
-#include "sweep/sweep.h"
+#include "grid/range.h"
+#include "grid/sweep.h"
 
-namespace xor_sweep {
+namespace xor_grid {
 
 struct Grid {
   const std::vector<GridValue>& rates;  // rows
@@ -32,4 +32,4 @@ std::string csv(const Grid& grid);
 // marked colours of their own, labelled axes and a legend with the scale.
 std::string svg(const Grid& grid);
 
-}  // namespace xor_sweep
+}  // namespace xor_grid
