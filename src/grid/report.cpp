@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "picture/colour.h"
+
 namespace xor_grid {
 
 namespace {
@@ -73,34 +75,8 @@ std::string csv(const Grid& grid) {
 
 namespace {
 
-struct Colour {
-  double r, g, b;
-};
-
-// Stops of a perceptually even scale from dark blue to yellow (viridis).
-constexpr std::array<Colour, 5> kScale = {
-    {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
-
-std::string hex(const Colour& c) {
-  constexpr const char* kDigits = "0123456789abcdef";
-  std::string text = "#";
-  for (const double channel : {c.r, c.g, c.b}) {
-    const auto v = static_cast<unsigned>(std::lround(std::clamp(channel, 0.0, 255.0)));
-    text += kDigits[v / 16];
-    text += kDigits[v % 16];
-  }
-  return text;
-}
-
 // t from 0 (fewest epochs) to 1 (most).
-std::string scale_colour(double t) {
-  t = std::clamp(t, 0.0, 1.0) * (kScale.size() - 1);
-  const auto k = std::min<std::size_t>(static_cast<std::size_t>(t), kScale.size() - 2);
-  const double f = t - static_cast<double>(k);
-  const Colour& a = kScale[k];
-  const Colour& b = kScale[k + 1];
-  return hex({a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f});
-}
+std::string scale_colour(double t) { return xor_picture::hex(xor_picture::sequential(t)); }
 
 const char* const kLimitColour = "#9e9e9e";
 const char* const kNanColour = "#d62728";
