@@ -12,12 +12,14 @@
 #include <sstream>
 #include <string>
 
-// The trainer's command line: the native build, or whatever the environment
-// names instead (an emulator and a foreign build, say).
-inline std::string trainer() {
-  const char* command = std::getenv("XOR_TRAINER");
-  return command != nullptr ? command : XOR_TRAINER_PATH;
+// A program's command line: the native build, or whatever the environment
+// variable names instead (an emulator and a foreign build, say).
+inline std::string program(const char* variable, const char* built) {
+  const char* command = std::getenv(variable);
+  return command != nullptr ? command : built;
 }
+
+inline std::string trainer() { return program("XOR_TRAINER", XOR_TRAINER_PATH); }
 
 // A file's text, with CR LF read as LF: a Windows build writes CR LF, and its
 // transcript is the same once read that way.

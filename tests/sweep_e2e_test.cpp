@@ -12,7 +12,7 @@ namespace {
 
 Result sweep(const std::string& args) {
   return run_shell("", "$SWEEP " + args + " > \"$OUT\" 2> \"$ERR\"",
-                   std::string("SWEEP='") + XOR_SWEEP_PATH + "'");
+                   "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
 }
 
 // The epoch a CSV row of a one-cell sweep gives, and its state.
@@ -148,7 +148,7 @@ TEST(Sweep, PictureIsWrittenWhole) {
       "",
       "$SWEEP --uczenie 0:1:0.5 --beta 1:5:4 --limit-epok 2000 --svg \"$IN.svg\" > \"$OUT\" 2> "
       "\"$ERR\"; cat \"$IN.svg\" > \"$ERR\"; ls \"$IN\"* > \"$OUT\"; rm -f \"$IN.svg\"",
-      std::string("SWEEP='") + XOR_SWEEP_PATH + "'");
+      "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
   EXPECT_EQ(r.err.rfind("<?xml", 0), 0u);
   EXPECT_NE(r.err.find("</svg>"), std::string::npos);
   EXPECT_EQ(r.out.find(".tmp"), std::string::npos) << "the temporary file is gone: " << r.out;
