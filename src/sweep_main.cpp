@@ -66,11 +66,11 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     threads = static_cast<unsigned>(*n);
   }
-  const xor_grid::Range rates = xor_grid::parse_range(rates_text, kMaxCells);
+  const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxCells);
   if (!rates.error.empty()) {
     return tool.usage_error("--uczenie: " + rates.error);
   }
-  const xor_grid::Range betas = xor_grid::parse_range(betas_text, kMaxCells);
+  const xor_grid::Range betas = xor_grid::parse_list(betas_text, kMaxCells);
   if (!betas.error.empty()) {
     return tool.usage_error("--beta: " + betas.error);
   }

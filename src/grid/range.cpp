@@ -203,4 +203,27 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   return range;
 }
 
+Range parse_list(std::string_view text, std::size_t max_values) {
+  Range list;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma - start);
+    Range range = parse_range(item, max_values);
+    if (!range.error.empty()) {
+      return range;
+    }
+    if (list.values.size() + range.values.size() > max_values) {
+      return failed("lista \"" + std::string(text) + "\" ma ponad " + std::to_string(max_values) +
+                    " wartosci");
+    }
+    for (GridValue& v : range.values) {
+      list.values.push_back(std::move(v));
+    }
+    if (comma == std::string_view::npos) {
+      return list;
+    }
+    start = comma + 1;
+  }
+}
+
 }  // namespace xor_grid

@@ -25,4 +25,9 @@ struct Range {
 // one. At most `max_values` values.
 Range parse_range(std::string_view text, std::size_t max_values);
 
+// Ranges and single values separated by commas ("0.5,1,5" or "0.5,1:3:1"),
+// each read by parse_range, in the order written. At most `max_values`
+// values in all.
+Range parse_list(std::string_view text, std::size_t max_values);
+
 }  // namespace xor_grid

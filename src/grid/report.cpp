@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "picture/colour.h"
+#include "picture/svg.h"
 
 namespace xor_grid {
 
@@ -75,30 +75,14 @@ std::string csv(const Grid& grid) {
 
 namespace {
 
+using xor_picture::Anchor;
+
 // t from 0 (fewest epochs) to 1 (most).
-std::string scale_colour(double t) { return xor_picture::hex(xor_picture::sequential(t)); }
+xor_picture::Rgb scale_colour(double t) { return xor_picture::sequential(t); }
 
 const char* const kLimitColour = "#9e9e9e";
 const char* const kNanColour = "#d62728";
 const char* const kStalledColour = "#ffffff";
-
-// Coordinates, to a tenth of a pixel.
-std::string number(double v) {
-  std::array<char, 32> text{};
-  const auto end =
-      std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 1);
-  return std::string(text.data(), end.ptr);
-}
-
-std::string rect(double x, double y, double w, double h, const std::string& fill,
-                 const std::string& extra = "") {
-  return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
-         "\" height=\"" + number(h) + "\" fill=\"" + fill + "\"" + extra + "/>\n";
-}
-
-std::string label(double x, double y, const std::string& text, const std::string& extra = "") {
-  return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + text + "</text>\n";
-}
 
 // Every how many values an axis is labelled, so that labels `room` apart do
 // not overlap.
@@ -128,25 +112,23 @@ std::string svg(const Grid& grid) {
       most = std::max(most, c.epochs);
     }
   }
-  const double log_low = std::log10(static_cast<double>(std::max<std::int64_t>(fewest, 1)));
-  const double log_high = std::log10(static_cast<double>(std::max<std::int64_t>(most, 1)));
-  auto position = [&](std::int64_t epochs) {
-    return log_high > log_low
-               ? (std::log10(static_cast<double>(epochs)) - log_low) / (log_high - log_low)
-               : 0.5;
+  const double low = static_cast<double>(std::max<std::int64_t>(fewest, 1));
+  const double high = static_cast<double>(std::max<std::int64_t>(most, 1));
+  // Where a number of epochs lies on the scale, from 0 to 1.
+  const xor_picture::LogScale position(low, high > low ? high : low * 10, 0, 1);
+  auto colour_of = [&](std::int64_t epochs) {
+    return high > low ? scale_colour(position(static_cast<double>(epochs))) : scale_colour(0.5);
   };
   const bool marked = cell >= 14;
 
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(total_width) + "\" height=\"" +
-       number(total_height) + "\" viewBox=\"0 0 " + number(total_width) + " " +
-       number(total_height) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
-  s += "<defs><pattern id=\"kreski\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
-       "<rect width=\"6\" height=\"6\" fill=\"" +
-       std::string(kLimitColour) +
-       "\"/><path d=\"M0 6L6 0\" stroke=\"#616161\" stroke-width=\"1.5\"/></pattern></defs>\n";
-  s += rect(0, 0, total_width, total_height, "#ffffff");
-  s += label(left, 22, "Epoki do nauczenia sieci XOR", " font-size=\"15\" font-weight=\"bold\"");
+  xor_picture::Svg s(total_width, total_height);
+  s.defs(
+      "<pattern id=\"kreski\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
+      "<rect width=\"6\" height=\"6\" fill=\"" +
+      std::string(kLimitColour) +
+      "\"/><path d=\"M0 6L6 0\" stroke=\"#616161\" stroke-width=\"1.5\"/></pattern>");
+  s.text(left, 22, "Epoki do nauczenia sieci XOR", Anchor::start,
+         " font-size=\"15\" font-weight=\"bold\"");
 
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t b = 0; b < cols; ++b) {
@@ -157,7 +139,7 @@ std::string svg(const Grid& grid) {
       std::string letter;
       switch (c.state) {
         case State::trained:
-          fill = scale_colour(position(c.epochs));
+          fill = xor_picture::hex(colour_of(c.epochs));
           break;
         case State::limit:
           fill = "url(#kreski)";
@@ -173,69 +155,55 @@ std::string svg(const Grid& grid) {
           break;
       }
       // The exact figures show when the pointer rests on a cell.
-      s += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(cell) +
-           "\" height=\"" + number(cell) + "\" fill=\"" + fill + "\"><title>wsp_ucz " +
-           grid.rates[r].text + ", beta " + grid.betas[b].text + ": " + state_name(c.state) + ", " +
-           std::to_string(c.epochs) + " epok</title></rect>\n";
+      s.rect_titled(x, y, cell, cell, fill,
+                    "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " +
+                        state_name(c.state) + ", " + std::to_string(c.epochs) + " epok");
       if (marked && !letter.empty()) {
-        s += label(x + cell / 2, y + cell / 2 + 4, letter, " text-anchor=\"middle\"");
+        s.text(x + cell / 2, y + cell / 2 + 4, letter, Anchor::middle);
       }
     }
   }
-  s += rect(left, top, width, height, "none", " stroke=\"#000000\" stroke-width=\"1\"");
+  s.rect(left, top, width, height, "none", " stroke=\"#000000\" stroke-width=\"1\"");
 
   const std::size_t row_step = label_step(cell, 14);
   for (std::size_t r = 0; r < rows; r += row_step) {
-    s += label(left - 6, top + cell * (static_cast<double>(r) + 0.5) + 4, grid.rates[r].text,
-               " text-anchor=\"end\"");
+    s.text(left - 6, top + cell * (static_cast<double>(r) + 0.5) + 4, grid.rates[r].text,
+           Anchor::end);
   }
   const std::size_t col_step = label_step(cell, 16);
   for (std::size_t b = 0; b < cols; b += col_step) {
-    const double x = left + cell * (static_cast<double>(b) + 0.5);
-    const double y = top + height + 12;
-    s +=
-        label(x, y, grid.betas[b].text,
-              " text-anchor=\"end\" transform=\"rotate(-45 " + number(x) + " " + number(y) + ")\"");
+    s.text(left + cell * (static_cast<double>(b) + 0.5), top + height + 12, grid.betas[b].text,
+           Anchor::end, "", -45);
   }
-  s += label(left + width / 2, top + height + 60, "beta", " text-anchor=\"middle\"");
-  s += label(
-      24, top + height / 2, "wspolczynnik uczenia",
-      " text-anchor=\"middle\" transform=\"rotate(-90 24 " + number(top + height / 2) + ")\"");
+  s.text(left + width / 2, top + height + 60, "beta", Anchor::middle);
+  s.text(24, top + height / 2, "wspolczynnik uczenia", Anchor::middle, "", -90);
 
-  // The scale: a bar from most epochs at the top to fewest at the bottom.
-  const double bar_top = top;
-  const double bar_height = 200;
-  s += label(legend_x, bar_top - 16, "epoki (skala logarytmiczna)");
-  constexpr int kBands = 50;
-  for (int k = 0; k < kBands; ++k) {
-    const double t = 1.0 - (k + 0.5) / kBands;
-    s += rect(legend_x, bar_top + bar_height * k / kBands, 18, bar_height / kBands + 0.5,
-              scale_colour(t));
-  }
-  s += rect(legend_x, bar_top, 18, bar_height, "none", " stroke=\"#000000\"");
-  if (most > 0) {
-    const std::array<double, 3> ticks = {1.0, 0.5, 0.0};
-    for (const double t : ticks) {
-      const double epochs = std::pow(10.0, log_low + (log_high - log_low) * t);
-      const double y = bar_top + bar_height * (1.0 - t);
-      s += label(legend_x + 24, y + 4, std::to_string(std::llround(epochs)));
+  // The scale: a bar from most epochs at the top to fewest at the bottom,
+  // named at round numbers of epochs.
+  const xor_picture::Frame bar{legend_x, top, 18, 200};
+  std::vector<xor_picture::Tick> ticks;
+  if (most == 0) {
+    ticks.push_back({0.5, "brak nauczonych"});
+  } else if (high > low) {
+    for (const xor_picture::Tick& t : xor_picture::log_ticks(low, high, 6)) {
+      if (!t.label.empty()) {
+        ticks.push_back({position(t.value), t.label});
+      }
     }
-  } else {
-    s += label(legend_x + 24, bar_top + bar_height / 2, "brak nauczonych");
   }
-  const std::array<std::pair<const char*, std::string>, 3> states = {{
-      {"url(#kreski)", "L: nie nauczona w " + std::to_string(grid.limit) + " epok"},
-      {kNanColour, "N: wyjscia nie sa liczbami"},
-      {kStalledColour, "Z: zastoj, wagi stoja"},
-  }};
-  double y = bar_top + bar_height + 24;
-  for (const auto& [fill, text] : states) {
-    s += rect(legend_x, y, 18, 18, fill, " stroke=\"#000000\"");
-    s += label(legend_x + 24, y + 13, text);
-    y += 26;
+  if (most != 0 && ticks.size() < 2) {
+    // Too short a range for round numbers: its ends.
+    ticks = {{0, std::to_string(fewest)}, {high > low ? 1.0 : 0.5, std::to_string(most)}};
   }
-  s += "</svg>\n";
-  return s;
+  xor_picture::colour_bar(s, bar, scale_colour, ticks, "epoki (skala logarytmiczna)");
+  const std::vector<xor_picture::LegendEntry> states = {
+      {"url(#kreski)", "L: nie nauczona w " + std::to_string(grid.limit) + " epok",
+       xor_picture::Swatch::box},
+      {kNanColour, "N: wyjscia nie sa liczbami", xor_picture::Swatch::box},
+      {kStalledColour, "Z: zastoj, wagi stoja", xor_picture::Swatch::box},
+  };
+  xor_picture::legend(s, legend_x - 5, bar.bottom() + 20, states);
+  return s.finish();
 }
 
 }  // namespace xor_grid

@@ -79,6 +79,20 @@ bool epoch(Network& n) {
   return trained(n);
 }
 
+double output_at(const Network& n, double x1, double x2) {
+  const std::array<double, kInputs> x = {x1, x2, 1.0};
+  double s1 = 0.0;
+  double s2 = 0.0;
+  for (int j = 0; j < kInputs; ++j) {
+    s1 = x[j] * n.W[j] + s1;
+    s2 = x[j] * n.W[3 + j] + s2;
+  }
+  const double u1 = sigmoid(n.beta, s1);
+  const double u2 = sigmoid(n.beta, s2);
+  const double t = u1 * n.W[6] + u2 * n.W[7];
+  return sigmoid(n.beta, t);
+}
+
 bool broken_down(const Network& n) {
   for (int i = 0; i < kPatterns; ++i) {
     if (std::isnan(n.Y[i])) {

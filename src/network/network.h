@@ -59,6 +59,11 @@ bool trained(const Network& n);
 // pass, corrections; then the stop test.
 bool epoch(Network& n);
 
+// The network's output for any point (x1, x2) of the input plane, the bias
+// input 1, by the very steps the forward pass takes for a pattern: at the
+// four patterns it is exactly their Y for the same weights.
+double output_at(const Network& n, double x1, double x2);
+
 // True when any output of the last forward pass is not a number: training
 // has broken down and can never recover.
 bool broken_down(const Network& n);

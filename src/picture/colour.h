@@ -2,6 +2,7 @@
 // same whichever way it is drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,13 @@ struct Rgb {
 // A perceptually even sequential scale from dark blue to yellow (viridis);
 // t from 0 to 1, clamped.
 Rgb sequential(double t);
+
+// A diverging scale for values around a middle: blue at 0, near-white at
+// 0.5, red at 1; clamped.
+Rgb diverging(double t);
+
+// The k-th of twelve colours that tell lines apart; repeats after twelve.
+Rgb distinct(std::size_t k);
 
 // "#rrggbb", as SVG writes a colour.
 std::string hex(Rgb c);

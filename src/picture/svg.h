@@ -1,0 +1,130 @@
+// The one SVG writer every picture is drawn with: the document, shapes,
+// escaped text, axes with readable ticks on linear and logarithmic scales,
+// legends and colour bars. It knows nothing about what is drawn.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture/colour.h"
+
+namespace xor_picture {
+
+// Text made safe to stand in SVG text or an attribute value.
+std::string escape(std::string_view text);
+
+// A coordinate to a tenth of a pixel, as SVG reads it.
+std::string number(double v);
+
+struct Point {
+  double x, y;
+};
+
+enum class Anchor { start, middle, end };
+
+class Svg {
+ public:
+  // A white page of the given size in pixels.
+  Svg(double width, double height);
+
+  // `extra` is further attributes, written as they are: callers pass only
+  // their own constant text there, never user text.
+  void rect(double x, double y, double w, double h, std::string_view fill,
+            std::string_view extra = "");
+  // A rectangle that names itself when the pointer rests on it.
+  void rect_titled(double x, double y, double w, double h, std::string_view fill,
+                   std::string_view title);
+  void line(Point from, Point to, std::string_view stroke, std::string_view extra = "");
+  void polyline(const std::vector<Point>& points, std::string_view stroke, double width,
+                std::string_view extra = "");
+  void circle(Point centre, double r, std::string_view fill, std::string_view extra = "");
+  // A path's d attribute, already written.
+  void path(std::string_view d, std::string_view extra);
+  // `content` is escaped; `rotate` turns it about (x, y), in degrees.
+  void text(double x, double y, std::string_view content, Anchor anchor = Anchor::start,
+            std::string_view extra = "", double rotate = 0);
+  // Markup the picture defines once and uses by name (patterns).
+  void defs(std::string_view markup);
+
+  // The whole document.
+  std::string finish();
+
+ private:
+  std::string s_;
+};
+
+// A value's place along an axis, from a domain to pixels.
+class LinearScale {
+ public:
+  LinearScale(double low, double high, double from, double to);
+  double operator()(double v) const;
+
+ private:
+  double low_, high_, from_, to_;
+};
+
+// The same on powers of ten; low and high above 0.
+class LogScale {
+ public:
+  LogScale(double low, double high, double from, double to);
+  double operator()(double v) const;
+
+ private:
+  LinearScale decades_;
+};
+
+struct Tick {
+  double value;
+  std::string label;  // empty for a minor tick
+};
+
+// Ticks at round values (1, 2 or 5 times a power of ten) from low to high,
+// at most `most` of them.
+std::vector<Tick> linear_ticks(double low, double high, int most);
+
+// Ticks at the powers of ten from low to high (every other one when there
+// are too many to name), unnamed minor ticks between, and the 2s and 5s
+// named too when the range is short.
+std::vector<Tick> log_ticks(double low, double high, int most);
+
+// The text of a round value m * 10^e: digits grouped by threes in whole
+// numbers ("50 000"), plain decimals down to 0.0001, "1e-5" below.
+std::string round_label(int m, int e);
+
+// The rectangle of a plot's area on the page.
+struct Frame {
+  double left, top, width, height;
+  double right() const { return left + width; }
+  double bottom() const { return top + height; }
+};
+
+// An axis along the frame's bottom edge: ticks at `place(value)`, their
+// labels under them and the title under those. Named ticks draw a light
+// grid line across the frame.
+void bottom_axis(Svg& svg, const Frame& frame, const std::vector<Tick>& ticks,
+                 const std::function<double(double)>& place, std::string_view title);
+// The same along the left edge, the title turned upright.
+void left_axis(Svg& svg, const Frame& frame, const std::vector<Tick>& ticks,
+               const std::function<double(double)>& place, std::string_view title);
+
+enum class Swatch { line, dashed, box, marker };
+
+struct LegendEntry {
+  std::string colour;  // a fill or stroke SVG understands, "url(#...)" included
+  std::string text;
+  Swatch swatch = Swatch::line;
+};
+
+// Entries one under another from (x, y); returns the y under the last.
+double legend(Svg& svg, double x, double y, const std::vector<LegendEntry>& entries);
+
+// An upright bar of `colour(t)` from t = 1 at the top to t = 0 at the
+// bottom, framed, with `ticks` (values from 0 to 1) named beside it and a
+// title above.
+void colour_bar(Svg& svg, const Frame& bar, const std::function<Rgb(double)>& colour,
+                const std::vector<Tick>& ticks, std::string_view title);
+
+}  // namespace xor_picture
