@@ -84,6 +84,40 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRange{"1e-350", "double"}, BadRange{"0:1:1e-7", "ponad 1000000"},
                     BadRange{"1e-300:1e300:1", "za duzo cyfr"}));
 
+struct ListCase {
+  const char* text;
+  std::vector<std::string> values;  // empty when the list is refused
+  const char* says;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class Lists : public testing::TestWithParam<ListCase> {};
+
+// Each item is a range of its own, read as parse_range reads it.
+TEST_P(Lists, JoinTheirItemsInTheOrderWritten) {
+  const ListCase& c = GetParam();
+  const xor_grid::Range list = xor_grid::parse_list(c.text, 12);
+  std::vector<std::string> texts;
+  for (const xor_grid::GridValue& v : list.values) {
+    texts.push_back(v.text);
+    EXPECT_EQ(v.value, xor_console::parse_number(v.text)) << v.text;
+  }
+  EXPECT_EQ(texts, c.values);
+  EXPECT_NE(list.error.find(c.says), std::string::npos) << list.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Lists,
+    testing::Values(ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""},
+                    ListCase{"0.5,1:3:1", {"0.5", "1", "2", "3"}, ""},
+                    ListCase{"0:0.3:0.1,5", {"0", "0.1", "0.2", "0.3", "5"}, ""},
+                    ListCase{"5,0.5", {"5", "0.5"}, ""}, ListCase{"1", {"1"}, ""},
+                    ListCase{"1,,2", {}, "nie jest liczba"}, ListCase{"1,", {}, "nie jest liczba"},
+                    ListCase{",1", {}, "nie jest liczba"}, ListCase{"1,2:1:1", {}, "mniejsze"},
+                    ListCase{"0:1:0.1,1:2:1", {}, "lista \"0:1:0.1,1:2:1\" ma ponad 12"},
+                    ListCase{"0:2:0.1", {}, "ponad 12"}));
+
 struct CellCase {
   double wsp_ucz;
   double beta;

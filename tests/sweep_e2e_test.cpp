@@ -104,6 +104,14 @@ TEST(Sweep, TableIsTheDefault) {
   EXPECT_NE(r.out.find("Legenda"), std::string::npos);
 }
 
+TEST(Sweep, ListsAreSweptInTheOrderWritten) {
+  const Result r = sweep("--csv --uczenie 5,0.5 --beta 5,1:2:1 --limit-epok 300");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "wsp_ucz,beta,epoki,stan\n5,5,300,limit\n5,1,300,limit\n5,2,300,limit\n"
+            "0.5,5,221,nauczona\n0.5,1,300,limit\n0.5,2,300,limit\n");
+}
+
 struct BadCall {
   const char* args;
   int status;
@@ -132,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"--uczenie nan --beta 1", 2, "nie jest liczba"},
                     BadCall{"--uczenie 1 --beta 1e999", 2, "nie jest liczba"},
                     BadCall{"--uczenie 1e400 --beta 1", 2, "double"},
-                    BadCall{"--uczenie 0,5 --beta 1", 2, "kropka"},
+                    BadCall{"--uczenie 0.5,,1 --beta 1", 2, "kropka"},
                     BadCall{"--uczenie 1 --beta 1 --limit-epok 0", 2, "--limit-epok"},
                     BadCall{"--uczenie 1 --beta 1 --limit-epok 1.5", 2, "--limit-epok"},
                     BadCall{"--uczenie 1 --beta 1 --watki 0", 2, "--watki"},

@@ -1,0 +1,277 @@
+// Runs the built xor_curve: its CSV against the trainer's own transcripts,
+// its pictures through a real XML checker and SVG renderer, and bad calls.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "curve/record.h"
+#include "picture/colour.h"
+#include "run_program.h"
+
+namespace {
+
+std::string curve_command() { return "CURVE='" + program("XOR_CURVE", XOR_CURVE_PATH) + "'"; }
+
+Result curve(const std::string& args) {
+  return run_shell("", "$CURVE " + args + " > \"$OUT\" 2> \"$ERR\"", curve_command());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// "wsp_ucz,beta,epoka,Y0,Y1,Y2,Y3," for every epoch report of a trainer's
+// transcript.
+std::vector<std::string> reported_rows(const std::string& transcript, const std::string& lead) {
+  std::vector<std::string> rows;
+  const std::vector<std::string> lines = lines_of(transcript);
+  for (std::size_t k = 0; k + 4 < lines.size(); ++k) {
+    // "epoka: N " with a space before the line's end; the results block has
+    // the same line, but its outputs have three decimals, not six.
+    if (lines[k].rfind("epoka: ", 0) != 0 || lines[k + 1].size() != 12) {
+      continue;
+    }
+    std::string row = lead + lines[k].substr(7, lines[k].size() - 8);
+    for (std::size_t i = 1; i <= 4; ++i) {
+      row += "," + lines[k + i].substr(4);
+    }
+    rows.push_back(row + ",");
+  }
+  return rows;
+}
+
+// The CSV rows without the error; the errors on their own, as doubles.
+void split_rows(const std::vector<std::string>& csv, std::vector<std::string>& rows,
+                std::vector<double>& errors) {
+  for (const std::string& line : csv) {
+    const std::size_t comma = line.rfind(',');
+    rows.push_back(line.substr(0, comma + 1));
+    errors.push_back(std::strtod(line.c_str() + comma + 1, nullptr));
+  }
+}
+
+// Every epoch's largest squared error, from the trainer's own steps.
+std::vector<double> errors_of(double rate, double beta) {
+  std::vector<double> errors;
+  xor_run::train(rate, beta, 1000000, [&](const xor_net::Network& n) {
+    errors.push_back(xor_curve::largest_squared_error(n));
+  });
+  return errors;
+}
+
+TEST(Csv, IsTheWholeTranscriptOfTheShortRun) {
+  const Result r = curve("--csv --uczenie 0.5 --beta 5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> csv = lines_of(r.out);
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.front(), "wsp_ucz,beta,epoka,Y0,Y1,Y2,Y3,blad");
+  csv.erase(csv.begin());
+  std::vector<std::string> rows;
+  std::vector<double> errors;
+  split_rows(csv, rows, errors);
+  EXPECT_EQ(rows, reported_rows(read_file(XOR_TEST_DATA "/run_0.5_5.txt"), "0.5,5,"));
+  EXPECT_EQ(errors, errors_of(0.5, 5)) << "each error reads back as the very same double";
+  // The number the stop test compares: over the threshold until the last epoch.
+  ASSERT_EQ(errors.size(), 221u);
+  EXPECT_LE(errors.back(), 0.0001);
+  for (std::size_t k = 0; k + 1 < errors.size(); ++k) {
+    EXPECT_GT(errors[k], 0.0001) << "epoch " << k + 1;
+  }
+}
+
+TEST(Csv, EndsWithTheTrainersLastEpochsOfTheLongRun) {
+  constexpr int kLast = 200;
+  const Result t = run_shell("5\n1\n", "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"");
+  ASSERT_EQ(t.status, 0) << t.err;
+  std::vector<std::string> expected = reported_rows(t.out, "5,1,");
+  ASSERT_EQ(expected.size(), 18384u);
+  expected.erase(expected.begin(), expected.end() - kLast);
+
+  const Result r =
+      run_shell("", "$CURVE --csv --uczenie 5 --beta 1 > \"$OUT\" 2> \"$ERR\"; echo $? > \"$ERR\"",
+                curve_command());
+  EXPECT_EQ(r.err, "0\n");
+  std::vector<std::string> csv = lines_of(r.out);
+  ASSERT_EQ(csv.size(), 18385u);
+  csv.erase(csv.begin(), csv.end() - kLast);
+  std::vector<std::string> rows;
+  std::vector<double> errors;
+  split_rows(csv, rows, errors);
+  EXPECT_EQ(rows, expected);
+  const std::vector<double> all = errors_of(5, 1);
+  EXPECT_EQ(errors, std::vector<double>(all.end() - kLast, all.end()));
+}
+
+TEST(Csv, KeepsEveryNthEpochOfEveryRunAndTheLast) {
+  const Result r = curve("--csv --co 100 --uczenie 0.5,5 --beta 5 --limit-epok 250");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> heads;
+  for (const std::string& line : lines_of(r.out)) {
+    heads.push_back(line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1)));
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"wsp_ucz,beta,epoka", "0.5,5,100", "0.5,5,200",
+                                             "0.5,5,221", "5,5,100", "5,5,200", "5,5,250"}));
+}
+
+TEST(Summary, NamesEachRunsEndWithoutCsv) {
+  const Result r = curve("--uczenie 0.5,0 --beta 5 --limit-epok 200");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "wsp_ucz 0.5, beta 5: nie nauczona w 200 epok\n"
+            "wsp_ucz 0, beta 5: zastoj w epoce 1, wagi stoja\n");
+  EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
+}
+
+// The RGB pixels of a PNG file, read with libpng; empty when it cannot be read.
+std::vector<xor_picture::Rgb> pixels(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    return {};
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
+    return {};
+  }
+  std::vector<xor_picture::Rgb> rgb;
+  for (std::size_t k = 0; k + 2 < bytes.size(); k += 3) {
+    rgb.push_back({bytes[k], bytes[k + 1], bytes[k + 2]});
+  }
+  return rgb;
+}
+
+bool has_colour(const std::vector<xor_picture::Rgb>& image, xor_picture::Rgb c) {
+  auto near = [](int a, int b) { return a - b < 24 && b - a < 24; };
+  for (const xor_picture::Rgb& p : image) {
+    if (near(p.r, c.r) && near(p.g, c.g) && near(p.b, c.b)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Picture {
+  const char* args;    // with $PIC for the picture's file
+  const char* option;  // the option that draws it
+  std::vector<xor_picture::Rgb> colours;
+};
+
+void PrintTo(const Picture& p, std::ostream* os) { *os << p.args; }
+
+class Pictures : public testing::TestWithParam<Picture> {};
+
+TEST_P(Pictures, AreWellFormedAndRenderInTheirColours) {
+  const Picture& p = GetParam();
+  std::string pic = "curve_picture_" + std::to_string(getpid()) + "_";
+  for (const char c : std::string(testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    pic += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  }
+  const Result r = run_shell("",
+                             "$CURVE " + std::string(p.args) + " " + p.option +
+                                 " \"$PIC.svg\" > /dev/null 2> \"$ERR\" && "
+                                 "xmllint --noout \"$PIC.svg\" 2>> \"$ERR\" && "
+                                 "rsvg-convert -o \"$PIC.png\" \"$PIC.svg\" 2>> \"$ERR\"; "
+                                 "echo $? > \"$OUT\"; ls \"$PIC\".* >> \"$OUT\"",
+                             curve_command() + " PIC='" + pic + "'");
+  EXPECT_EQ(r.out, "0\n" + pic + ".png\n" + pic + ".svg\n")
+      << "checked, rendered, no temporary file left: " << r.err;
+  const std::vector<xor_picture::Rgb> image = pixels(pic + ".png");
+  EXPECT_GT(image.size(), 100000u);
+  EXPECT_TRUE(has_colour(image, {255, 255, 255}));
+  EXPECT_TRUE(has_colour(image, {0, 0, 0}));
+  for (const xor_picture::Rgb& c : p.colours) {
+    EXPECT_TRUE(has_colour(image, c)) << xor_picture::hex(c);
+  }
+  std::remove((pic + ".svg").c_str());
+  std::remove((pic + ".png").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Pictures,
+    testing::Values(
+        // One run: its line, and the four outputs under it.
+        Picture{"--uczenie 5 --beta 1",
+                "--svg",
+                {xor_picture::distinct(0), xor_picture::distinct(1), xor_picture::distinct(2),
+                 xor_picture::distinct(3)}},
+        Picture{"--uczenie 0.5,1,5 --beta 1",
+                "--svg",
+                {xor_picture::distinct(0), xor_picture::distinct(1), xor_picture::distinct(2)}},
+        // A run that breaks down still draws what came before.
+        Picture{"--uczenie 1e300 --beta 1", "--svg", {xor_picture::distinct(0)}},
+        // Both ends of the scale, where the network says 0 and where it says 1.
+        Picture{"--uczenie 5 --beta 1",
+                "--powierzchnia",
+                {xor_picture::diverging(0), xor_picture::diverging(1)}}));
+
+struct BadCall {
+  const char* args;
+  int status;
+  const char* says;
+};
+
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
+
+class BadCalls : public testing::TestWithParam<BadCall> {};
+
+TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
+  const BadCall& c = GetParam();
+  const Result r = curve(c.args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCalls,
+    testing::Values(
+        BadCall{"--beta 1", 2, "wymagan"}, BadCall{"--uczenie 1", 2, "wymagan"},
+        BadCall{"--uczenie 1,2,3,4 --beta 1,2,3,4", 2, "16 przebiegow"},
+        BadCall{"--uczenie 0:1:0.05 --beta 1", 2, "ponad 12"},
+        BadCall{"--uczenie 1,x --beta 1", 2, "nie jest liczba"},
+        BadCall{"--uczenie 1 --beta 2:1:1", 2, "mniejsze"},
+        BadCall{"--uczenie 0.5,5 --beta 1 --powierzchnia p.svg", 2, "jeden przebieg"},
+        BadCall{"--uczenie 1 --beta 1 --svg p.svg --powierzchnia p.svg", 2, "ten sam plik"},
+        BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
+        BadCall{"--uczenie 1 --beta 1 --csv --co 0", 2, "--co"},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 1e6", 2, "--limit-epok"},
+        BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
+        BadCall{"--uczenie 1 --beta 1 --svg", 2, "wartosci"},
+        BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1, "/nonexistent/dir/x.svg"},
+        BadCall{"--uczenie 1 --beta 1 --powierzchnia /nonexistent/dir/y.svg", 1,
+                "/nonexistent/dir/y.svg"}));
+
+TEST(Output, ThatCannotBeWrittenEndsWithStatus1) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const Result r =
+      run_shell("", "$CURVE --csv --uczenie 0.5 --beta 5 > /dev/full 2> \"$ERR\"", curve_command());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nie mozna wypisac"), std::string::npos) << r.err;
+}
+
+TEST(Help, ShowsTheUsage) {
+  const Result r = curve("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option :
+       {"--uczenie", "--beta", "--limit-epok", "--svg", "--powierzchnia", "--csv", "--co"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The pieces of xor_curve: keeping a long curve by its columns' extremes,
+// the CSV rows, what a record keeps of a run, and the pictures it draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "captured.h"
+#include "console/output.h"
+#include "curve/csv.h"
+#include "curve/extremes.h"
+#include "curve/picture.h"
+#include "curve/record.h"
+
+namespace {
+
+// A smooth fall with one sharp spike up and one down, the points a sampled
+// picture would miss.
+constexpr std::int64_t kPoints = 100000;
+constexpr std::int64_t kSpikeUp = 54321;
+constexpr std::int64_t kSpikeDown = 77777;
+
+double curve(std::int64_t x) {
+  if (x == kSpikeUp) {
+    return 5.0;
+  }
+  if (x == kSpikeDown) {
+    return -5.0;
+  }
+  return 1.0 / static_cast<double>(x) + 0.001 * std::sin(static_cast<double>(x) / 50);
+}
+
+TEST(Extremes, KeepEachColumnsLowestAndHighestPoint) {
+  xor_curve::Extremes e(64);
+  for (std::int64_t x = 1; x <= kPoints; ++x) {
+    e.add(x, curve(x));
+  }
+  const std::vector<xor_curve::Column>& columns = e.columns();
+  ASSERT_LE(columns.size(), 64u);
+  ASSERT_GE(columns.size(), 32u) << "columns are only merged when full";
+  bool up = false;
+  bool down = false;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::int64_t from = static_cast<std::int64_t>(k) * e.span() + 1;
+    const std::int64_t to = std::min(kPoints, from + e.span() - 1);
+    std::int64_t lowest = from;
+    std::int64_t highest = from;
+    for (std::int64_t x = from; x <= to; ++x) {
+      lowest = curve(x) < curve(lowest) ? x : lowest;
+      highest = curve(x) > curve(highest) ? x : highest;
+    }
+    const xor_curve::Column& c = columns[k];
+    ASSERT_TRUE(c.filled);
+    EXPECT_EQ(c.first.x, from) << "column " << k;
+    EXPECT_EQ(c.last.x, to) << "column " << k;
+    EXPECT_EQ(c.low.x, lowest) << "column " << k;
+    EXPECT_EQ(c.high.x, highest) << "column " << k;
+    EXPECT_EQ(c.low.y, curve(lowest));
+    EXPECT_EQ(c.high.y, curve(highest));
+    up = up || c.high.x == kSpikeUp;
+    down = down || c.low.x == kSpikeDown;
+  }
+  EXPECT_TRUE(up && down) << "both spikes are kept";
+}
+
+TEST(Extremes, PassOverPointsThatAreNotNumbers) {
+  xor_curve::Extremes e(4);
+  e.add(1, 0.5);
+  e.add(2, std::nan(""));
+  e.add(3, HUGE_VAL);
+  ASSERT_EQ(e.columns().size(), 3u);
+  EXPECT_TRUE(e.columns()[0].filled);
+  EXPECT_FALSE(e.columns()[1].filled);
+  EXPECT_FALSE(e.columns()[2].filled);
+}
+
+TEST(Extremes, TraceGivesEveryPixelColumnsExtremesInOrder) {
+  xor_curve::Extremes e(2000);
+  for (std::int64_t x = 1; x <= kPoints; ++x) {
+    e.add(x, curve(x));
+  }
+  // Pixels of a whole number of the kept columns each.
+  const std::int64_t wide = 16 * e.span();
+  const auto place = [&](double x) { return (x - 1) / static_cast<double>(wide); };
+  const std::vector<xor_curve::Sample> points = xor_curve::trace(e, place);
+  const std::int64_t pixels = (kPoints + wide - 1) / wide;
+  ASSERT_GE(pixels, 50);
+  ASSERT_LE(points.size(), static_cast<std::size_t>(4 * pixels));
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    ASSERT_LT(points[k - 1].x, points[k].x) << "in the order they came";
+  }
+  for (std::int64_t pixel = 0; pixel < pixels; ++pixel) {
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    for (std::int64_t x = pixel * wide + 1; x <= std::min(kPoints, (pixel + 1) * wide); ++x) {
+      low = std::min(low, curve(x));
+      high = std::max(high, curve(x));
+    }
+    double drawn_low = HUGE_VAL;
+    double drawn_high = -HUGE_VAL;
+    for (const xor_curve::Sample& s : points) {
+      if ((s.x - 1) / wide == pixel) {
+        drawn_low = std::min(drawn_low, s.y);
+        drawn_high = std::max(drawn_high, s.y);
+      }
+    }
+    EXPECT_EQ(drawn_low, low) << "pixel " << pixel;
+    EXPECT_EQ(drawn_high, high) << "pixel " << pixel;
+  }
+}
+
+struct Row {
+  std::int64_t epoch;
+  xor_net::PerPattern y;
+  double worst;
+  const char* text;
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.text; }
+
+class CsvRows : public testing::TestWithParam<Row> {};
+
+TEST_P(CsvRows, PrintTheTrainersDigitsAndTheErrorInFull) {
+  const Row& r = GetParam();
+  const std::string text = captured(
+      [&](xor_console::Output& out) { xor_curve::csv_row(out, "0.5,5,", r.epoch, r.y, r.worst); });
+  EXPECT_EQ(text, r.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvRows,
+    testing::Values(Row{1,
+                        {0.4957643, 0.998073, 0.998073, 0.0000456},
+                        0.1,
+                        "0.5,5,1,0.495764,0.998073,"
+                        "0.998073,0.000046,0.1\n"},
+                    Row{221,
+                        {0.0099915, 0.9954594, 0.9954594, 0.0036591},
+                        9.98317e-05,
+                        "0.5,5,221,0.009992,0.995459,0.995459,0.003659,9.98317e-05\n"},
+                    Row{7,
+                        {0.1, 0.2, 0.3, 0.4},
+                        0.1 + 0.2,
+                        "0.5,5,7,0.100000,0.200000,0.300000,0.400000,"
+                        "0.30000000000000004\n"},
+                    Row{3,
+                        {std::nan(""), 0, 1, 0.5},
+                        std::nan(""),
+                        "0.5,5,3,nan,0.000000,1.000000,"
+                        "0.500000,nan\n"}));
+
+TEST(CsvRows, KeepEveryNthEpochAndAlwaysTheLast) {
+  const std::string text = captured([&](xor_console::Output& out) {
+    xor_curve::CsvRows rows(out, "0.5,5,", 100);
+    const xor_run::Outcome end = xor_run::train(0.5, 5, 1000000, [&](const xor_net::Network& n) {
+      rows(n, xor_curve::largest_squared_error(n));
+    });
+    rows.finish(end.epochs);
+  });
+  std::vector<std::string> epochs;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    epochs.push_back(text.substr(at + 6, text.find(',', at + 6) - at - 6));
+  }
+  EXPECT_EQ(epochs, (std::vector<std::string>{"100", "200", "221"}));
+}
+
+TEST(Record, LargestSquaredErrorIsWhatTheStopTestSees) {
+  xor_curve::Record r({0.5, "0.5"}, {5, "5"}, 100, true);
+  std::vector<double> worst;
+  xor_curve::record(r, 1000000, [&](const xor_net::Network& n, double w) {
+    worst.push_back(w);
+    EXPECT_EQ(w <= xor_net::kThreshold, xor_net::trained(n)) << n.epoka;
+  });
+  EXPECT_EQ(r.outcome.epochs, 221);
+  EXPECT_EQ(worst.size(), 221u);
+  EXPECT_LE(worst.back(), xor_net::kThreshold);
+}
+
+TEST(Record, LearnedNetworkGivesTheLastEpochsOutputsAtThePatterns) {
+  for (const double rate : {0.5, 5.0}) {
+    xor_curve::Record r({rate, ""}, {1, "1"}, 100, false);
+    xor_net::Network last;
+    xor_curve::record(r, 1000000, [&](const xor_net::Network& n, double) { last = n; });
+    ASSERT_EQ(r.learned.epoka, r.outcome.epochs);
+    for (int i = 0; i < xor_net::kPatterns; ++i) {
+      EXPECT_EQ(xor_net::output_at(r.learned, last.X[i][0], last.X[i][1]), last.Y[i])
+          << "rate " << rate << ", pattern " << i;
+    }
+  }
+}
+
+struct Ending {
+  double rate;
+  double beta;
+  std::int64_t limit;
+  const char* says;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.rate << "/" << e.beta; }
+
+class Descriptions : public testing::TestWithParam<Ending> {};
+
+TEST_P(Descriptions, NameHowTheRunEnded) {
+  const Ending& e = GetParam();
+  xor_curve::Record r({e.rate, "r"}, {e.beta, "b"}, 100, true);
+  xor_curve::record(r, e.limit, [](const xor_net::Network&, double) {});
+  EXPECT_EQ(xor_curve::describe(r, e.limit), e.says);
+  // Both pictures draw whatever the ending.
+  const std::string curve = xor_curve::learning_curve({r}, e.limit);
+  const std::string surface = xor_curve::surface(r, e.limit);
+  EXPECT_NE(curve.find(e.says), std::string::npos);
+  EXPECT_NE(surface.find(e.says), std::string::npos);
+  EXPECT_EQ(curve.find("nan\""), std::string::npos) << "no coordinate is not a number";
+  EXPECT_EQ(surface.find("nan\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Descriptions,
+    testing::Values(Ending{0.5, 5, 1000000, "wsp_ucz r, beta b: nauczona w epoce 221"},
+                    Ending{5, 2, 300, "wsp_ucz r, beta b: nie nauczona w 300 epok"},
+                    Ending{1e300, 1, 1000000,
+                           "wsp_ucz r, beta b: wyjscia przestaly byc liczbami w epoce 3"},
+                    Ending{0, 1, 1000000, "wsp_ucz r, beta b: zastoj w epoce 1, wagi stoja"}));
+
+TEST(Pictures, MillionEpochCurveStaysSmall) {
+  xor_curve::Record r({5, "5"}, {2, "2"}, xor_curve::columns_to_keep(), true);
+  xor_curve::record(r, 1000000, [](const xor_net::Network&, double) {});
+  EXPECT_LE(r.error.columns().size(), xor_curve::columns_to_keep());
+  const std::string svg = xor_curve::learning_curve({r}, 1000000);
+  EXPECT_LT(svg.size(), 400000u);
+  EXPECT_NE(svg.find("nie nauczona w 1000000 epok"), std::string::npos);
+}
+
+}  // namespace
