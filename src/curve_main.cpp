@@ -117,10 +117,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
 
   std::vector<xor_curve::Record> runs;
-  for (const xor_grid::GridValue& rate : rates.values) {
-    for (const xor_grid::GridValue& beta : betas.values) {
-      runs.emplace_back(rate, beta, xor_curve::columns_to_keep(), total == 1);
-    }
+  for (std::size_t k = 0; k < total; ++k) {
+    runs.emplace_back(rates.values[k / betas.values.size()], betas.values[k % betas.values.size()],
+                      xor_curve::columns_to_keep(), total == 1);
   }
   std::function<void(std::size_t)> progress;
   if (xor_console::is_terminal(stderr)) {

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -118,20 +119,24 @@ TEST(Csv, EndsWithTheTrainersLastEpochsOfTheLongRun) {
 TEST(Csv, KeepsEveryNthEpochOfEveryRunAndTheLast) {
   const Result r = curve("--csv --co 100 --uczenie 0.5,5 --beta 5 --limit-epok 250");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> heads;
-  for (const std::string& line : lines_of(r.out)) {
-    heads.push_back(line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1)));
-  }
+  const std::vector<std::string> lines = lines_of(r.out);
+  std::vector<std::string> heads(lines.size());
+  // Each line up to its third comma.
+  std::transform(lines.begin(), lines.end(), heads.begin(), [](const std::string& line) {
+    return line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1));
+  });
   EXPECT_EQ(heads, (std::vector<std::string>{"wsp_ucz,beta,epoka", "0.5,5,100", "0.5,5,200",
                                              "0.5,5,221", "5,5,100", "5,5,200", "5,5,250"}));
 }
 
 TEST(Summary, NamesEachRunsEndWithoutCsv) {
-  const Result r = curve("--uczenie 0.5,0 --beta 5 --limit-epok 200");
+  const Result r = curve("--uczenie 0.5,0,1e300 --beta 5 --limit-epok 200");
   ASSERT_EQ(r.status, 0) << r.err;
+  // A value too long to read whole is named by its shortest form.
   EXPECT_EQ(r.out,
             "wsp_ucz 0.5, beta 5: nie nauczona w 200 epok\n"
-            "wsp_ucz 0, beta 5: zastoj w epoce 1, wagi stoja\n");
+            "wsp_ucz 0, beta 5: zastoj w epoce 1, wagi stoja\n"
+            "wsp_ucz 1e+300, beta 5: wyjscia przestaly byc liczbami w epoce 3\n");
   EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -210,12 +211,14 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
   xor_curve::record(r, e.limit, [](const xor_net::Network&, double) {});
   EXPECT_EQ(xor_curve::describe(r, e.limit), e.says);
   // Both pictures draw whatever the ending.
-  const std::string curve = xor_curve::learning_curve({r}, e.limit);
+  const std::string learning = xor_curve::learning_curve({r}, e.limit);
   const std::string surface = xor_curve::surface(r, e.limit);
-  EXPECT_NE(curve.find(e.says), std::string::npos);
+  EXPECT_NE(learning.find(e.says), std::string::npos);
   EXPECT_NE(surface.find(e.says), std::string::npos);
-  EXPECT_EQ(curve.find("nan\""), std::string::npos) << "no coordinate is not a number";
-  EXPECT_EQ(surface.find("nan\""), std::string::npos);
+  // No coordinate is not a number (text may say "nan", as the trainer does).
+  const std::regex not_a_number("=\"[^\"]*nan");
+  EXPECT_FALSE(std::regex_search(learning, not_a_number));
+  EXPECT_FALSE(std::regex_search(surface, not_a_number));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,7 +17,8 @@ struct Escaped {
 class Escaping : public testing::TestWithParam<Escaped> {};
 
 TEST_P(Escaping, LeavesNothingThatBreaksTheDocument) {
-  EXPECT_EQ(xor_picture::escape(GetParam().text), GetParam().svg);
+  const Escaped& c = GetParam();
+  EXPECT_EQ(xor_picture::escape(c.text), c.svg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Escaping,
@@ -46,7 +47,8 @@ struct Label {
 class RoundLabels : public testing::TestWithParam<Label> {};
 
 TEST_P(RoundLabels, ReadAsTheirValue) {
-  EXPECT_EQ(xor_picture::round_label(GetParam().m, GetParam().e), GetParam().text);
+  const Label& c = GetParam();
+  EXPECT_EQ(xor_picture::round_label(c.m, c.e), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoundLabels,

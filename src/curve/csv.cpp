@@ -1,7 +1,8 @@
 #include "curve/csv.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <cstddef>
 #include <utility>
 
 namespace xor_curve {
@@ -10,10 +11,9 @@ void csv_row(xor_console::Output& out, const std::string& lead, std::int64_t epo
              const xor_net::PerPattern& y, double worst) {
   // The lead, the epoch, four outputs of at most 400 characters each, the
   // error and the separators.
-  char* const begin = out.room(lead.size() + 20 + xor_net::kPatterns * 401 + 32);
+  char* const begin = out.room(lead.size() + 20 + std::size_t{xor_net::kPatterns} * 401 + 32);
   char* p = begin;
-  std::memcpy(p, lead.data(), lead.size());
-  p += lead.size();
+  p = std::copy(lead.begin(), lead.end(), p);
   p = std::to_chars(p, p + 20, epoch).ptr;
   for (const double v : y) {
     *p++ = ',';

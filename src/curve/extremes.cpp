@@ -1,7 +1,9 @@
 #include "curve/extremes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace xor_curve {
 
@@ -41,12 +43,11 @@ namespace {
 
 void put(std::vector<Sample>& points, const Column& c) {
   const bool low_first = c.low.x <= c.high.x;
-  for (const Sample& s :
-       {c.first, low_first ? c.low : c.high, low_first ? c.high : c.low, c.last}) {
-    if (points.empty() || points.back().x != s.x) {
-      points.push_back(s);
-    }
-  }
+  const std::array<Sample, 4> in_order = {c.first, low_first ? c.low : c.high,
+                                          low_first ? c.high : c.low, c.last};
+  // One point may be two of the four; it is drawn once.
+  std::copy_if(in_order.begin(), in_order.end(), std::back_inserter(points),
+               [&](const Sample& s) { return points.empty() || points.back().x != s.x; });
 }
 
 }  // namespace

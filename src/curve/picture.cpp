@@ -71,20 +71,18 @@ std::int64_t longest(const std::vector<Record>& runs) {
 
 // The last point a run drew.
 const Sample* last_point(const Extremes& e) {
-  for (auto c = e.columns().rbegin(); c != e.columns().rend(); ++c) {
-    if (c->filled) {
-      return &c->last;
-    }
-  }
-  return nullptr;
+  const auto c = std::find_if(e.columns().rbegin(), e.columns().rend(),
+                              [](const Column& column) { return column.filled; });
+  return c == e.columns().rend() ? nullptr : &c->last;
 }
 
 std::vector<Point> line_of(const Extremes& e, const std::function<double(double)>& x_place,
                            const std::function<double(double)>& y_place) {
-  std::vector<Point> points;
-  for (const Sample& s : trace(e, x_place)) {
-    points.push_back({x_place(static_cast<double>(s.x)), y_place(s.y)});
-  }
+  const std::vector<Sample> samples = trace(e, x_place);
+  std::vector<Point> points(samples.size());
+  std::transform(samples.begin(), samples.end(), points.begin(), [&](const Sample& s) {
+    return Point{x_place(static_cast<double>(s.x)), y_place(s.y)};
+  });
   return points;
 }
 
@@ -208,9 +206,10 @@ void heatmap_row(xor_picture::Svg& svg, const xor_net::Network& n, int row, cons
 
 // The 0.5 contour by marching squares over the cells' corners.
 std::string contour(const xor_net::Network& n, const Frame& f) {
-  std::vector<double> v(static_cast<std::size_t>((kCells + 1) * (kCells + 1)));
+  constexpr std::size_t kSide = kCells + 1;
+  std::vector<double> v(kSide * kSide);
   auto at = [&](int i, int j) -> double& {
-    return v[static_cast<std::size_t>(j * (kCells + 1) + i)];
+    return v[static_cast<std::size_t>(j) * kSide + static_cast<std::size_t>(i)];
   };
   for (int j = 0; j <= kCells; ++j) {
     for (int i = 0; i <= kCells; ++i) {

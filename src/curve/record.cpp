@@ -1,5 +1,6 @@
 #include "curve/record.h"
 
+#include <charconv>
 #include <utility>
 
 namespace xor_curve {
@@ -9,6 +10,18 @@ namespace {
 std::array<Extremes, xor_net::kPatterns> four(std::size_t columns, bool wanted) {
   const std::size_t n = wanted ? columns : 2;
   return {Extremes(n), Extremes(n), Extremes(n), Extremes(n)};
+}
+
+// A value as a legend names it: its decimal, or when that is too long to
+// read (1e300 spelled out), the shortest form of the same double.
+std::string shown(const xor_grid::GridValue& v) {
+  constexpr std::size_t kLongest = 16;
+  if (v.text.size() <= kLongest) {
+    return v.text;
+  }
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), v.value);
+  return std::string(text.data(), end.ptr);
 }
 
 }  // namespace
@@ -27,7 +40,7 @@ Record::Record(xor_grid::GridValue rate_, xor_grid::GridValue beta_, std::size_t
 }
 
 std::string describe(const Record& r, std::int64_t limit) {
-  const std::string run = "wsp_ucz " + r.rate.text + ", beta " + r.beta.text + ": ";
+  const std::string run = "wsp_ucz " + shown(r.rate) + ", beta " + shown(r.beta) + ": ";
   const std::string epoch = std::to_string(r.outcome.epochs);
   switch (r.outcome.state) {
     case xor_run::State::trained:

@@ -23,7 +23,7 @@ std::uint8_t channel(double v) {
 // t from 0 to 1 along evenly spaced stops, clamped.
 Rgb along(const std::array<Stop, 5>& stops, double t) {
   // Written so that a value that is not a number takes the low end.
-  t = (t > 0 ? std::min(t, 1.0) : 0.0) * (stops.size() - 1);
+  t = (t > 0 ? std::min(t, 1.0) : 0.0) * static_cast<double>(stops.size() - 1);
   const auto k = std::min<std::size_t>(static_cast<std::size_t>(t), stops.size() - 2);
   const double f = t - static_cast<double>(k);
   const Stop& a = stops[k];

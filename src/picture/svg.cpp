@@ -39,10 +39,8 @@ std::string escape(std::string_view text) {
 
 std::string number(double v) {
   // Rounded to a tenth first, so that -0.04 is written as 0.0 and not -0.0.
-  double tenth = std::round(v * 10) / 10;
-  if (tenth == 0) {
-    tenth = 0;
-  }
+  // Adding 0 turns -0 into 0.
+  const double tenth = std::round(v * 10) / 10 + 0.0;
   std::array<char, 400> text{};
   const auto end =
       std::to_chars(text.data(), text.data() + text.size(), tenth, std::chars_format::fixed, 1);
@@ -53,8 +51,7 @@ std::string number(double v) {
   return s;
 }
 
-Svg::Svg(double width, double height) {
-  s_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+Svg::Svg(double width, double height) : s_("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
   s_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
         number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
         "\" font-family=\"sans-serif\" font-size=\"11\">\n";
