@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -194,6 +193,18 @@ TEST(Record, LearnedNetworkGivesTheLastEpochsOutputsAtThePatterns) {
   }
 }
 
+// Whether any attribute value of the document holds "nan".
+bool attribute_says_nan(const std::string& svg) {
+  for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at)) {
+    const std::size_t end = svg.find('"', at + 2);
+    if (svg.substr(at + 2, end - at - 2).find("nan") != std::string::npos) {
+      return true;
+    }
+    at = end;
+  }
+  return false;
+}
+
 struct Ending {
   double rate;
   double beta;
@@ -216,9 +227,8 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
   EXPECT_NE(learning.find(e.says), std::string::npos);
   EXPECT_NE(surface.find(e.says), std::string::npos);
   // No coordinate is not a number (text may say "nan", as the trainer does).
-  const std::regex not_a_number("=\"[^\"]*nan");
-  EXPECT_FALSE(std::regex_search(learning, not_a_number));
-  EXPECT_FALSE(std::regex_search(surface, not_a_number));
+  EXPECT_FALSE(attribute_says_nan(learning));
+  EXPECT_FALSE(attribute_says_nan(surface));
 }
 
 INSTANTIATE_TEST_SUITE_P(
