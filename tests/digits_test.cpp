@@ -80,6 +80,21 @@ TEST_P(Divergence, SweepStopsAtItsPlatformsEpoch) {
                         std::to_string(expected(d, p)) + ",nauczona\n")
       << (p.windows ? "mingw-w64" : "glibc") << " build";
 }
+
+// A sweep built elsewhere with glibc (another architecture, compiler or
+// flags) gives this build's table to the last cell.
+TEST(SameExp, SweepGivesTheCsvOfTheSweepBuiltHere) {
+  const std::string grid =
+      " --csv --uczenie 1:8:1 --beta 0.5:1.5:0.25 --limit-epok 40000 --watki 4";
+  const Printed here = printed_by("", std::string(XOR_SWEEP_PATH) + grid, 100000, "");
+  const Printed p = printed_by("", "$SWEEP" + grid, 100000,
+                               "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
+  if (p.windows) {
+    GTEST_SKIP() << "a mingw-w64 build: its cells on the edge differ (see Divergence)";
+  }
+  EXPECT_NE(here.text.find("\n5,1,18384,nauczona\n"), std::string::npos) << here.text;
+  EXPECT_EQ(p.text, here.text);
+}
 #endif
 
 // Measured on the grid of learning rates 0.25:8:0.25 and betas 0.125:3:0.125.
