@@ -16,7 +16,8 @@ else()
 endif()
 
 install(TARGETS ${xor_programs} RUNTIME DESTINATION ${xor_bin_dir})
-install(DIRECTORY docs/ DESTINATION ${xor_doc_dir}
+# The example pictures, where the README's links look for them.
+install(DIRECTORY docs/ DESTINATION ${xor_doc_dir}/docs
   FILES_MATCHING PATTERN "*.svg"
   PATTERN "man" EXCLUDE)
 
