@@ -35,6 +35,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   std::string limit_text = "1000000";
   std::string threads_text;
   bool as_csv = false;
+  bool as_sheet = false;
   std::string picture;
   app.add_option("--uczenie", rates_text, "wspolczynniki uczenia, OD:DO:KROK albo jedna wartosc")
       ->required()
@@ -47,11 +48,15 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   app.add_option("--watki", threads_text, "liczba watkow (domyslnie: wszystkie rdzenie)")
       ->type_name("N");
   app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
+  app.add_flag("--arkusz", as_sheet, "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny");
   app.add_option("--svg", picture, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
 
+  if (as_csv && as_sheet) {
+    return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
+  }
   const std::optional<std::int64_t> limit = xor_cli::positive(limit_text);
   if (!limit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + limit_text +
@@ -99,7 +104,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (file && !(file->write(xor_grid::svg(grid)) && file->finish())) {
     return tool.failure(file->error());
   }
-  const std::string text = as_csv ? xor_grid::csv(grid) : xor_grid::table(grid);
+  const std::string text = as_csv     ? xor_grid::csv(grid)
+                           : as_sheet ? xor_grid::sheet(grid)
+                                      : xor_grid::table(grid);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     return tool.failure("nie mozna wypisac wynikow");
   }

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "grid/range.h"
+#include "grid/report.h"
+#include "grid/sweep.h"
 #include "run_program.h"
 
 namespace {
@@ -84,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CellsAgainstTheTrainer,
                                          Pair{"5", "1", "1000000", "nauczona"},
                                          Pair{"1e300", "1", "1000000", "nan"},
                                          Pair{"0", "1", "1000000", "zastoj"},
-                                         Pair{"5", "2", "300", "limit"}));
+                                         Pair{"5", "2", "300", "limit"},
+                                         // Pairs on the edge, where the last bit of exp
+                                         // decides: Linux and Windows stop at different
+                                         // epochs, each sweep with its own trainer.
+                                         Pair{"1.75", "1.5", "100000", "nauczona"},
+                                         Pair{"2.5", "1.25", "100000", "nauczona"}));
 
 TEST(Sweep, CsvDoesNotDependOnTheThreads) {
   const std::string grid = "--csv --uczenie 0:1:0.25 --beta 0:6:1.5 --limit-epok 30000";
@@ -148,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
                     BadCall{"--uczenie 1 --beta 1 extra", 2, "extra"},
                     BadCall{"--uczenie 1 --beta", 2, "wartosci"},
+                    BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
                     BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1,
                             "/nonexistent/dir/x.svg"}));
 
@@ -165,9 +176,84 @@ TEST(Sweep, PictureIsWrittenWhole) {
 TEST(Sweep, HelpShowsTheUsage) {
   const Result r = sweep("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--uczenie", "--beta", "--limit-epok", "--watki", "--csv", "--svg"}) {
+  for (const char* option : {"--uczenie", "--beta", "--limit-epok", "--watki", "--csv", "--arkusz",
+                             "--svg", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }
+
+TEST(Sweep, VersionNeedsNoOtherOption) {
+  const Result r = sweep("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "xor_sweep " XOR_VERSION "\n");
+}
+
+// The name the program is given for a file the test finds at `path`: with
+// XOR_DRIVE set (say "Z:", for a Windows build under Wine) an absolute path
+// is written as Windows writes it, drive letter and backslashes.
+std::string name_for_program(const std::filesystem::path& path) {
+  const char* drive = std::getenv("XOR_DRIVE");
+  if (drive == nullptr || !path.is_absolute()) {
+    return path.string();
+  }
+  std::string name = drive;
+  for (const char c : path.string()) {
+    name += c == '/' ? '\\' : c;
+  }
+  return name;
+}
+
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+using Format = std::string (*)(const xor_grid::Grid&);
+
+struct Output {
+  const char* flag;
+  Format format;
+  const char* picture;  // under the test's own folder
+  bool absolute;
+};
+
+void PrintTo(const Output& o, std::ostream* os) {
+  *os << (*o.flag != '\0' ? o.flag + 2 : "tabela");
+}
+
+class Outputs : public testing::TestWithParam<Output> {};
+
+// Byte for byte what the library makes of the grid in this process, on any
+// platform the program runs on, whatever the picture's path looks like.
+TEST_P(Outputs, AreTheLibrarysOwn) {
+  const Output& o = GetParam();
+  const std::string grid_args = "--uczenie 0:5:2.5 --beta 1:5:4 --limit-epok 20000";
+  const xor_grid::Range rates = xor_grid::parse_range("0:5:2.5", 10);
+  const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
+  const std::vector<xor_grid::Cell> cells = xor_grid::sweep({0, 2.5, 5}, {1, 5}, 20000, 1, nullptr);
+  const xor_grid::Grid grid{rates.values, betas.values, cells, 20000};
+
+  const std::string folder = "e2e_pictures_" + std::to_string(getpid());
+  const std::string relative = folder + "/" + o.picture;
+  const std::filesystem::path picture = std::filesystem::absolute(relative);
+  std::filesystem::create_directories(picture.parent_path());
+  const std::string name = o.absolute ? name_for_program(picture) : relative;
+  const Result r = run_shell(
+      "", "$SWEEP " + grid_args + " " + o.flag + " --svg \"$PICTURE\" > \"$OUT\" 2> \"$ERR\"",
+      "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "' PICTURE='" + name + "'");
+  const std::string written = bytes_of(picture);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == o.format(grid)) << r.out;
+  EXPECT_TRUE(written == xor_grid::svg(grid)) << "picture differs at " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outputs,
+    testing::Values(Output{"", xor_grid::table, "mapa.svg", false},
+                    Output{"--csv", xor_grid::csv, "z odstepem/mapa cieplna.svg", false},
+                    Output{"--arkusz", xor_grid::sheet, "z odstepem/mapa.svg", true}));
 
 }  // namespace

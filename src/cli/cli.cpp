@@ -10,6 +10,7 @@ Tool::Tool(std::string name, const std::string& description)
     : name_(std::move(name)), app_(description, name_) {
   app_.option_defaults()->group("Opcje");
   app_.set_help_flag("-h,--help", "pokaz ten opis i zakoncz");
+  app_.set_version_flag("--version", name_ + " " + XOR_VERSION, "pokaz wersje i zakoncz");
   app_.get_formatter()->label("Usage", "Uzycie");
   app_.get_formatter()->label("OPTIONS", "OPCJE");
   app_.get_formatter()->label("REQUIRED", "WYMAGANA");
@@ -23,6 +24,8 @@ std::optional<int> Tool::parse(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     const std::string help = app_.help();
     return std::fputs(help.c_str(), stdout) < 0 ? kFailure : 0;
+  } catch (const CLI::CallForVersion& version) {
+    return std::printf("%s\n", version.what()) < 0 ? kFailure : 0;
   } catch (const CLI::RequiredError&) {
     return usage_error("brak wymaganej opcji");
   } catch (const CLI::ParseError&) {

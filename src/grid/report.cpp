@@ -73,6 +73,19 @@ std::string csv(const Grid& grid) {
   return text;
 }
 
+std::string sheet(const Grid& grid) {
+  // No CSV field holds a comma, and its only points are decimal points.
+  std::string text = csv(grid);
+  for (char& c : text) {
+    if (c == ',') {
+      c = ';';
+    } else if (c == '.') {
+      c = ',';
+    }
+  }
+  return text;
+}
+
 namespace {
 
 using xor_picture::Anchor;

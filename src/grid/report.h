@@ -28,6 +28,10 @@ std::string table(const Grid& grid);
 // The header "wsp_ucz,beta,epoki,stan" and one row a cell.
 std::string csv(const Grid& grid);
 
+// The same rows for a spreadsheet with Polish settings: fields separated by
+// semicolons, numbers with a decimal comma.
+std::string sheet(const Grid& grid);
+
 // A heatmap: colour on a logarithmic scale of epochs, the other states in
 // marked colours of their own, labelled axes and a legend with the scale.
 std::string svg(const Grid& grid);

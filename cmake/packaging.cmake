@@ -1,0 +1,62 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a
+# .deb from a Linux build, a ZIP from the 32-bit Windows build.
+include(GNUInstallDirs)
+
+set(xor_programs xor_trainer ${XOR_TOOLS})
+set(xor_doc_name xor-trainer)
+
+if(WIN32)
+  # One folder, as a Windows user unpacks it: the programs beside their
+  # README and the pictures it shows.
+  set(xor_bin_dir .)
+  set(xor_doc_dir .)
+else()
+  set(xor_bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(xor_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${xor_doc_name})
+endif()
+
+install(TARGETS ${xor_programs} RUNTIME DESTINATION ${xor_bin_dir})
+# The example pictures, where the README's links look for them.
+install(DIRECTORY docs/ DESTINATION ${xor_doc_dir}/docs
+  FILES_MATCHING PATTERN "*.svg"
+  PATTERN "man" EXCLUDE)
+
+if(WIN32)
+  # Windows' own text editors expect CR LF; the README goes as plain text.
+  file(READ README.md xor_readme)
+  string(REPLACE "\n" "\r\n" xor_readme "${xor_readme}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${xor_readme}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION ${xor_doc_dir})
+else()
+  install(FILES README.md DESTINATION ${xor_doc_dir})
+  # One page a program, stamped with the version.
+  foreach(program ${xor_programs})
+    configure_file(docs/man/${program}.1 man/${program}.1 @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+endif()
+
+set(CPACK_PACKAGE_NAME ${xor_doc_name})
+set(CPACK_PACKAGE_VENDOR "xor_trainer")
+set(CPACK_PACKAGE_CONTACT "xor_trainer <xor-trainer@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "siec trzech neuronow uczona funkcji XOR metoda propagacji wstecznej")
+set(CPACK_PACKAGE_DESCRIPTION
+  "xor_trainer uczy siec trzech neuronow sigmoidalnych funkcji XOR i wypisuje\n\
+kazda epoke. Obok niego narzedzia wiersza polecen liczace ta sama siecia,\n\
+np. xor_sweep: po ilu epokach uczy sie kazda para z siatki parametrow.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# Dependencies from what the programs are linked with: none when they are
+# static, the C and C++ runtimes otherwise.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${xor_doc_name}-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)

@@ -1,0 +1,48 @@
+// Each tool's manual page keeps up with its --help.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+struct Page {
+  const char* variable;  // the environment variable that may name the program
+  const char* built;
+  const char* page;
+};
+
+void PrintTo(const Page& p, std::ostream* os) { *os << p.page; }
+
+class ManualPages : public testing::TestWithParam<Page> {};
+
+TEST_P(ManualPages, DescribeEveryOptionOfTheHelp) {
+  const Page& p = GetParam();
+  const Result help = run_shell("", "$TOOL --help > \"$OUT\" 2> \"$ERR\"",
+                                "TOOL='" + program(p.variable, p.built) + "'");
+  ASSERT_EQ(help.status, 0) << help.err;
+  std::string page;
+  for (const char c : read_file(std::string(XOR_MAN_DIR "/") + p.page)) {
+    if (c != '\\') {
+      page += c;  // roff writes a hyphen as \-
+    }
+  }
+  std::set<std::string> options;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    options.insert(it->str());
+  }
+  EXPECT_FALSE(options.empty()) << help.out;
+  for (const std::string& o : options) {
+    EXPECT_NE(page.find(o), std::string::npos) << o << " is missing from " << p.page;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManualPages,
+                         testing::Values(Page{"XOR_SWEEP", XOR_SWEEP_PATH, "xor_sweep.1"}));
+
+}  // namespace
