@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,8 +48,9 @@ TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
 }
 
 // The transcript of a whole run, from the network's own arithmetic and the
-// C library's printf.
-std::string printf_transcript(double wsp_ucz, double beta) {
+// C library's printf. A run that has not trained by `limit` epochs is cut
+// there, so that a broken network cannot make the test itself endless.
+std::string printf_transcript(double wsp_ucz, double beta, std::int64_t limit) {
   std::string text = kBanner + kAskRate + kAskBeta + "\n";
   std::array<char, 64> line{};
   xor_net::Network n;
@@ -56,7 +58,7 @@ std::string printf_transcript(double wsp_ucz, double beta) {
   n.beta = beta;
   xor_net::load(n);
   bool trained = false;
-  while (!trained) {
+  while (!trained && n.epoka < limit) {
     trained = xor_net::epoch(n);
     std::snprintf(line.data(), line.size(), "\nepoka: %lld \n", static_cast<long long>(n.epoka));
     text += line.data();
@@ -77,7 +79,8 @@ std::string printf_transcript(double wsp_ucz, double beta) {
 TEST(Trainer, LongRunStopsAtItsEpoch) {
   const Result r = run("5\n1\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == printf_transcript(5, 1) + pause_text()) << "whole transcript differs";
+  EXPECT_TRUE(r.out == printf_transcript(5, 1, 100000) + pause_text())
+      << "whole transcript differs";
   const std::string tail =
       "epoka: 18384 \nY0: 0.010000\nY1: 0.992638\nY2: 0.992638\nY3: 0.009277\n"
       "\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\nepoka: 18384 \n\n"
