@@ -12,8 +12,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '5\n1\n' > "$work/in"
 
+# One bounded run first: a trainer that does not end where it should would
+# make every timing below endless, and the arithmetic's benchmark too. Its
+# output goes through head -c (past that the closed pipe ends it) and a timeout.
+limit=$((4 << 20))
+(trap '' PIPE; status=0
+timeout -k 5 60 "$trainer" < "$work/in" 2> /dev/null || status=$?
+echo "$status" > "$work/status") | head -c "$limit" > "$work/out"
+status=$(cat "$work/status")
+size=$(wc -c < "$work/out")
+if [ "$status" != 0 ] || [ "$size" -ge "$limit" ] || ! grep -q "^epoka: $epochs \$" "$work/out" \
+  || grep -q "^epoka: $((epochs + 1)) \$" "$work/out"; then
+  echo "the run does not end at epoch $epochs (status $status after $size bytes; it may write" \
+    "$limit bytes in 60 s): no timings" >&2
+  exit 1
+fi
+
 # Median nanoseconds per epoch of the arithmetic alone.
-"$bench" --benchmark_filter=BM_EpochArithmetic --benchmark_repetitions=9 \
+timeout 600 "$bench" --benchmark_filter=BM_EpochArithmetic --benchmark_repetitions=9 \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2> /dev/null > "$work/arith.csv"
 epoch_ns=$(awk -F, '$1 ~ /_median"?$/ {print $3}' "$work/arith.csv")
 

@@ -17,6 +17,14 @@ namespace {
 xor_net::Network siec;
 xor_console::Output out(stdout);
 
+// Ends a run whose output could not be written, saying so where it can
+// still be seen.
+int output_failed() {
+  std::cerr << "Blad: nie mozna zapisac wyjscia programu.\n";
+  std::cerr.flush();
+  return 1;
+}
+
 }  // namespace
 
 int main() {
@@ -47,16 +55,16 @@ int main() {
     trained = xor_net::trained(siec);
     xor_console::report_epoch(out, siec);
     if (out.failed()) {
-      return 1;  // nobody can see the training any more
+      return output_failed();  // nobody can see the training any more
     }
     if (xor_net::broken_down(siec)) {
       xor_console::report_breakdown(out);
       xor_console::closing_pause(out, std::cin);
-      return 1;
+      return out.failed() ? output_failed() : 1;
     }
   } while (!trained);
 
   xor_console::report_results(out, siec);
   xor_console::closing_pause(out, std::cin);
-  return out.failed() ? 1 : 0;
+  return out.failed() ? output_failed() : 0;
 }

@@ -113,7 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"EndAfterRefusal", "abc", std::nullopt, std::nullopt, 2, "skonczyly"},
         DialogueCase{"EndBeforeSecond", "0.5\n", 0.5, std::nullopt, 2, "skonczyly"},
         DialogueCase{"LongWordCut", std::string(100000, '7') + "\n3\n4\n", 3.0, 4.0, 3, "7777..."},
-        DialogueCase{"UnprintableShownSafely", "\x1b[2J\n3 4", 3.0, 4.0, 3, "\"?[2J\""}),
+        DialogueCase{"UnprintableShownSafely", "\x1b[2J\n3 4", 3.0, 4.0, 3, "\"?[2J\""},
+        // A UTF-8 byte-order mark counts only where input begins.
+        DialogueCase{"ByteOrderMarkSkipped",
+                     "\xEF\xBB\xBF"
+                     "5\n1\n",
+                     5.0, 1.0, 2, ""},
+        DialogueCase{"ByteOrderMarkThenSpace", "\xEF\xBB\xBF \n 5 1", 5.0, 1.0, 2, ""},
+        DialogueCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", std::nullopt, std::nullopt, 1,
+                     "skonczyly"},
+        DialogueCase{"ByteOrderMarkLaterIsRefused",
+                     "5\n\xEF\xBB\xBF"
+                     "1\n2\n",
+                     5.0, 2.0, 3, "\"???1\""},
+        DialogueCase{"HalfAMarkIsRefused",
+                     "\xEF\xBB"
+                     "5\n6 7\n",
+                     6.0, 7.0, 3, "\"??5\""}),
     [](const testing::TestParamInfo<DialogueCase>& info) { return info.param.name; });
 
 TEST(ReadWord, LeavesTheEndingCharacterAndBoundsTheWord) {

@@ -1,10 +1,13 @@
 // Runs the built trainer as a user's shell would, with typed input piped in,
 // and checks what it prints and how it ends.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "network/network.h"
@@ -33,7 +36,10 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
   const std::string expected = read_file(XOR_TEST_DATA "/run_0.5_5.txt") + pause_text();
-  for (const char* typed : {"0.5\n5\n", "5e-1 5\n", "\n  0.5\n\n\t5"}) {
+  // The last one as a Windows editor saves it, with a byte-order mark.
+  for (const char* typed : {"0.5\n5\n", "5e-1 5\n", "\n  0.5\n\n\t5",
+                            "\xEF\xBB\xBF"
+                            "0.5\r\n5\r\n"}) {
     const Result r = run(typed);
     EXPECT_EQ(r.status, 0) << typed;
     EXPECT_EQ(r.err, "") << typed;
@@ -42,8 +48,9 @@ TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
 }
 
 // The transcript of a whole run, from the network's own arithmetic and the
-// C library's printf.
-std::string printf_transcript(double wsp_ucz, double beta) {
+// C library's printf. A run that has not trained by `limit` epochs is cut
+// there, so that a broken network cannot make the test itself endless.
+std::string printf_transcript(double wsp_ucz, double beta, std::int64_t limit) {
   std::string text = kBanner + kAskRate + kAskBeta + "\n";
   std::array<char, 64> line{};
   xor_net::Network n;
@@ -51,7 +58,7 @@ std::string printf_transcript(double wsp_ucz, double beta) {
   n.beta = beta;
   xor_net::load(n);
   bool trained = false;
-  while (!trained) {
+  while (!trained && n.epoka < limit) {
     trained = xor_net::epoch(n);
     std::snprintf(line.data(), line.size(), "\nepoka: %lld \n", static_cast<long long>(n.epoka));
     text += line.data();
@@ -72,7 +79,8 @@ std::string printf_transcript(double wsp_ucz, double beta) {
 TEST(Trainer, LongRunStopsAtItsEpoch) {
   const Result r = run("5\n1\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out == printf_transcript(5, 1) + pause_text()) << "whole transcript differs";
+  EXPECT_TRUE(r.out == printf_transcript(5, 1, 100000) + pause_text())
+      << "whole transcript differs";
   const std::string tail =
       "epoka: 18384 \nY0: 0.010000\nY1: 0.992638\nY2: 0.992638\nY3: 0.009277\n"
       "\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\nepoka: 18384 \n\n"
@@ -125,17 +133,60 @@ TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {
 }
 
 TEST(Trainer, OutputThatCannotBeWrittenEndsTheRun) {
+  const std::string message = "Blad: nie mozna zapisac wyjscia programu.\n";
   // A closed pipe whose signal is ignored, and a full disk.
   const Result piped =
       run_shell("0 0\n",
                 "(trap '' PIPE; $TRAINER < \"$IN\" 2> \"$ERR\"; echo $? > \"$OUT\") | head -c 10 "
                 "> /dev/null");
   EXPECT_EQ(piped.out, "1\n");
+  EXPECT_EQ(piped.err, message);
   // /dev/full is Linux's; elsewhere the pipe alone has to do.
-  const Result full = run_shell("0 0\n",
-                                "if [ -e /dev/full ]; then $TRAINER < \"$IN\" > /dev/full 2> "
-                                "\"$ERR\"; echo $? > \"$OUT\"; else echo 1 > \"$OUT\"; fi");
-  EXPECT_EQ(full.out, "1\n");
+  for (const char* typed : {"0 0\n", "0.5 5\n"}) {
+    const Result full = run_shell(typed,
+                                  "if [ -e /dev/full ]; then $TRAINER < \"$IN\" > /dev/full 2> "
+                                  "\"$ERR\"; echo $? > \"$OUT\"; else echo 1 > \"$OUT\"; fi");
+    EXPECT_EQ(full.out, "1\n") << typed;
+    EXPECT_TRUE(full.err.empty() || full.err == message) << typed << full.err;
+  }
 }
+
+// The harness's own bounds: a run that would never end on its own comes
+// back cut, says how and why, and leaves none of its files behind.
+struct Endless {
+  const char* name;
+  const char* shell;
+  Bounds bounds;
+  const char* says;
+};
+
+void PrintTo(const Endless& e, std::ostream* os) { *os << e.name; }
+
+class Harness : public testing::TestWithParam<Endless> {};
+
+TEST_P(Harness, CutsAnEndlessRun) {
+  const Endless& e = GetParam();
+  Result r;
+  EXPECT_NONFATAL_FAILURE(r = run_shell("0 1\n", e.shell, "", e.bounds), e.says);
+  EXPECT_NE(r.cut.find(e.says), std::string::npos) << r.cut;
+  EXPECT_LT(r.out.size(), 3000u) << "a cut run's text is shown short";
+  for (const char* file : {".in", ".sh", ".out", ".err"}) {
+    const std::string path = run_program_detail::run_files() + file;
+    EXPECT_FALSE(std::ifstream(path).is_open()) << path << " is left behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Harness,
+    testing::Values(
+        // Learning rate 0 never trains: the trainer writes until it is stopped.
+        Endless{"WritingToAFile", "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"", Bounds{100000, 60},
+                "cut at its bound of 100000 bytes a file: wrote 100000 bytes"},
+        Endless{"WritingErrors", "$TRAINER < \"$IN\" > \"$ERR\" 2> \"$OUT\"", Bounds{100000, 60},
+                "and 100000 bytes to $ERR"},
+        // Waiting on a pipe nobody writes to: only the clock ends it.
+        Endless{"Waiting", "sleep 600 | $TRAINER > \"$OUT\" 2> \"$ERR\"", Bounds{100000, 0.5},
+                "run stopped at its timeout"}),
+    [](const testing::TestParamInfo<Endless>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace xor_console {
 
@@ -13,6 +14,34 @@ using Traits = std::istream::traits_type;
 // White space as the C locale's isspace() sees it.
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where a stream keeps whether its start has been read yet.
+int started_index() {
+  static const int index = std::ios_base::xalloc();
+  return index;
+}
+
+// A byte-order mark where input begins is skipped: editors on Windows save
+// one before the text. Bytes that only begin like one are given back, to be
+// read as the start of the word they are.
+std::string skip_byte_order_mark(std::istream& in, std::streambuf& buf) {
+  std::string read;
+  long& started = in.iword(started_index());
+  if (started != 0) {
+    return read;
+  }
+  started = 1;
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  for (int c = buf.sgetc();
+       read.size() < kMark.size() && c == Traits::to_int_type(kMark[read.size()]);
+       c = buf.snextc()) {
+    read += kMark[read.size()];
+  }
+  if (read == kMark) {
+    read.clear();
+  }
+  return read;
 }
 
 void drop_rest_of_line(std::streambuf& buf) {
@@ -41,15 +70,18 @@ std::optional<Word> read_word(std::istream& in) {
   if (buf == nullptr) {
     return std::nullopt;
   }
-  int c = buf->sgetc();
-  while (c != Traits::eof() && is_space(c)) {
-    c = buf->snextc();
-  }
-  if (c == Traits::eof()) {
-    in.setstate(std::ios::eofbit);
-    return std::nullopt;
-  }
   Word word;
+  word.text = skip_byte_order_mark(in, *buf);
+  int c = buf->sgetc();
+  if (word.text.empty()) {
+    while (c != Traits::eof() && is_space(c)) {
+      c = buf->snextc();
+    }
+    if (c == Traits::eof()) {
+      in.setstate(std::ios::eofbit);
+      return std::nullopt;
+    }
+  }
   while (c != Traits::eof() && !is_space(c)) {
     if (word.text.size() < kMaxWord) {
       word.text += Traits::to_char_type(c);

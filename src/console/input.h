@@ -23,6 +23,7 @@ struct Word {
 
 // Skips white space and reads one whitespace-separated word. The character
 // that ends the word stays in the stream. Nothing when input ends first.
+// A UTF-8 byte-order mark at the very start of the stream is skipped.
 std::optional<Word> read_word(std::istream& in);
 
 // The value of a word that is wholly one finite number in the C locale's

@@ -46,7 +46,7 @@ void closing_pause(Output& out, std::istream& /*in*/) {
 
 #else
 
-#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,58 +54,248 @@ void closing_pause(Output& out, std::istream& /*in*/) {
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace xor_console {
 
 namespace {
 
-// What a signal handler needs to give the terminal back its settings.
+// What the signal handlers need while the pause holds the terminal. They
+// run with every signal below blocked, so they never interrupt each other.
 int tty_fd = -1;
 termios saved_settings{};
+termios raw_settings{};
+volatile std::sig_atomic_t raw_is_set = 0;
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Signals that would end the process (KILL cannot be caught), and those
+// that stop it.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    signals.push_back(sig);
+  }
+#endif
+  return signals;
+}
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-extern "C" void restore_and_reraise(int sig) {
-  // Nothing more can be done if these fail: the process is ending anyway.
-  (void)tcsetattr(tty_fd, TCSANOW, &saved_settings);
-  (void)std::signal(sig, SIG_DFL);
-  (void)std::raise(sig);
+void give_back_settings() {
+  if (raw_is_set != 0) {
+    (void)tcsetattr(tty_fd, TCSANOW, &saved_settings);
+    raw_is_set = 0;
+  }
 }
 
-// One new key press on the terminal itself, without Enter and without echo.
-// Ctrl-C still interrupts; the terminal's settings are restored either way.
-void wait_for_key() {
-  tty_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty_fd < 0 || tcgetattr(tty_fd, &saved_settings) != 0) {
-    if (tty_fd >= 0) {
-      close(tty_fd);
-    }
+void set_default(int sig, struct sigaction* previous) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  (void)sigaction(sig, &default_action, previous);
+}
+
+// Whether the process may set the terminal: it is the terminal's foreground,
+// or the terminal is not its controlling one and has no say.
+bool in_foreground() {
+  const pid_t foreground = tcgetpgrp(tty_fd);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+void set_raw() {
+  if (in_foreground() && tcsetattr(tty_fd, TCSANOW, &raw_settings) == 0) {
+    raw_is_set = 1;
+  }
+}
+
+// The process is ending: the terminal first gets its settings back.
+extern "C" void on_ending_signal(int sig) {
+  give_back_settings();
+  set_default(sig, nullptr);
+  (void)std::raise(sig);  // delivered, now by default, as soon as this returns
+}
+
+// Stopped (Ctrl-Z) with the terminal as it was; handled again once continued.
+extern "C" void on_stop_signal(int sig) {
+  give_back_settings();
+  struct sigaction mine {};
+  set_default(sig, &mine);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  (void)kill(getpid(), sig);
+  (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
+  (void)sigaction(sig, &mine, nullptr);
+  // An orphaned process group is not stopped at all; the pause goes on.
+  set_raw();
+}
+
+// Continued, in the foreground: the pause takes single keys again.
+extern "C" void on_continue(int /*sig*/) { set_raw(); }
+
+// The handlers, and what they replaced.
+struct Handlers {
+  std::vector<int> signals;
+  std::vector<struct sigaction> previous;
+  sigset_t all{};
+};
+Handlers handlers;
+
+void handle(int sig, void (*handler)(int), bool only_if_default) {
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) != 0) {
     return;
   }
-  std::array<struct sigaction, kEndingSignals.size()> previous{};
-  struct sigaction restore {};
-  restore.sa_handler = restore_and_reraise;
-  sigemptyset(&restore.sa_mask);
-  for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
-    sigaction(kEndingSignals[k], &restore, &previous[k]);
+  // A signal the program was started with ignored stays ignored.
+  if (only_if_default && current.sa_handler != SIG_DFL) {
+    return;
   }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = handlers.all;
+  action.sa_flags = SA_RESTART;
+  if (sigaction(sig, &action, nullptr) == 0) {
+    handlers.signals.push_back(sig);
+    handlers.previous.push_back(current);
+  }
+}
 
-  termios raw = saved_settings;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(tty_fd, TCSANOW, &raw);
-  tcflush(tty_fd, TCIFLUSH);  // keys typed before the pause do not end it
-  char key = 0;
-  while (read(tty_fd, &key, 1) < 0 && errno == EINTR) {
+// Sets the terminal to give single keys without echo and drops keys typed
+// before now. Signals that end or stop the process give it back first.
+void take_terminal(int fd) {
+  const std::vector<int> ending = ending_signals();
+  sigemptyset(&handlers.all);
+  for (const int sig : ending) {
+    sigaddset(&handlers.all, sig);
   }
-  tcsetattr(tty_fd, TCSANOW, &saved_settings);
+  for (const int sig : kStopSignals) {
+    sigaddset(&handlers.all, sig);
+  }
+  sigaddset(&handlers.all, SIGCONT);
+  sigset_t before{};
+  sigprocmask(SIG_BLOCK, &handlers.all, &before);
 
-  for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
-    sigaction(kEndingSignals[k], &previous[k], nullptr);
+  tty_fd = fd;
+  if (tcgetattr(tty_fd, &saved_settings) == 0) {
+    raw_settings = saved_settings;
+    raw_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw_settings.c_cc[VMIN] = 1;
+    raw_settings.c_cc[VTIME] = 0;
+    for (const int sig : ending) {
+      handle(sig, on_ending_signal, true);
+    }
+    for (const int sig : kStopSignals) {
+      handle(sig, on_stop_signal, true);
+    }
+    handle(SIGCONT, on_continue, false);
+    set_raw();
+    if (raw_is_set != 0) {
+      tcflush(tty_fd, TCIFLUSH);  // keys typed before the pause do not end it
+    }
   }
-  close(tty_fd);
-  tty_fd = -1;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void give_back_terminal() {
+  sigset_t before{};
+  sigprocmask(SIG_BLOCK, &handlers.all, &before);
+  give_back_settings();
+  for (std::size_t k = 0; k < handlers.signals.size(); ++k) {
+    sigaction(handlers.signals[k], &handlers.previous[k], nullptr);
+  }
+  handlers.signals.clear();
+  handlers.previous.clear();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// One more byte of a key already pressed. A terminal sends all of a key's
+// bytes at once, so they are there within a moment; an Escape key alone
+// has none.
+std::optional<unsigned char> next_byte(int fd) {
+  constexpr int kMoment = 100;  // milliseconds
+  pollfd ready{fd, POLLIN, 0};
+  unsigned char c = 0;
+  if (poll(&ready, 1, kMoment) != 1 || read(fd, &c, 1) != 1) {
+    return std::nullopt;
+  }
+  return c;
+}
+
+// The bytes that follow a UTF-8 lead byte.
+int continuation_bytes(unsigned char lead) {
+  if ((lead & 0xE0U) == 0xC0U) {
+    return 1;
+  }
+  if ((lead & 0xF0U) == 0xE0U) {
+    return 2;
+  }
+  if ((lead & 0xF8U) == 0xF0U) {
+    return 3;
+  }
+  return 0;
+}
+
+void read_character_rest(int fd, unsigned char lead) {
+  for (int k = continuation_bytes(lead); k > 0; --k) {
+    if (!next_byte(fd)) {
+      return;
+    }
+  }
+}
+
+// What an arrow, function or Alt key sends after its Escape: CSI (ESC [,
+// parameters, a final byte; the Linux console's F1-F5 are ESC [ [ and a
+// letter), SS3 (ESC O and a letter), or Alt's one character.
+void read_escape_rest(int fd) {
+  constexpr int kLongest = 32;  // a longer "sequence" is typing, not one key
+  const std::optional<unsigned char> second = next_byte(fd);
+  if (!second) {
+    return;
+  }
+  if (*second == '[') {
+    std::optional<unsigned char> c = next_byte(fd);
+    if (c && *c == '[') {
+      (void)next_byte(fd);
+      return;
+    }
+    for (int k = 0; c && !(*c >= 0x40 && *c <= 0x7E) && k < kLongest; ++k) {
+      c = next_byte(fd);
+    }
+  } else if (*second == 'O') {
+    (void)next_byte(fd);
+  } else {
+    read_character_rest(fd, *second);
+  }
+}
+
+// Reads one key press whole, so that none of its bytes are left for the
+// shell to read after the program ends.
+void read_key(int fd) {
+  unsigned char first = 0;
+  ssize_t got = 0;
+  do {
+    got = read(fd, &first, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) {
+    return;
+  }
+  if (first == 0x1B) {
+    read_escape_rest(fd);
+  } else {
+    read_character_rest(fd, first);
+  }
 }
 
 }  // namespace
@@ -117,11 +307,18 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
 }
 
 void closing_pause(Output& out, std::istream& in) {
-  out.text("Nacisnij dowolny klawisz, aby kontynuowac . . . ");
-  out.flush();
+  constexpr std::string_view kPrompt = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
   if (is_terminal(stdin)) {
-    wait_for_key();
+    // The terminal is set before the prompt shows, so that no key pressed
+    // after the prompt is dropped.
+    take_terminal(STDIN_FILENO);
+    out.text(kPrompt);
+    out.flush();
+    read_key(STDIN_FILENO);
+    give_back_terminal();
   } else {
+    out.text(kPrompt);
+    out.flush();
     in.get();
   }
   out.text("\n");

@@ -17,8 +17,9 @@ bool is_terminal(std::FILE* stream);
 bool write_block(std::FILE* stream, const char* data, std::size_t size);
 
 // The closing pause that keeps the console window open until a key is
-// pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does.
-// `in` is the input the parameters were read from.
+// pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does:
+// for one whole key press typed after the prompt, on a terminal; for one
+// character of `in`, the input the parameters were read from, otherwise.
 void closing_pause(Output& out, std::istream& in);
 
 }  // namespace xor_console
