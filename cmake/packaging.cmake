@@ -45,8 +45,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "siec trzech neuronow uczona funkcji XOR metoda propagacji wstecznej")
 set(CPACK_PACKAGE_DESCRIPTION
   "xor_trainer uczy siec trzech neuronow sigmoidalnych funkcji XOR i wypisuje\n\
-kazda epoke. Obok niego narzedzia wiersza polecen liczace ta sama siecia,\n\
-np. xor_sweep: po ilu epokach uczy sie kazda para z siatki parametrow.")
+kazda epoke. Obok niego narzedzia wiersza polecen liczace ta sama siecia:\n\
+xor_sweep (po ilu epokach uczy sie kazda para z siatki parametrow) i\n\
+xor_curve (krzywa uczenia, wyjscia i powierzchnia nauczonej sieci).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

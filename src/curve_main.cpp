@@ -29,6 +29,7 @@ struct Options {
   std::string curve;
   std::string surface;
   bool csv = false;
+  bool sheet = false;
 };
 
 void add_options(CLI::App& app, Options& o) {
@@ -48,7 +49,10 @@ void add_options(CLI::App& app, Options& o) {
                  "przebieg)")
       ->type_name("PLIK");
   app.add_flag("--csv", o.csv, "wypisz kazda epoke jako wiersz CSV");
-  app.add_option("--co", o.every, "z --csv: tylko co N-ta epoka i zawsze ostatnia")->type_name("N");
+  app.add_flag("--arkusz", o.sheet,
+               "wypisz kazda epoke jako wiersz dla arkusza: sredniki, przecinek dziesietny");
+  app.add_option("--co", o.every, "z --csv albo --arkusz: tylko co N-ta epoka i zawsze ostatnia")
+      ->type_name("N");
 }
 
 // Opens a picture's file before any training, so a place that cannot be
@@ -71,6 +75,11 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
+  if (o.csv && o.sheet) {
+    return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
+  }
+  const bool rows_wanted = o.csv || o.sheet;
+  const xor_curve::Form form = o.sheet ? xor_curve::Form::sheet : xor_curve::Form::csv;
   const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
   if (!limit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + o.limit + "\"");
@@ -81,8 +90,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     if (!n) {
       return tool.usage_error("--co wymaga liczby calkowitej od 1, nie \"" + o.every + "\"");
     }
-    if (!o.csv) {
-      return tool.usage_error("--co wybiera wiersze CSV, wiec dziala tylko razem z --csv");
+    if (!rows_wanted) {
+      return tool.usage_error(
+          "--co wybiera wiersze CSV, wiec dziala tylko razem z --csv albo --arkusz");
     }
     every = *n;
   }
@@ -126,13 +136,13 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     progress = xor_cli::ProgressBar(total, "przebiegow");
   }
   xor_console::Output out(stdout);
-  if (o.csv) {
-    out.text(xor_curve::kCsvHeader);
+  if (rows_wanted) {
+    out.text(xor_curve::header(form));
   }
   for (std::size_t k = 0; k < runs.size() && !out.failed(); ++k) {
     xor_curve::Record& r = runs[k];
-    if (o.csv) {
-      xor_curve::CsvRows rows(out, r.rate.text + "," + r.beta.text + ",", every);
+    if (rows_wanted) {
+      xor_curve::CsvRows rows(out, r.rate.text + "," + r.beta.text + ",", every, form);
       xor_curve::record(r, *limit, rows);
       rows.finish(r.outcome.epochs);
     } else {

@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "captured.h"
+#include "curve/csv.h"
+#include "curve/picture.h"
 #include "curve/record.h"
+#include "grid/range.h"
 #include "picture/colour.h"
 #include "run_program.h"
 
@@ -127,6 +133,22 @@ TEST(Csv, KeepsEveryNthEpochOfEveryRunAndTheLast) {
   });
   EXPECT_EQ(heads, (std::vector<std::string>{"wsp_ucz,beta,epoka", "0.5,5,100", "0.5,5,200",
                                              "0.5,5,221", "5,5,100", "5,5,200", "5,5,250"}));
+}
+
+TEST(Sheet, IsTheCsvWithSemicolonsAndDecimalCommas) {
+  const Result csv = curve("--csv --co 100 --uczenie 0.5,5 --beta 5 --limit-epok 250");
+  const Result sheet = curve("--arkusz --co 100 --uczenie 0.5,5 --beta 5 --limit-epok 250");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  std::string expected = csv.out;
+  std::replace(expected.begin(), expected.end(), ',', ';');
+  std::replace(expected.begin(), expected.end(), '.', ',');
+  EXPECT_EQ(sheet.out, expected);
+  const std::vector<std::string> lines = lines_of(sheet.out);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines.front(), "wsp_ucz;beta;epoka;Y0;Y1;Y2;Y3;blad");
+  // The last epoch, kept although it is no 100th.
+  EXPECT_EQ(lines[3], "0,5;5;221;0,009992;0,995459;0,995459;0,003659;9,9830810953324e-05");
 }
 
 TEST(Summary, NamesEachRunsEndWithoutCsv) {
@@ -252,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 0.5,5 --beta 1 --powierzchnia p.svg", 2, "jeden przebieg"},
         BadCall{"--uczenie 1 --beta 1 --svg p.svg --powierzchnia p.svg", 2, "ten sam plik"},
         BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
+        BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
         BadCall{"--uczenie 1 --beta 1 --csv --co 0", 2, "--co"},
         BadCall{"--uczenie 1 --beta 1 --limit-epok 1e6", 2, "--limit-epok"},
         BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
@@ -273,10 +296,120 @@ TEST(Output, ThatCannotBeWrittenEndsWithStatus1) {
 TEST(Help, ShowsTheUsage) {
   const Result r = curve("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--uczenie", "--beta", "--limit-epok", "--svg", "--powierzchnia", "--csv", "--co"}) {
+  for (const char* option : {"--uczenie", "--beta", "--limit-epok", "--svg", "--powierzchnia",
+                             "--csv", "--arkusz", "--co", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }
+
+TEST(Version, NeedsNoOtherOption) {
+  const Result r = curve("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "xor_curve " XOR_VERSION "\n");
+}
+
+// What xor_curve prints and draws for one rate and the betas, made by the
+// library in this process.
+struct Made {
+  std::string out;
+  std::string curve;
+  std::string surface;
+};
+
+Made made_here(const xor_grid::GridValue& rate, const std::vector<xor_grid::GridValue>& betas,
+               std::int64_t limit, const char* rows, std::int64_t every) {
+  std::vector<xor_curve::Record> runs;
+  std::transform(
+      betas.begin(), betas.end(), std::back_inserter(runs), [&](const xor_grid::GridValue& beta) {
+        return xor_curve::Record(rate, beta, xor_curve::columns_to_keep(), betas.size() == 1);
+      });
+  const xor_curve::Form form =
+      std::string(rows) == "--arkusz" ? xor_curve::Form::sheet : xor_curve::Form::csv;
+  Made m;
+  m.out = captured([&](xor_console::Output& out) {
+    if (*rows != '\0') {
+      out.text(xor_curve::header(form));
+    }
+    for (xor_curve::Record& r : runs) {
+      if (*rows != '\0') {
+        xor_curve::CsvRows each(out, r.rate.text + "," + r.beta.text + ",", every, form);
+        xor_curve::record(r, limit, each);
+        each.finish(r.outcome.epochs);
+      } else {
+        xor_curve::record(r, limit, [](const xor_net::Network&, double) {});
+        out.text(xor_curve::describe(r, limit) + "\n");
+      }
+    }
+  });
+  m.curve = xor_curve::learning_curve(runs, limit);
+  if (runs.size() == 1) {
+    m.surface = xor_curve::surface(runs.front(), limit);
+  }
+  return m;
+}
+
+struct Drawn {
+  const char* rows;  // "", "--csv" or "--arkusz"
+  const char* every;
+  const char* rate;
+  std::vector<const char*> betas;
+  const char* limit;
+  const char* folder;  // the pictures' folder under the test's own
+  bool absolute;
+};
+
+void PrintTo(const Drawn& d, std::ostream* os) {
+  *os << (*d.rows != '\0' ? d.rows + 2 : "podsumowanie") << " " << d.rate;
+}
+
+class Outputs : public testing::TestWithParam<Drawn> {};
+
+// Byte for byte what the library makes of the runs in this process, on any
+// platform the program runs on, whatever the pictures' paths look like.
+TEST_P(Outputs, AreTheLibrarysOwn) {
+  const Drawn& d = GetParam();
+  std::vector<xor_grid::GridValue> betas;
+  std::string beta_list;
+  for (const char* b : d.betas) {
+    betas.push_back({std::strtod(b, nullptr), b});
+    beta_list += (beta_list.empty() ? "" : ",") + std::string(b);
+  }
+  const std::int64_t limit = std::stoll(d.limit);
+  const Made m =
+      made_here({std::strtod(d.rate, nullptr), d.rate}, betas, limit, d.rows, std::stoll(d.every));
+
+  const std::string top = "e2e_curves_" + std::to_string(getpid());
+  const std::filesystem::path folder = std::filesystem::absolute(top + "/" + d.folder);
+  std::filesystem::create_directories(folder);
+  const auto name = [&](const char* file) {
+    return d.absolute ? name_for_program(folder / file) : top + "/" + d.folder + "/" + file;
+  };
+  std::string args = std::string(d.rows) +
+                     (*d.rows != '\0' ? " --co " + std::string(d.every) : "") + " --uczenie " +
+                     d.rate + " --beta " + beta_list + " --limit-epok " + d.limit +
+                     " --svg \"$CURVE_SVG\"";
+  std::string vars = curve_command() + " CURVE_SVG='" + name("krzywa uczenia.svg") + "'";
+  if (betas.size() == 1) {
+    args += " --powierzchnia \"$SURFACE_SVG\"";
+    vars += " SURFACE_SVG='" + name("powierzchnia.svg") + "'";
+  }
+  const Result r = run_shell("", "$CURVE " + args + " > \"$OUT\" 2> \"$ERR\"", vars);
+  const std::string curve_written = bytes_of(folder / "krzywa uczenia.svg");
+  const std::string surface_written =
+      betas.size() == 1 ? bytes_of(folder / "powierzchnia.svg") : "";
+  std::filesystem::remove_all(top);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == m.out) << r.out.substr(0, 2000);
+  EXPECT_FALSE(m.curve.empty());
+  EXPECT_TRUE(curve_written == m.curve)
+      << "learning curve differs at " << name("krzywa uczenia.svg");
+  EXPECT_TRUE(surface_written == m.surface) << "surface differs at " << name("powierzchnia.svg");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outputs,
+    testing::Values(Drawn{"", "1", "0.5", {"1", "5"}, "3000", "obrazy", false},
+                    Drawn{"--csv", "1", "0.5", {"5"}, "1000000", "z odstepem", false},
+                    Drawn{"--arkusz", "1000", "5", {"1"}, "1000000", "z odstepem/i dalej", true}));
 
 }  // namespace

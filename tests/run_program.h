@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,6 +72,29 @@ inline std::string read_file(const std::string& path) {
     }
   }
   return lf;
+}
+
+// The name the program is given for a file the test finds at `path`: with
+// XOR_DRIVE set (say "Z:", for a Windows build under Wine) an absolute path
+// is written as Windows writes it, drive letter and backslashes.
+inline std::string name_for_program(const std::filesystem::path& path) {
+  const char* drive = std::getenv("XOR_DRIVE");
+  if (drive == nullptr || !path.is_absolute()) {
+    return path.string();
+  }
+  std::string name = drive;
+  for (const char c : path.string()) {
+    name += c == '/' ? '\\' : c;
+  }
+  return name;
+}
+
+// A file's bytes as they are, CR LF and all.
+inline std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
 struct Result {

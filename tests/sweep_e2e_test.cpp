@@ -188,28 +188,6 @@ TEST(Sweep, VersionNeedsNoOtherOption) {
   EXPECT_EQ(r.out, "xor_sweep " XOR_VERSION "\n");
 }
 
-// The name the program is given for a file the test finds at `path`: with
-// XOR_DRIVE set (say "Z:", for a Windows build under Wine) an absolute path
-// is written as Windows writes it, drive letter and backslashes.
-std::string name_for_program(const std::filesystem::path& path) {
-  const char* drive = std::getenv("XOR_DRIVE");
-  if (drive == nullptr || !path.is_absolute()) {
-    return path.string();
-  }
-  std::string name = drive;
-  for (const char c : path.string()) {
-    name += c == '/' ? '\\' : c;
-  }
-  return name;
-}
-
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 using Format = std::string (*)(const xor_grid::Grid&);
 
 struct Output {

@@ -73,16 +73,19 @@ std::string csv(const Grid& grid) {
   return text;
 }
 
-std::string sheet(const Grid& grid) {
-  // No CSV field holds a comma, and its only points are decimal points.
-  std::string text = csv(grid);
-  for (char& c : text) {
-    if (c == ',') {
-      c = ';';
-    } else if (c == '.') {
-      c = ',';
+void to_sheet(char* begin, const char* end) {
+  for (char* c = begin; c != end; ++c) {
+    if (*c == ',') {
+      *c = ';';
+    } else if (*c == '.') {
+      *c = ',';
     }
   }
+}
+
+std::string sheet(const Grid& grid) {
+  std::string text = csv(grid);
+  to_sheet(text.data(), text.data() + text.size());
   return text;
 }
 

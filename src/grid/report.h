@@ -32,6 +32,11 @@ std::string csv(const Grid& grid);
 // semicolons, numbers with a decimal comma.
 std::string sheet(const Grid& grid);
 
+// CSV text made sheet text in place: the commas between fields become
+// semicolons, decimal points become decimal commas. Right for rows whose
+// fields hold no comma and no point but a decimal one, as every tool's do.
+void to_sheet(char* begin, const char* end);
+
 // A heatmap: colour on a logarithmic scale of epochs, the other states in
 // marked colours of their own, labelled axes and a legend with the scale.
 std::string svg(const Grid& grid);
