@@ -19,7 +19,10 @@ void PrintTo(const Quoting& q, std::ostream* os) { *os << xor_cli::quote(q.text)
 
 class Quoted : public testing::TestWithParam<Quoting> {};
 
-TEST_P(Quoted, ShowsTextSafely) { EXPECT_EQ(xor_cli::quote(GetParam().text), GetParam().shown); }
+TEST_P(Quoted, ShowsTextSafely) {
+  const Quoting& q = GetParam();
+  EXPECT_EQ(xor_cli::quote(q.text), q.shown);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Quoted,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,9 +49,9 @@ class Folder : public testing::Test {
   // The names in the folder, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
-      found.push_back(e.path().filename().string());
-    }
+    std::transform(fs::directory_iterator(dir_), fs::directory_iterator(),
+                   std::back_inserter(found),
+                   [](const fs::directory_entry& e) { return e.path().filename().string(); });
     std::sort(found.begin(), found.end());
     return found;
   }

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -257,9 +259,10 @@ TEST(Sweep, HelpThatCannotBeWrittenFails) {
 // The names in a folder.
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> found;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    found.push_back(e.path().filename().string());
-  }
+  std::transform(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator(),
+                 std::back_inserter(found), [](const std::filesystem::directory_entry& e) {
+                   return e.path().filename().string();
+                 });
   return found;
 }
 
@@ -274,11 +277,8 @@ TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
       "exec " + sweep_command() + " --uczenie 5 --beta 2 --limit-epok 1000000000000 --svg \"$1\"";
   const std::string picture = dir + "/map.svg";
   std::vector<std::string> args = {"sh", "-c", script, "sh", picture};
-  std::vector<char*> argv;
-  for (std::string& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), argv.begin(), [](std::string& a) { return a.data(); });
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
@@ -316,7 +316,11 @@ TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
   if (!ended) {
     kill(pid, sig);
     const Clock::time_point stop = Clock::now() + std::chrono::seconds(60);
-    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && Clock::now() < stop) {
+    for (;;) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended || Clock::now() >= stop) {
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!ended) {

@@ -98,11 +98,14 @@ std::string Tool::misuse(const CLI::ParseError& error, int argc, char** argv) {
 
 std::optional<std::string> Tool::misuse_of_values() {
   for (const CLI::Option* option : app_.get_options()) {
-    for (const std::string& value : option->results()) {
-      if (option->get_expected_max() > 0 && names_an_option(value)) {
-        return "po opcji " + option->get_name() + " brak wartosci (dalej jest " + quote(value) +
-               ")";
-      }
+    if (option->get_expected_max() == 0) {
+      continue;
+    }
+    const std::vector<std::string>& values = option->results();
+    const auto taken = std::find_if(values.begin(), values.end(),
+                                    [this](const std::string& v) { return names_an_option(v); });
+    if (taken != values.end()) {
+      return "po opcji " + option->get_name() + " brak wartosci (dalej jest " + quote(*taken) + ")";
     }
   }
   return std::nullopt;

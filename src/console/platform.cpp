@@ -345,12 +345,10 @@ constexpr std::array<int, 11> kSignalsThatEnd = {SIGHUP,  SIGINT,  SIGQUIT,  SIG
 void (*cleanup_on_signal)() = nullptr;
 
 extern "C" void clean_up_and_reraise(int sig) {
-  const int error = errno;
   cleanup_on_signal();
   // SA_RESETHAND has put the default back: once this handler returns, the
   // signal raised again ends the program as it would have.
   (void)raise(sig);
-  errno = error;
 }
 
 }  // namespace

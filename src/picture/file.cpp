@@ -148,36 +148,36 @@ bool OutputFile::open() {
     error_ = "nie podano nazwy pliku";
     return false;
   }
-  std::error_code error;
-  const fs::file_status status = fs::status(path_, error);
+  std::error_code problem;
+  const fs::file_status status = fs::status(path_, problem);
   switch (status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
       break;
     case fs::file_type::directory:
-      return fail("", EISDIR);
+      return fail(EISDIR);
     case fs::file_type::none:
-      return fail("", error.value());
+      return fail(problem.value());
     default:
       // A device, a FIFO, /dev/stdout: the reader is waiting for the text
       // itself. Opened by the name given, since some links (/proc/self/fd/1)
       // cannot be followed by hand.
       fd_ = xor_console::open_existing_file(path_);
-      return fd_ >= 0 || fail("", errno);
+      return fd_ >= 0 || fail(errno);
   }
   // A new file, or one to replace: found by hand, so that the link stays.
-  const fs::path target = followed(path_, error);
-  if (error) {
-    return fail("", error.value());
+  const fs::path target = followed(path_, problem);
+  if (problem) {
+    return fail(problem.value());
   }
   target_ = target.string();
   const bool replacing = status.type() == fs::file_type::regular;
   if (replacing && !xor_console::may_write(target_)) {
-    return fail("", EACCES);
+    return fail(EACCES);
   }
   const std::string base = target.filename().string();
   if (base.empty() || base == "." || base == "..") {
-    return fail("", EISDIR);
+    return fail(EISDIR);
   }
 
   std::string temporary = temporary_name(target);
@@ -192,10 +192,10 @@ bool OutputFile::open() {
   xor_console::hold_ending_signals(false);
   if (fd < 0) {
     const bool denied = created == EACCES || created == EPERM;
-    return fail(denied ? " w jego katalogu" : "", created);
+    return fail(created, denied ? " w jego katalogu" : "");
   }
   if (slot < 0) {
-    return fail("", ENAMETOOLONG);
+    return fail(ENAMETOOLONG);
   }
   fd_ = fd;
   slot_ = slot;
@@ -203,7 +203,7 @@ bool OutputFile::open() {
   if (!xor_console::give_permissions(fd_, replacing ? target_ : std::string())) {
     const int given = errno;
     discard();
-    return fail("", given);
+    return fail(given);
   }
   return true;
 }
@@ -217,7 +217,7 @@ bool OutputFile::write(std::string_view data) {
     error_ = "plik " + xor_cli::quote(path_) + " nie zostal otwarty";
     return false;
   }
-  return xor_console::write_all(fd_, data.data(), data.size()) || fail("", errno);
+  return xor_console::write_all(fd_, data.data(), data.size()) || fail(errno);
 }
 
 bool OutputFile::finish() {
@@ -232,12 +232,12 @@ bool OutputFile::finish() {
   const int fd = fd_;
   fd_ = -1;
   if (temporary_.empty()) {
-    return xor_console::close_file(fd) || fail("", errno);
+    return xor_console::close_file(fd) || fail(errno);
   }
   if (!xor_console::sync_and_close(fd) || !xor_console::replace_file(temporary_, target_)) {
-    const int error = errno;
+    const int failed = errno;
     discard();
-    return fail("", error);
+    return fail(failed);
   }
   forget(slot_);
   slot_ = -1;
@@ -246,7 +246,7 @@ bool OutputFile::finish() {
   return true;
 }
 
-bool OutputFile::fail(const std::string& where, int error) {
+bool OutputFile::fail(int error, const char* where) {
   failed_ = true;
   error_ = "nie mozna zapisac pliku " + xor_cli::quote(path_) + ": " + reason(error) + where;
   return false;

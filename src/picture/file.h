@@ -37,7 +37,8 @@ class OutputFile {
   const std::string& error() const { return error_; }
 
  private:
-  bool fail(const std::string& what, int error);
+  // Records why the file cannot be written (`error` an errno value); false.
+  bool fail(int error, const char* where = "");
   void discard();
 
   std::string path_;
