@@ -87,6 +87,17 @@ int open_existing_file(const std::string& path) {
   return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+bool names_a_device(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const unsigned chunk = size > 1U << 30U ? 1U << 30U : static_cast<unsigned>(size);
@@ -273,6 +284,9 @@ int create_unique_file(std::string& name) {
 int open_existing_file(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
+
+// Every device is in a folder here.
+bool names_a_device(const std::string& /*path*/) { return false; }
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {

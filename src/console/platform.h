@@ -36,6 +36,9 @@ int create_unique_file(std::string& name);
 // Opens an existing file that is not a regular one (a device, a FIFO) for
 // writing as it is.
 int open_existing_file(const std::string& path);
+// Whether `path`, found nowhere in any folder, names a device all the same
+// (NUL, CON on Windows).
+bool names_a_device(const std::string& path);
 bool write_all(int fd, const char* data, std::size_t size);
 // Whether this user may write to the existing file `path`.
 bool may_write(const std::string& path);

@@ -150,7 +150,9 @@ bool OutputFile::open() {
   }
   std::error_code problem;
   const fs::file_status status = fs::status(path_, problem);
-  switch (status.type()) {
+  const bool device =
+      status.type() == fs::file_type::not_found && xor_console::names_a_device(path_);
+  switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
       break;
