@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -244,6 +245,17 @@ TEST_F(Folder, DeviceThatFailsToTakeTheTextSaysSo) {
   EXPECT_FALSE(write_whole("/dev/full", &error));
   EXPECT_NE(error.find("brak miejsca"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(Folder, PipeWhoseReaderHasGoneFailsAndTheProgramGoesOn) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  close(ends[0]);
+  std::string error;
+  // Without care, SIGPIPE would end this test program here.
+  EXPECT_FALSE(write_whole("/dev/fd/" + std::to_string(ends[1]), &error));
+  close(ends[1]);
+  EXPECT_NE(error.find("nie czyta"), std::string::npos) << error;
 }
 
 struct Refusal {

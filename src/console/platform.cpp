@@ -289,18 +289,38 @@ int open_existing_file(const std::string& path) {
 bool names_a_device(const std::string& /*path*/) { return false; }
 
 bool write_all(int fd, const char* data, std::size_t size) {
+  // A pipe whose reader has gone is a failed write, not the end of the
+  // program: the caller still has its table to print. SIGPIPE is held back
+  // meanwhile, and one it caused is taken off again.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t before;
+  (void)pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  sigset_t pending;
+  const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  bool written = true;
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
-      return false;
+      written = false;
+      break;
     }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  const int error = errno;
+  if (!written && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
 }
 
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }

@@ -113,6 +113,8 @@ std::string reason(int error) {
       return "nie mozna do niego pisac";
     case std::errc::file_too_large:
       return "plik bylby za duzy";
+    case std::errc::broken_pipe:
+      return "nikt juz z niego nie czyta";
     case std::errc::io_error:
       return "blad wejscia-wyjscia";
     default:
