@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/quote.h"
 #include "console/platform.h"
 #include "grid/range.h"
 #include "grid/report.h"
@@ -59,17 +60,22 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
   const std::optional<std::int64_t> limit = xor_cli::positive(limit_text);
   if (!limit) {
-    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + limit_text +
-                            "\"");
+    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie " +
+                            xor_cli::quote(limit_text));
   }
   unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-  if (!threads_text.empty()) {
+  if (app.count("--watki") > 0) {
     const std::optional<std::int64_t> n = xor_cli::positive(threads_text);
     if (!n || *n > 1024) {
-      return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie \"" +
-                              threads_text + "\"");
+      return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie " +
+                              xor_cli::quote(threads_text));
     }
     threads = static_cast<unsigned>(*n);
+  }
+  if (picture == "-") {
+    // Standard output carries the table or the CSV; /dev/stdout is there for
+    // whoever wants the picture mixed into it all the same.
+    return tool.usage_error("--svg - : standardowe wyjscie jest na tabele; podaj nazwe pliku");
   }
   const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxCells);
   if (!rates.error.empty()) {
@@ -79,14 +85,18 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (!betas.error.empty()) {
     return tool.usage_error("--beta: " + betas.error);
   }
-  const std::size_t total = rates.values.size() * betas.values.size();
-  if (total > kMaxCells) {
-    return tool.usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
+  const std::optional<std::size_t> total =
+      xor_grid::cell_count(rates.values.size(), betas.values.size(), kMaxCells);
+  if (!total) {
+    // Each range has at most kMaxCells values, so the product fits in 64 bits.
+    const std::uint64_t asked = static_cast<std::uint64_t>(rates.values.size()) *
+                                static_cast<std::uint64_t>(betas.values.size());
+    return tool.usage_error("siatka ma " + std::to_string(asked) + " komorek, najwiecej wolno " +
                             std::to_string(kMaxCells));
   }
 
   std::optional<xor_picture::OutputFile> file;
-  if (!picture.empty()) {
+  if (app.count("--svg") > 0) {
     file.emplace(picture);
     if (!file->open()) {
       return tool.failure(file->error());
@@ -95,22 +105,29 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 
   std::function<void(std::size_t)> progress;
   if (xor_console::is_terminal(stderr)) {
-    progress = xor_cli::ProgressBar(total, "komorek");
+    progress = xor_cli::ProgressBar(*total, "komorek");
   }
-  const std::vector<xor_grid::Cell> cells =
-      xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, progress);
+  unsigned started = 0;
+  const std::vector<xor_grid::Cell> cells = xor_grid::sweep(
+      values_of(rates.values), values_of(betas.values), *limit, threads, progress, &started);
+  if (started < threads && started < *total) {
+    xor_cli::say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
+                 std::to_string(threads) + " watkow; wynik jest ten sam\n");
+  }
   const xor_grid::Grid grid{rates.values, betas.values, cells, *limit};
 
+  // The picture failing does not lose the table: both are tried.
+  int status = 0;
   if (file && !(file->write(xor_grid::svg(grid)) && file->finish())) {
-    return tool.failure(file->error());
+    status = tool.failure(file->error());
   }
   const std::string text = as_csv     ? xor_grid::csv(grid)
                            : as_sheet ? xor_grid::sheet(grid)
                                       : xor_grid::table(grid);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    return tool.failure("nie mozna wypisac wynikow");
+    status = tool.failure("nie mozna wypisac wynikow");
   }
-  return 0;
+  return status;
 }
 
 }  // namespace

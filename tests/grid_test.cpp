@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,36 @@ TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
   // Cell r * betas + b is rates[r] with betas[b].
   EXPECT_EQ(one[3 * betas.size() + 1].epochs, 18384);
 }
+
+struct CountCase {
+  std::size_t rates;
+  std::size_t betas;
+  std::size_t most;
+  std::optional<std::size_t> cells;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.rates << " x " << c.betas << " of at most " << c.most;
+}
+
+class CellCounts : public testing::TestWithParam<CountCase> {};
+
+// A product past size_t would wrap to a small count and pass any limit.
+TEST_P(CellCounts, NeverWrap) {
+  const CountCase& c = GetParam();
+  EXPECT_EQ(xor_grid::cell_count(c.rates, c.betas, c.most), c.cells);
+}
+
+constexpr std::size_t kBiggest = std::numeric_limits<std::size_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CellCounts,
+    testing::Values(CountCase{3, 4, 100, 12}, CountCase{1000, 1000, 1000000, 1000000},
+                    CountCase{1000, 1001, 1000000, std::nullopt},
+                    CountCase{65536, 65536, 1000000, std::nullopt}, CountCase{0, kBiggest, 10, 0},
+                    CountCase{kBiggest, 0, 10, 0}, CountCase{kBiggest, 1, kBiggest, kBiggest},
+                    CountCase{kBiggest / 2 + 1, 2, kBiggest, std::nullopt},
+                    CountCase{kBiggest, kBiggest, kBiggest, std::nullopt}));
 
 TEST(Sweep, ReportsProgressUpToTheLastCell) {
   std::vector<std::size_t> seen;

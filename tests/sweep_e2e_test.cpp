@@ -1,12 +1,22 @@
 // Runs the built xor_sweep, and the trainer beside it for the same pairs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "grid/range.h"
 #include "grid/report.h"
@@ -15,9 +25,16 @@
 
 namespace {
 
+std::string sweep_command() { return program("XOR_SWEEP", XOR_SWEEP_PATH); }
+
 Result sweep(const std::string& args) {
   return run_shell("", "$SWEEP " + args + " > \"$OUT\" 2> \"$ERR\"",
-                   "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
+                   "SWEEP='" + sweep_command() + "'");
+}
+
+// A script run with $SWEEP too; its status is the script's.
+Result sweep_shell(const std::string& shell) {
+  return run_shell("", shell, "SWEEP='" + sweep_command() + "'");
 }
 
 // The epoch a CSV row of a one-cell sweep gives, and its state.
@@ -138,6 +155,12 @@ TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  // Whatever was typed, the message is short and sends the terminal nothing
+  // but text.
+  EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+  for (const char ch : r.err) {
+    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "byte " << int(ch) << " in " << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,7 +183,26 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"--uczenie 1 --beta", 2, "wartosci"},
                     BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
                     BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1,
-                            "/nonexistent/dir/x.svg"}));
+                            "/nonexistent/dir/x.svg"},
+                    BadCall{"--UCZENIE 1 --beta 1", 2, "nieznana opcja \"--UCZENIE\""},
+                    BadCall{"--ucz 1 --beta 1", 2, "nieznana opcja \"--ucz\""},
+                    BadCall{"--uczenie --beta 1", 2, "po opcji --uczenie brak wartosci"},
+                    BadCall{"--uczenie 1 --beta 1 --svg", 2, "po opcji --svg brak wartosci"},
+                    BadCall{"--uczenie 1 --uczenie 2 --beta 1", 2, "--uczenie podana wiecej"},
+                    BadCall{"--uczenie 1 --beta 1 --csv=tak", 2, "--csv nie przyjmuje"},
+                    BadCall{"--uczenie 1 --beta 1 --watki ''", 2, "--watki wymaga niepustej"},
+                    BadCall{"--uczenie 1 --beta 1 --limit-epok ''", 2, "--limit-epok wymaga"},
+                    BadCall{"--uczenie 1 --beta 1 --svg ''", 2, "--svg wymaga niepustej"},
+                    BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
+                    BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
+                            "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
+                    BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,
+                            "9999...\" nie jest liczba"},
+                    BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
+                            "siatka ma 4294967296 komorek"},
+                    // Refused at once: this grid would train for days first.
+                    BadCall{"--uczenie 5 --beta 2 --limit-epok 1000000000000 --svg .", 1,
+                            "\".\": to katalog"}));
 
 TEST(Sweep, PictureIsWrittenWhole) {
   const Result r = run_shell(
@@ -172,6 +214,150 @@ TEST(Sweep, PictureIsWrittenWhole) {
   EXPECT_NE(r.err.find("</svg>"), std::string::npos);
   EXPECT_EQ(r.out.find(".tmp"), std::string::npos) << "the temporary file is gone: " << r.out;
 }
+
+TEST(Sweep, PictureGoesThroughAFifoToItsReader) {
+  const Result r = sweep_shell(
+      "mkfifo \"$IN.fifo\"; cat \"$IN.fifo\" > \"$ERR\" & $SWEEP --uczenie 0.5 --beta 1:5:4 "
+      "--limit-epok 1000 --svg \"$IN.fifo\" > \"$OUT\"; s=$?; wait; test -p \"$IN.fifo\" && "
+      "echo still a fifo >> \"$OUT\"; rm -f \"$IN.fifo\"; exit $s");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("<?xml", 0), 0u) << r.err.substr(0, 200);
+  EXPECT_NE(r.err.find("</svg>"), std::string::npos);
+  EXPECT_NE(r.out.find("still a fifo"), std::string::npos) << r.out;
+}
+
+TEST(Sweep, PictureFailingAtTheEndStillGivesTheTable) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const Result r = sweep("--csv --uczenie 0.5 --beta 5 --limit-epok 1000 --svg /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "wsp_ucz,beta,epoki,stan\n0.5,5,221,nauczona\n");
+  EXPECT_NE(r.err.find("\"/dev/full\": brak miejsca"), std::string::npos) << r.err;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(Sweep, GoesOnWithTheThreadsTheSystemGives) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers need more address space than this limit leaves";
+  }
+  const std::string grid = "--csv --uczenie 0:3.1:0.1 --beta 0:6.3:0.1 --limit-epok 2000";
+  const Result one = sweep(grid + " --watki 1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  // 400 MB of address space holds nowhere near 1024 threads' stacks.
+  const Result many = sweep_shell("(ulimit -v 400000 && exec $SWEEP " + grid +
+                                  " --watki 1024 --svg \"$IN.svg\") > \"$OUT\" 2> \"$ERR\"; "
+                                  "s=$?; ls \"$IN\".svg* >> \"$ERR\"; rm -f \"$IN.svg\"; exit $s");
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_NE(many.err.find("z 1024 watkow"), std::string::npos) << many.err;
+  EXPECT_EQ(many.err.find(".tmp"), std::string::npos) << many.err;
+}
+
+TEST(Sweep, HelpThatCannotBeWrittenFails) {
+  if (access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const Result r = sweep_shell("$SWEEP --help > /dev/full 2> \"$ERR\"");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("opisu"), std::string::npos) << r.err;
+}
+
+// The names in a folder.
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  std::transform(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator(),
+                 std::back_inserter(found), [](const std::filesystem::directory_entry& e) {
+                   return e.path().filename().string();
+                 });
+  return found;
+}
+
+class EndingSignals : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
+  const int sig = GetParam();
+  std::string dir = (std::filesystem::temp_directory_path() / "xor_signal_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  // A cell that never trains, within a limit no one waits for.
+  const std::string script =
+      "exec " + sweep_command() + " --uczenie 5 --beta 2 --limit-epok 1000000000000 --svg \"$1\"";
+  const std::string picture = dir + "/map.svg";
+  std::vector<std::string> args = {"sh", "-c", script, "sh", picture};
+  std::vector<char*> argv(args.size() + 1, nullptr);
+  std::transform(args.begin(), args.end(), argv.begin(), [](std::string& a) { return a.data(); });
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  posix_spawnattr_setsigdefault(&attributes, &set);
+  sigemptyset(&set);
+  posix_spawnattr_setsigmask(&attributes, &set);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "sh", &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
+
+  // The temporary is made before the training starts; the sweep is training
+  // once it is there. The deadlines only keep a broken build from hanging.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  bool ended = false;
+  while (names_in(dir).empty() && Clock::now() < deadline) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (ended) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(ended) << "the sweep ended before training";
+  EXPECT_EQ(names_in(dir).size(), 1u) << "the temporary while it trains";
+  if (!ended) {
+    kill(pid, sig);
+    const Clock::time_point stop = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended || Clock::now() >= stop) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the signal did not end the sweep";
+    }
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{});
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndingSignals, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT    ? "INT"
+                                              : info.param == SIGTERM ? "TERM"
+                                                                      : "HUP");
+                         });
 
 TEST(Sweep, HelpShowsTheUsage) {
   const Result r = sweep("--help");

@@ -1,8 +1,13 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <string_view>
+
+#include "cli/quote.h"
+#include "console/platform.h"
 
 namespace xor_cli {
 
@@ -15,6 +20,7 @@ Tool::Tool(std::string name, const std::string& description)
   app_.get_formatter()->label("OPTIONS", "OPCJE");
   app_.get_formatter()->label("REQUIRED", "WYMAGANA");
   app_.get_formatter()->column_width(30);
+  // Left-over arguments are named by this tool's own message, in Polish.
   app_.allow_extras();
 }
 
@@ -22,20 +28,110 @@ std::optional<int> Tool::parse(int argc, char** argv) {
   try {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    const std::string help = app_.help();
-    return std::fputs(help.c_str(), stdout) < 0 ? kFailure : 0;
+    return help();
   } catch (const CLI::CallForVersion& version) {
-    return std::printf("%s\n", version.what()) < 0 ? kFailure : 0;
-  } catch (const CLI::RequiredError&) {
-    return usage_error("brak wymaganej opcji");
-  } catch (const CLI::ParseError&) {
-    return usage_error(
-        "niepoprawny wiersz polecen: kazda opcja oprocz przelacznikow wymaga jednej wartosci");
+    if (std::printf("%s\n", version.what()) < 0 || std::fflush(stdout) != 0) {
+      return failure("nie mozna wypisac wersji");
+    }
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    return usage_error(misuse(error, argc, argv));
   }
-  if (!app_.remaining().empty()) {
-    return usage_error("nieznany argument: " + app_.remaining().front());
+  if (std::optional<std::string> problem = misuse_of_values()) {
+    return usage_error(*problem);
+  }
+  if (std::optional<std::string> problem = unexpected()) {
+    return usage_error(*problem);
+  }
+  for (const CLI::Option* option : app_.get_options()) {
+    const std::vector<std::string>& values = option->results();
+    if (option->get_expected_max() > 0 &&
+        std::any_of(values.begin(), values.end(), [](const std::string& v) { return v.empty(); })) {
+      return usage_error("opcja " + option->get_name() + " wymaga niepustej wartosci");
+    }
   }
   return std::nullopt;
+}
+
+int Tool::help() const {
+  const std::string text = app_.help();
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return failure("nie mozna wypisac opisu");
+  }
+  return 0;
+}
+
+// CLI11's own complaint, said in the words of what the user typed.
+std::string Tool::misuse(const CLI::ParseError& error, int argc, char** argv) {
+  // A missing value makes the next option the value, and the errors that
+  // follow from that would only mislead.
+  if (std::optional<std::string> problem = misuse_of_values()) {
+    return *problem;
+  }
+  if (std::optional<std::string> problem = unexpected()) {
+    return *problem;
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    std::string missing;
+    for (const CLI::Option* option : app_.get_options()) {
+      if (option->get_required() && option->count() == 0) {
+        missing += (missing.empty() ? "" : ", ") + option->get_name();
+      }
+    }
+    return "brak wymaganej opcji " + missing;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // CLI11 starts this message with the option's name.
+    const std::string what = error.what();
+    const CLI::Option* option = app_.get_option_no_throw(what.substr(0, what.find(':')));
+    if (option != nullptr) {
+      return option->count() > 1 ? "opcja " + option->get_name() + " podana wiecej niz raz"
+                                 : "po opcji " + option->get_name() + " brak wartosci";
+    }
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    for (int k = 1; k < argc; ++k) {
+      const std::string arg = argv[k];
+      const CLI::Option* option = app_.get_option_no_throw(arg.substr(0, arg.find('=')));
+      if (option != nullptr && option->get_expected_max() == 0 &&
+          arg.find('=') != std::string::npos) {
+        return "przelacznik " + option->get_name() + " nie przyjmuje wartosci";
+      }
+    }
+  }
+  return "niepoprawny wiersz polecen: kazda opcja oprocz przelacznikow wymaga jednej wartosci";
+}
+
+std::optional<std::string> Tool::misuse_of_values() {
+  for (const CLI::Option* option : app_.get_options()) {
+    if (option->get_expected_max() == 0) {
+      continue;
+    }
+    const std::vector<std::string>& values = option->results();
+    const auto taken = std::find_if(values.begin(), values.end(),
+                                    [this](const std::string& v) { return names_an_option(v); });
+    if (taken != values.end()) {
+      return "po opcji " + option->get_name() + " brak wartosci (dalej jest " + quote(*taken) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Tool::unexpected() {
+  const std::vector<std::string> left = app_.remaining();
+  if (left.empty()) {
+    return std::nullopt;
+  }
+  const std::string& first = left.front();
+  if (first.size() > 1 && first[0] == '-') {
+    return "nieznana opcja " + quote(first);
+  }
+  return "nieoczekiwany argument " + quote(first);
+}
+
+bool Tool::names_an_option(const std::string& text) {
+  return text.size() > 1 && text[0] == '-' &&
+         app_.get_option_no_throw(text.substr(0, text.find('='))) != nullptr;
 }
 
 int Tool::failure(const std::string& message) const {
@@ -67,21 +163,46 @@ std::optional<std::int64_t> positive(const std::string& text) {
   return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
+std::string progress_line(std::size_t done, std::size_t total, const std::string& unit,
+                          double seconds, int width) {
+  constexpr std::size_t kLongestBar = 30;
+  constexpr std::size_t kShortestBar = 5;
+  constexpr int kUnknownWidth = 80;
+  // The last column is left free: a line that fills it wraps on some terminals.
+  const std::size_t room = static_cast<std::size_t>(width > 0 ? width : kUnknownWidth) - 1;
+  std::array<char, 32> time{};
+  const auto end =
+      std::to_chars(time.data(), time.data() + time.size(), seconds, std::chars_format::fixed, 1);
+  const std::string counts = std::to_string(done) + "/" + std::to_string(total) + " " + unit +
+                             ", " + std::string(time.data(), end.ptr) + " s";
+  const std::size_t frame = counts.size() + 3;  // "[", "] "
+  if (room >= frame + kShortestBar) {
+    const std::size_t length = std::min(kLongestBar, room - frame);
+    // In floating point, since done * length may not fit in size_t.
+    const std::size_t filled =
+        done >= total
+            ? length
+            : static_cast<std::size_t>(static_cast<double>(done) / static_cast<double>(total) *
+                                       static_cast<double>(length));
+    return "[" + std::string(filled, '#') + std::string(length - filled, '-') + "] " + counts;
+  }
+  return counts.substr(0, room);
+}
+
 ProgressBar::ProgressBar(std::size_t total, std::string unit)
     : total_(total), unit_(std::move(unit)) {}
 
-void ProgressBar::operator()(std::size_t done) const {
-  constexpr int kWidth = 30;
+void ProgressBar::operator()(std::size_t done) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const auto filled = static_cast<int>(total_ == 0 ? kWidth : done * kWidth / total_);
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.append(static_cast<std::size_t>(kWidth - filled), '-');
-  std::array<char, 16> time{};
-  const auto end =
-      std::to_chars(time.data(), time.data() + time.size(), seconds, std::chars_format::fixed, 1);
-  say("\r[" + bar + "] " + std::to_string(done) + "/" + std::to_string(total_) + " " + unit_ +
-      ", " + std::string(time.data(), end.ptr) + " s" + (done == total_ ? "\n" : ""));
+  const int width = xor_console::terminal_width(stderr);
+  std::string line = progress_line(done, total_, unit_, seconds, width);
+  // Blanks over what is left of a longer line drawn before, within the width.
+  const std::size_t room = width > 0 ? static_cast<std::size_t>(width) - 1 : line.size();
+  const std::size_t cleared = std::max(line.size(), std::min(shown_, room));
+  shown_ = line.size();
+  line.resize(cleared, ' ');
+  say("\r" + line + (done == total_ ? "\n" : ""));
 }
 
 }  // namespace xor_cli

@@ -1,6 +1,7 @@
 // What every tool beside the trainer shares on its command line: CLI11 set up
 // in Polish, usage errors (status 2) and failures (status 1), messages on
-// standard error, whole-number options and the progress bar.
+// standard error, whole-number options and the progress bar. User text in
+// messages goes through quote() (cli/quote.h).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,9 @@ class Tool {
   const std::string& name() const { return name_; }
 
   // Parses the command line. Nothing when the tool may go on; otherwise the
-  // status to end with, after the help or a usage error has been printed.
+  // status to end with, after the help or a usage error has been printed:
+  // the message names the unknown option, the option without its value or
+  // the missing one. An empty value is refused too.
   std::optional<int> parse(int argc, char** argv);
 
   // "name: message" on standard error; kFailure.
@@ -33,6 +36,12 @@ class Tool {
   int usage_error(const std::string& message) const;
 
  private:
+  int help() const;
+  std::string misuse(const CLI::ParseError& error, int argc, char** argv);
+  std::optional<std::string> misuse_of_values();
+  std::optional<std::string> unexpected();
+  bool names_an_option(const std::string& text);
+
   std::string name_;
   CLI::App app_;
 };
@@ -43,15 +52,23 @@ void say(const std::string& message);
 // A whole number of at least 1, for the options that count.
 std::optional<std::int64_t> positive(const std::string& text);
 
-// Work done, of all, and the time so far, redrawn on one line of standard error.
+// The progress line "[####----] 12/40 komorek, 3.5 s" in fewer than `width`
+// characters (so that the terminal never wraps it), its bar shortened or
+// dropped and, last, the text cut to fit. A width of 0 is taken as 80.
+std::string progress_line(std::size_t done, std::size_t total, const std::string& unit,
+                          double seconds, int width);
+
+// Work done, of all, and the time so far, redrawn on one line of standard
+// error as wide as the terminal.
 class ProgressBar {
  public:
   ProgressBar(std::size_t total, std::string unit);
-  void operator()(std::size_t done) const;
+  void operator()(std::size_t done);
 
  private:
   std::size_t total_;
   std::string unit_;
+  std::size_t shown_ = 0;  // length of the line drawn last
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -5,7 +5,12 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -42,11 +47,130 @@ void closing_pause(Output& out, std::istream& /*in*/) {
   std::system("PAUSE");  // NOLINT(cert-env33-c): the fixed text of the home console's own pause
 }
 
+// The console's width and output files.
+
+int terminal_width(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (!GetConsoleScreenBufferInfo(handle, &info)) {
+    return 0;
+  }
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+int create_unique_file(std::string& name) {
+  // Names from the process and a counter; _O_EXCL makes sure each is new.
+  static unsigned counter = 0;
+  constexpr const char* kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t at = name.size() - 6;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    unsigned long n = GetCurrentProcessId() * 7919UL + GetTickCount() + counter++;
+    for (std::size_t k = at; k < name.size(); ++k) {
+      name[k] = kLetters[n % 36];
+      n /= 36;
+    }
+    const int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+int open_existing_file(const std::string& path) {
+  return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool names_a_device(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > 1U << 30U ? 1U << 30U : static_cast<unsigned>(size);
+    const int n = _write(fd, data, chunk);
+    if (n <= 0) {
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool may_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
+
+// Windows files have only the read-only mark, and may_write() has refused those.
+bool give_permissions(int /*fd*/, const std::string& /*like*/) { return true; }
+
+bool sync_and_close(int fd) {
+  const bool synced = _commit(fd) == 0;
+  const int error = errno;
+  if (!close_file(fd)) {
+    return false;
+  }
+  errno = error;
+  return synced;
+}
+
+bool close_file(int fd) { return _close(fd) == 0; }
+
+bool replace_file(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
+}
+
+// MOVEFILE_WRITE_THROUGH has put the new name on the disk already.
+void sync_folder(const std::string& /*folder*/) {}
+
+void remove_at_once(const char* name) { (void)DeleteFileA(name); }
+
+namespace {
+
+constexpr std::array<int, 3> kSignalsThatEnd = {SIGINT, SIGTERM, SIGBREAK};
+
+void (*cleanup_on_signal)() = nullptr;
+
+extern "C" void clean_up_and_reraise(int sig) {
+  cleanup_on_signal();
+  (void)std::signal(sig, SIG_DFL);
+  (void)std::raise(sig);
+}
+
+}  // namespace
+
+void on_ending_signal(void (*cleanup)()) {
+  cleanup_on_signal = cleanup;
+  for (const int sig : kSignalsThatEnd) {
+    if (std::signal(sig, clean_up_and_reraise) == SIG_IGN) {
+      (void)std::signal(sig, SIG_IGN);
+    }
+  }
+}
+
+// The C runtime's signals come one at a time on a thread of their own; there
+// is nothing to hold back.
+void hold_ending_signals(bool /*hold*/) {}
+
 }  // namespace xor_console
 
 #else
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +178,7 @@ void closing_pause(Output& out, std::istream& /*in*/) {
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -323,6 +448,166 @@ void closing_pause(Output& out, std::istream& in) {
   }
   out.text("\n");
   out.flush();
+}
+
+// The terminal's width and output files.
+
+int terminal_width(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) {
+    return 0;
+  }
+  return size.ws_col;
+}
+
+int create_unique_file(std::string& name) {
+  // mkstemp opens with O_CREAT | O_EXCL, which never follows a link.
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) {
+    (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return fd;
+}
+
+int open_existing_file(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Every device is in a folder here.
+bool names_a_device(const std::string& /*path*/) { return false; }
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  // A pipe whose reader has gone is a failed write, not the end of the
+  // program: the caller still has its table to print. SIGPIPE is held back
+  // meanwhile, and one it caused is taken off again.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t before;
+  (void)pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  sigset_t pending;
+  const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  bool written = true;
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  if (!written && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
+}
+
+bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool give_permissions(int fd, const std::string& like) {
+  if (like.empty()) {
+    // What open(..., 0666) would have given: the user's umask applies.
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    return fchmod(fd, static_cast<mode_t>(0666U & ~mask)) == 0;
+  }
+  struct stat old {};
+  if (stat(like.c_str(), &old) != 0) {
+    return false;
+  }
+  // Only root may give a file away, so failing here is usual; the file
+  // then stays this user's, with the old permissions all the same.
+  (void)fchown(fd, old.st_uid, old.st_gid);
+  return fchmod(fd, old.st_mode & 0777U) == 0;
+}
+
+bool sync_and_close(int fd) {
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  if (!close_file(fd)) {
+    return false;
+  }
+  errno = error;
+  return synced;
+}
+
+bool close_file(int fd) { return close(fd) == 0 || errno == EINTR; }
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void sync_folder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    // The file is whole under its name already; this only hastens the disk.
+    (void)fsync(fd);
+    (void)close(fd);
+  }
+}
+
+void remove_at_once(const char* name) { (void)unlink(name); }
+
+namespace {
+
+// Every signal whose default is to end the program.
+constexpr std::array<int, 11> kSignalsThatEnd = {SIGHUP,  SIGINT,  SIGQUIT,  SIGPIPE,
+                                                 SIGALRM, SIGTERM, SIGUSR1,  SIGUSR2,
+                                                 SIGXCPU, SIGXFSZ, SIGVTALRM};
+
+void (*cleanup_on_signal)() = nullptr;
+
+extern "C" void clean_up_and_reraise(int sig) {
+  cleanup_on_signal();
+  // SA_RESETHAND has put the default back: once this handler returns, the
+  // signal raised again ends the program as it would have.
+  (void)raise(sig);
+}
+
+}  // namespace
+
+void on_ending_signal(void (*cleanup)()) {
+  cleanup_on_signal = cleanup;
+  struct sigaction handler {};
+  handler.sa_handler = clean_up_and_reraise;
+  handler.sa_flags = SA_RESETHAND;
+  sigemptyset(&handler.sa_mask);
+  for (const int sig : kSignalsThatEnd) {
+    sigaddset(&handler.sa_mask, sig);
+  }
+  for (const int sig : kSignalsThatEnd) {
+    struct sigaction previous {};
+    if (sigaction(sig, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL &&
+        (previous.sa_flags & SA_SIGINFO) == 0) {
+      (void)sigaction(sig, &handler, nullptr);
+    }
+  }
+}
+
+namespace {
+sigset_t mask_before_hold;
+}  // namespace
+
+void hold_ending_signals(bool hold) {
+  if (!hold) {
+    (void)pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    return;
+  }
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kSignalsThatEnd) {
+    sigaddset(&set, sig);
+  }
+  (void)pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
 }
 
 }  // namespace xor_console

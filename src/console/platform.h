@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <istream>
+#include <string>
 
 #include "console/output.h"
 
@@ -21,5 +22,46 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size);
 // for one whole key press typed after the prompt, on a terminal; for one
 // character of `in`, the input the parameters were read from, otherwise.
 void closing_pause(Output& out, std::istream& in);
+
+// How many columns the terminal that `stream` writes to has; 0 when it is
+// not a terminal or does not say.
+int terminal_width(std::FILE* stream);
+
+// Output files, by descriptor. Calls that fail return false (or -1) with
+// errno saying why.
+
+// Creates a new file for writing whose name is `name` with its last six
+// characters (XXXXXX) made unique; never opens an existing file or follows a
+// link. Its descriptor, -1 when it could not.
+int create_unique_file(std::string& name);
+// Opens an existing file that is not a regular one (a device, a FIFO) for
+// writing as it is.
+int open_existing_file(const std::string& path);
+// Whether `path`, found nowhere in any folder, names a device all the same
+// (NUL, CON on Windows).
+bool names_a_device(const std::string& path);
+bool write_all(int fd, const char* data, std::size_t size);
+// Whether this user may write to the existing file `path`.
+bool may_write(const std::string& path);
+// Gives the file of `fd` the permissions (and, where it may, the owner) of
+// the file `like`, or those of a newly created file when `like` is empty.
+bool give_permissions(int fd, const std::string& like);
+// Puts what was written on the disk, then closes.
+bool sync_and_close(int fd);
+bool close_file(int fd);
+// Gives the file `from` the name `to`, replacing what had that name.
+bool replace_file(const std::string& from, const std::string& to);
+// Puts the folder's list of names on the disk, where the platform can.
+void sync_folder(const std::string& folder);
+
+// Removes a file; may be called in a signal handler.
+void remove_at_once(const char* name);
+// From now on, a signal that ends the program first calls `cleanup`, which
+// may do only what a signal handler may. Signals ignored from the start stay
+// ignored.
+void on_ending_signal(void (*cleanup)());
+// Holds back (true) or lets through again (false) the signals that end the
+// program, so that a file is never made without being known to `cleanup`.
+void hold_ending_signals(bool hold);
 
 }  // namespace xor_console

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "cli/quote.h"
 #include "console/input.h"
 
 namespace xor_grid {
@@ -148,15 +149,15 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     start = colon + 1;
   }
   if (parts.size() != 1 && parts.size() != 3) {
-    return failed("zakres \"" + std::string(text) +
-                  "\" ma miec postac OD:DO:KROK albo byc jedna wartoscia");
+    return failed("zakres " + xor_cli::quote(text) +
+                  " ma miec postac OD:DO:KROK albo byc jedna wartoscia");
   }
   std::vector<Decimal> numbers;
   for (const std::string_view part : parts) {
     const std::optional<Decimal> d = parse_decimal(part);
     if (!d) {
-      return failed("\"" + std::string(part) +
-                    "\" nie jest liczba dziesietna (np. 0.5 albo 5e-1; separatorem jest kropka, "
+      return failed(xor_cli::quote(part) +
+                    " nie jest liczba dziesietna (np. 0.5 albo 5e-1; separatorem jest kropka, "
                     "najwyzej 18 cyfr znaczacych)");
     }
     numbers.push_back(*d);
@@ -173,19 +174,19 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   const std::optional<std::int64_t> b = digits_at(to, exponent);
   const std::optional<std::int64_t> s = digits_at(step, exponent);
   if (!a || !b || !s) {
-    return failed("zakres \"" + std::string(text) + "\" ma za duzo cyfr, by wyliczyc go dokladnie");
+    return failed("zakres " + xor_cli::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
   }
   if (*s <= 0) {
-    return failed("krok zakresu \"" + std::string(text) + "\" musi byc dodatni");
+    return failed("krok zakresu " + xor_cli::quote(text) + " musi byc dodatni");
   }
   if (*b < *a) {
-    return failed("w zakresie \"" + std::string(text) + "\" DO jest mniejsze niz OD");
+    return failed("w zakresie " + xor_cli::quote(text) + " DO jest mniejsze niz OD");
   }
   // b - a as unsigned cannot overflow, since b >= a.
   const std::uint64_t span = static_cast<std::uint64_t>(*b) - static_cast<std::uint64_t>(*a);
   const std::uint64_t count = span / static_cast<std::uint64_t>(*s) + 1;
   if (count > max_values) {
-    return failed("zakres \"" + std::string(text) + "\" ma ponad " + std::to_string(max_values) +
+    return failed("zakres " + xor_cli::quote(text) + " ma ponad " + std::to_string(max_values) +
                   " wartosci");
   }
   Range range;
@@ -196,7 +197,8 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     std::string decimal = spelled(digits, exponent);
     const std::optional<double> value = xor_console::parse_number(decimal);
     if (!value) {
-      return failed("wartosc " + decimal + " nie miesci sie w liczbach typu double");
+      return failed("wartosc " + xor_cli::quote(decimal) +
+                    " nie miesci sie w liczbach typu double");
     }
     range.values.push_back({*value, std::move(decimal)});
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "run/run.h"
@@ -22,9 +23,16 @@ using xor_run::state_name;
 // from a shared counter, since their cost differs by orders of magnitude;
 // the result does not depend on the number of threads. `progress`, when
 // given, is called on the calling thread now and then with the number of
-// cells done.
+// cells done. When the system gives fewer threads than asked for, the sweep
+// goes on with those it gave (with the calling thread when it gave none);
+// `started`, when given, is set to how many worked.
 std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
                         std::int64_t limit, unsigned threads,
-                        const std::function<void(std::size_t)>& progress = {});
+                        const std::function<void(std::size_t)>& progress = {},
+                        unsigned* started = nullptr);
+
+// rates * betas, or nothing when that is over `most`; worked out so that it
+// cannot overflow, whatever the width of size_t.
+std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most);
 
 }  // namespace xor_grid

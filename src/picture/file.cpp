@@ -1,50 +1,272 @@
 #include "picture/file.h"
 
-#include <cstdio>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/quote.h"
+#include "console/platform.h"
+
 namespace xor_picture {
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".tmp") {}
+namespace fs = std::filesystem;
 
-OutputFile::~OutputFile() {
-  if (file_.is_open()) {
-    file_.close();
-    std::error_code error;
-    std::filesystem::remove(temporary_, error);
+namespace {
+
+// The temporary files a signal must not leave behind. A signal handler may
+// not allocate nor take a lock, so the names are kept in fixed slots, each
+// marked ready only while its name is whole.
+constexpr std::size_t kSlots = 16;
+constexpr std::size_t kLongestName = 4096;
+
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> ready{false};
+  std::array<char, kLongestName> name{};
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads these");
+
+std::array<Slot, kSlots> slots;
+
+void remove_temporaries() {
+  for (Slot& slot : slots) {
+    if (slot.ready.load()) {
+      xor_console::remove_at_once(slot.name.data());
+    }
   }
 }
 
+// The slot now holding `name`, or -1 when none is free or it is too long.
+int remember(const std::string& name) {
+  static const bool installed = [] {
+    xor_console::on_ending_signal(remove_temporaries);
+    return true;
+  }();
+  (void)installed;
+  if (name.size() >= kLongestName) {
+    return -1;
+  }
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    bool free = false;
+    if (slots[k].taken.compare_exchange_strong(free, true)) {
+      std::memcpy(slots[k].name.data(), name.c_str(), name.size() + 1);
+      slots[k].ready.store(true);
+      return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
+void forget(int slot) {
+  if (slot >= 0) {
+    slots[static_cast<std::size_t>(slot)].ready.store(false);
+    slots[static_cast<std::size_t>(slot)].taken.store(false);
+  }
+}
+
+// The path its symbolic links lead to; the last one may lead nowhere yet.
+fs::path followed(const fs::path& path, std::error_code& error) {
+  constexpr int kMostLinks = 40;  // as many as Linux follows
+  fs::path at = path;
+  for (int link = 0; link <= kMostLinks; ++link) {
+    const fs::file_status status = fs::symlink_status(at, error);
+    if (status.type() == fs::file_type::not_found) {
+      error.clear();
+      return at;
+    }
+    if (error || !fs::is_symlink(status)) {
+      return at;
+    }
+    const fs::path to = fs::read_symlink(at, error);
+    if (error) {
+      return at;
+    }
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return at;
+}
+
+std::string reason(int error) {
+  switch (static_cast<std::errc>(error)) {
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "brak prawa zapisu";
+    case std::errc::no_such_file_or_directory:
+      return "nie ma takiego katalogu";
+    case std::errc::not_a_directory:
+      return "czesc sciezki nie jest katalogiem";
+    case std::errc::is_a_directory:
+      return "to katalog, nie plik";
+    case std::errc::no_space_on_device:
+      return "brak miejsca na dysku";
+    case std::errc::read_only_file_system:
+      return "system plikow tylko do odczytu";
+    case std::errc::filename_too_long:
+      return "za dluga nazwa";
+    case std::errc::too_many_symbolic_link_levels:
+      return "za duzo dowiazan symbolicznych";
+    case std::errc::no_such_device_or_address:
+      return "nie mozna do niego pisac";
+    case std::errc::file_too_large:
+      return "plik bylby za duzy";
+    case std::errc::broken_pipe:
+      return "nikt juz z niego nie czyta";
+    case std::errc::io_error:
+      return "blad wejscia-wyjscia";
+    default:
+      return "blad systemu nr " + std::to_string(error);
+  }
+}
+
+// A temporary's name: the start of the file's own, so that a user can tell
+// whose it is, yet short enough for any name's temporary to be a valid name.
+std::string temporary_name(const fs::path& target) {
+  constexpr std::size_t kKept = 64;
+  return (target.parent_path() / (target.filename().string().substr(0, kKept) + ".tmp-XXXXXX"))
+      .string();
+}
+
+std::string folder_of(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
 bool OutputFile::open() {
-  file_.open(temporary_, std::ios::binary | std::ios::trunc);
-  if (!file_.is_open()) {
-    error_ = "nie mozna zapisac pliku obok \"" + path_ + "\"";
+  discard();
+  failed_ = false;
+  error_.clear();
+  if (path_.empty()) {
+    failed_ = true;
+    error_ = "nie podano nazwy pliku";
     return false;
+  }
+  std::error_code problem;
+  const fs::file_status status = fs::status(path_, problem);
+  const bool device =
+      status.type() == fs::file_type::not_found && xor_console::names_a_device(path_);
+  switch (device ? fs::file_type::character : status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+      break;
+    case fs::file_type::directory:
+      return fail(EISDIR);
+    case fs::file_type::none:
+      return fail(problem.value());
+    default:
+      // A device, a FIFO, /dev/stdout: the reader is waiting for the text
+      // itself. Opened by the name given, since some links (/proc/self/fd/1)
+      // cannot be followed by hand.
+      fd_ = xor_console::open_existing_file(path_);
+      return fd_ >= 0 || fail(errno);
+  }
+  // A new file, or one to replace: found by hand, so that the link stays.
+  const fs::path target = followed(path_, problem);
+  if (problem) {
+    return fail(problem.value());
+  }
+  target_ = target.string();
+  const bool replacing = status.type() == fs::file_type::regular;
+  if (replacing && !xor_console::may_write(target_)) {
+    return fail(EACCES);
+  }
+  const std::string base = target.filename().string();
+  if (base.empty() || base == "." || base == "..") {
+    return fail(EISDIR);
+  }
+
+  std::string temporary = temporary_name(target);
+  xor_console::hold_ending_signals(true);
+  const int fd = xor_console::create_unique_file(temporary);
+  const int created = errno;
+  const int slot = fd >= 0 ? remember(temporary) : -1;
+  if (fd >= 0 && slot < 0) {
+    (void)xor_console::close_file(fd);
+    xor_console::remove_at_once(temporary.c_str());
+  }
+  xor_console::hold_ending_signals(false);
+  if (fd < 0) {
+    const bool denied = created == EACCES || created == EPERM;
+    return fail(created, denied ? " w jego katalogu" : "");
+  }
+  if (slot < 0) {
+    return fail(ENAMETOOLONG);
+  }
+  fd_ = fd;
+  slot_ = slot;
+  temporary_ = temporary;
+  if (!xor_console::give_permissions(fd_, replacing ? target_ : std::string())) {
+    const int given = errno;
+    discard();
+    return fail(given);
   }
   return true;
 }
 
 bool OutputFile::write(std::string_view data) {
-  file_.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(file_);
+  if (failed_) {
+    return false;
+  }
+  if (fd_ < 0) {
+    failed_ = true;
+    error_ = "plik " + xor_cli::quote(path_) + " nie zostal otwarty";
+    return false;
+  }
+  return xor_console::write_all(fd_, data.data(), data.size()) || fail(errno);
 }
 
 bool OutputFile::finish() {
-  file_.close();
-  std::error_code error;
-  if (!file_) {
-    std::filesystem::remove(temporary_, error);
-    error_ = "zapis pliku \"" + path_ + "\" nie powiodl sie";
+  if (failed_ || fd_ < 0) {
+    discard();
+    if (!failed_) {
+      failed_ = true;
+      error_ = "plik " + xor_cli::quote(path_) + " nie zostal otwarty";
+    }
     return false;
   }
-  std::filesystem::rename(temporary_, path_, error);
-  if (error) {
-    std::filesystem::remove(temporary_, error);
-    error_ = "zapis pliku \"" + path_ + "\" nie powiodl sie";
-    return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (temporary_.empty()) {
+    return xor_console::close_file(fd) || fail(errno);
   }
+  if (!xor_console::sync_and_close(fd) || !xor_console::replace_file(temporary_, target_)) {
+    const int failed = errno;
+    discard();
+    return fail(failed);
+  }
+  forget(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  xor_console::sync_folder(folder_of(target_));
   return true;
+}
+
+bool OutputFile::fail(int error, const char* where) {
+  failed_ = true;
+  error_ = "nie mozna zapisac pliku " + xor_cli::quote(path_) + ": " + reason(error) + where;
+  return false;
+}
+
+void OutputFile::discard() {
+  if (fd_ >= 0) {
+    (void)xor_console::close_file(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    xor_console::remove_at_once(temporary_.c_str());
+    temporary_.clear();
+  }
+  forget(slot_);
+  slot_ = -1;
 }
 
 }  // namespace xor_picture

@@ -1,9 +1,11 @@
 // Writing an output file (a picture, a state file) so that a failure never
 // leaves a half-written file under its name: the text goes to a temporary
-// file beside it, which takes the name only when it is whole.
+// file of a new, unique name beside it, which takes the name only when it is
+// whole and on the disk. A name that is not a regular file (a device, a
+// FIFO, /dev/stdout) is written straight through instead, and a symbolic
+// link is followed, so the file it points to is the one replaced.
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -16,25 +18,35 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   OutputFile(OutputFile&&) = delete;
   OutputFile& operator=(OutputFile&&) = delete;
-  // Whatever ends the work early, no temporary file is left behind.
+  // Whatever ends the work early, no temporary file is left behind; nor is
+  // one when a signal ends the program.
   ~OutputFile();
 
   // Readies the place, so that one that cannot be written fails before any
-  // work is done. False, with error() saying why, when it cannot.
+  // work is done: a folder, a missing folder, a file this user may not
+  // write. False, with error() saying why, when it cannot.
   bool open();
   // Adds to the file; may be called many times. False once anything failed.
   bool write(std::string_view data);
-  // Puts the whole file in place. False, with error() saying why, when it
-  // could not be; the old file under the name is then left as it was.
+  // Puts the whole file in place, a replaced file's permissions kept. False,
+  // with error() saying why, when it could not be; a regular file under the
+  // name is then left as it was.
   bool finish();
 
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
 
  private:
+  // Records why the file cannot be written (`error` an errno value); false.
+  bool fail(int error, const char* where = "");
+  void discard();
+
   std::string path_;
-  std::string temporary_;
-  std::ofstream file_;
+  std::string target_;     // path_ with its links followed
+  std::string temporary_;  // empty when writing straight through
+  int fd_ = -1;
+  int slot_ = -1;  // where temporary_ is known to the signal handler
+  bool failed_ = false;
   std::string error_;
 };
 
