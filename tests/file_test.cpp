@@ -1,5 +1,7 @@
 // The one writer of every output file: where the text ends up, what is left
 // beside it, and what is refused before any work is done.
+#include "picture/file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "picture/file.h"
 
 namespace {
 

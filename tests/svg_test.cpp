@@ -1,11 +1,11 @@
 // The shared SVG writer: escaping, round tick values and their labels.
+#include "picture/svg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "picture/svg.h"
 
 namespace {
 
