@@ -74,6 +74,11 @@ inline std::string read_file(const std::string& path) {
   return lf;
 }
 
+// Whether the programs under test are Windows builds (run under Wine): what
+// only a POSIX system gives (FIFOs, signals, address-space limits, very long
+// command lines) cannot be asked of them.
+inline bool windows_build() { return std::getenv("XOR_WINDOWS") != nullptr; }
+
 // The name the program is given for a file the test finds at `path`: with
 // XOR_DRIVE set (say "Z:", for a Windows build under Wine) an absolute path
 // is written as Windows writes it, drive letter and backslashes.

@@ -143,6 +143,7 @@ struct BadCall {
   const char* args;
   int status;
   const char* says;
+  bool windows_too = true;  // Windows takes command lines of at most 32767 characters
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -151,6 +152,9 @@ class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   const BadCall& c = GetParam();
+  if (!c.windows_too && windows_build()) {
+    GTEST_SKIP() << "not a command line Windows can start a program with";
+  }
   const Result r = sweep(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -197,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
                             "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
                     BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,
-                            "9999...\" nie jest liczba"},
+                            "9999...\" nie jest liczba", false},
                     BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
                             "siatka ma 4294967296 komorek"},
                     // Refused at once: this grid would train for days first.
@@ -216,6 +220,9 @@ TEST(Sweep, PictureIsWrittenWhole) {
 }
 
 TEST(Sweep, PictureGoesThroughAFifoToItsReader) {
+  if (windows_build()) {
+    GTEST_SKIP() << "a FIFO is a POSIX file";
+  }
   const Result r = sweep_shell(
       "mkfifo \"$IN.fifo\"; cat \"$IN.fifo\" > \"$ERR\" & $SWEEP --uczenie 0.5 --beta 1:5:4 "
       "--limit-epok 1000 --svg \"$IN.fifo\" > \"$OUT\"; s=$?; wait; test -p \"$IN.fifo\" && "
@@ -249,6 +256,9 @@ constexpr bool kSanitized = false;
 #endif
 
 TEST(Sweep, GoesOnWithTheThreadsTheSystemGives) {
+  if (windows_build()) {
+    GTEST_SKIP() << "Wine itself needs more address space than this limit leaves";
+  }
   if (kSanitized) {
     GTEST_SKIP() << "the sanitizers need more address space than this limit leaves";
   }
@@ -287,6 +297,9 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
 class EndingSignals : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
+  if (windows_build()) {
+    GTEST_SKIP() << "POSIX signals reach Wine, not the Windows program";
+  }
   const int sig = GetParam();
   std::string dir = (std::filesystem::temp_directory_path() / "xor_signal_XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
