@@ -1,10 +1,13 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,14 +15,28 @@
 
 #include "cli/cli.h"
 #include "console/platform.h"
+#include "grid/map.h"
 #include "grid/range.h"
 #include "grid/report.h"
+#include "grid/state.h"
 #include "grid/sweep.h"
 #include "picture/file.h"
+#include "picture/png.h"
 
 namespace {
 
-constexpr std::size_t kMaxCells = 1000000;
+// Values on one axis, and cells in a grid: enough for a map far beyond
+// 4096 x 4096, small enough that counts fit 32 bits everywhere.
+constexpr std::size_t kMaxValues = 1048576;
+constexpr std::uint64_t kMaxCells = 1ULL << 30;
+// The vector heatmap draws every cell as an element of its own.
+constexpr std::uint64_t kMaxSvgCells = 65536;
+constexpr std::int64_t kMaxScale = 64;
+
+// The signal that asked the sweep to stop, or 0.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void ask_to_stop(int sig) { stop_signal = sig; }
 
 std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
   std::vector<double> v(values.size());
@@ -27,6 +44,29 @@ std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
                  [](const xor_grid::GridValue& g) { return g.value; });
   return v;
 }
+
+// Standard output in large pieces, handed on at least every tick so that
+// a reader sees rows as they come.
+class Out {
+ public:
+  void add(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 65536) {
+      flush();
+    }
+  }
+  bool flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size() &&
+          std::fflush(stdout) == 0;
+    buffer_.clear();
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string buffer_;
+  bool ok_ = true;
+};
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   CLI::App& app = tool.app();
@@ -36,6 +76,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   std::string threads_text;
   bool as_csv = false;
   std::string picture;
+  std::string raster_path;
+  std::string scale_text;
+  std::string state_path;
   app.add_option("--uczenie", rates_text, "wspolczynniki uczenia, OD:DO:KROK albo jedna wartosc")
       ->required()
       ->type_name("OD:DO:KROK");
@@ -48,6 +91,14 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
       ->type_name("N");
   app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
   app.add_option("--svg", picture, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
+  app.add_option("--png", raster_path, "zapisz mape jako obraz PNG, piksel na komorke")
+      ->type_name("PLIK");
+  app.add_option("--skala", scale_text, "pikseli na bok komorki w --png (domyslnie 1)")
+      ->type_name("K");
+  app.add_option("--stan", state_path,
+                 "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
+                 "przerwane obliczenia")
+      ->type_name("PLIK");
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
@@ -66,44 +117,177 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     threads = static_cast<unsigned>(*n);
   }
-  const xor_grid::Range rates = xor_grid::parse_range(rates_text, kMaxCells);
+  int scale = 1;
+  if (!scale_text.empty()) {
+    const std::optional<std::int64_t> k = xor_cli::positive(scale_text);
+    if (!k || *k > kMaxScale) {
+      return tool.usage_error("--skala wymaga liczby calkowitej od 1 do " +
+                              std::to_string(kMaxScale) + ", nie \"" + scale_text + "\"");
+    }
+    if (raster_path.empty()) {
+      return tool.usage_error("--skala dotyczy obrazu --png PLIK");
+    }
+    scale = static_cast<int>(*k);
+  }
+  const xor_grid::Range rates = xor_grid::parse_range(rates_text, kMaxValues);
   if (!rates.error.empty()) {
     return tool.usage_error("--uczenie: " + rates.error);
   }
-  const xor_grid::Range betas = xor_grid::parse_range(betas_text, kMaxCells);
+  const xor_grid::Range betas = xor_grid::parse_range(betas_text, kMaxValues);
   if (!betas.error.empty()) {
     return tool.usage_error("--beta: " + betas.error);
   }
-  const std::size_t total = rates.values.size() * betas.values.size();
+  const std::uint64_t rows = rates.values.size();
+  const std::uint64_t columns = betas.values.size();
+  const std::uint64_t total = rows * columns;  // at most 2^40, no overflow
   if (total > kMaxCells) {
     return tool.usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
                             std::to_string(kMaxCells));
   }
+  if (!picture.empty() && total > kMaxSvgCells) {
+    return tool.usage_error("--svg rysuje kazda komorke osobno, najwyzej " +
+                            std::to_string(kMaxSvgCells) + " komorek, a siatka ma " +
+                            std::to_string(total) + "; mape wiekszej siatki daje --png PLIK");
+  }
+  const auto side = static_cast<std::uint64_t>(scale);
+  if (!raster_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
+    return tool.usage_error("obraz --png mialby " + std::to_string(columns * side) + " x " +
+                            std::to_string(rows * side) + " pikseli, najwiecej wolno " +
+                            std::to_string(xor_picture::kMaxPixels) +
+                            " pikseli; zmniejsz siatke albo --skala");
+  }
 
-  std::optional<xor_picture::OutputFile> file;
+  std::optional<xor_picture::OutputFile> svg_file;
   if (!picture.empty()) {
-    file.emplace(picture);
-    if (!file->open()) {
-      return tool.failure(file->error());
+    svg_file.emplace(picture);
+    if (!svg_file->open()) {
+      return tool.failure(svg_file->error());
     }
+  }
+  std::optional<xor_picture::OutputFile> png_file;
+  if (!raster_path.empty()) {
+    png_file.emplace(raster_path);
+    if (!png_file->open()) {
+      return tool.failure(png_file->error());
+    }
+  }
+
+  xor_console::on_stop_signals(ask_to_stop);
+  std::optional<xor_grid::StateFile> state;
+  if (!state_path.empty()) {
+    state.emplace();
+    if (!state->open(state_path, xor_grid::state_header(rates.values, betas.values, *limit), total,
+                     *limit)) {
+      return state->foreign() ? tool.usage_error(state->error()) : tool.failure(state->error());
+    }
+    xor_cli::say(state->note());
+    if (state->known() > 0) {
+      xor_cli::say(tool.name() + ": z pliku stanu wczytano " + std::to_string(state->known()) +
+                   " z " + std::to_string(total) + " komorek\n");
+    }
+  }
+
+  // What each cell goes to, in grid order.
+  const bool table_wanted = !as_csv && rows <= xor_grid::kTableRows && columns <= 100;
+  std::vector<xor_grid::Cell> cells;  // for the table and the vector heatmap
+  std::optional<xor_grid::Map> map;
+  if (png_file) {
+    map.emplace(rows, columns);
+  }
+  xor_grid::Summary summary(rates.values, betas.values, *limit);
+  Out out;
+  if (as_csv) {
+    out.add(xor_grid::csv_header());
   }
 
   std::function<void(std::size_t)> progress;
   if (xor_console::is_terminal(stderr)) {
-    progress = xor_cli::ProgressBar(total, "komorek");
+    progress = xor_cli::ProgressBar(static_cast<std::size_t>(total), "komorek");
   }
-  const std::vector<xor_grid::Cell> cells =
-      xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, progress);
-  const xor_grid::Grid grid{rates.values, betas.values, cells, *limit};
+  auto drawn = std::chrono::steady_clock::now();
+  bool state_failed = false;
 
-  if (file && !(file->write(xor_grid::svg(grid)) && file->finish())) {
-    return tool.failure(file->error());
+  xor_grid::SweepCalls calls;
+  if (state) {
+    calls.known = [&state] { return state->next_known(); };
+    calls.finished = [&](const std::vector<xor_grid::IndexedCell>& done) {
+      state_failed = state_failed || !state->record(done);
+    };
   }
-  const std::string text = as_csv ? xor_grid::csv(grid) : xor_grid::table(grid);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+  calls.in_order = [&](const xor_grid::IndexedCell& c) {
+    const auto r = static_cast<std::size_t>(c.index / columns);
+    const auto b = static_cast<std::size_t>(c.index % columns);
+    if (as_csv) {
+      out.add(xor_grid::csv_row(rates.values[r], betas.values[b], c.cell));
+    }
+    if (table_wanted || svg_file) {
+      cells.push_back(c.cell);
+    }
+    if (map) {
+      map->set(c);
+    }
+    summary.add(c);
+  };
+  calls.keep_going = [&](std::uint64_t done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (progress && (now - drawn >= std::chrono::milliseconds(100) || done == total)) {
+      progress(static_cast<std::size_t>(done));
+      drawn = now;
+    }
+    if (state) {
+      state_failed = state_failed || !state->tick();
+    }
+    return stop_signal == 0 && !state_failed && out.flush();
+  };
+  const bool all =
+      xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, calls);
+  if (state && !state->close()) {
+    state_failed = true;
+  }
+  if (state_failed) {
+    (void)out.flush();
+    return tool.failure(state->error());
+  }
+  if (!out.flush()) {
     return tool.failure("nie mozna wypisac wynikow");
   }
-  return 0;
+  if (!all) {
+    if (progress) {
+      xor_cli::say("\n");
+    }
+    if (state) {
+      xor_cli::say(tool.name() + ": przerwano; plik stanu \"" + state_path + "\" ma " +
+                   std::to_string(state->recorded()) + " z " + std::to_string(total) +
+                   " komorek. To samo polecenie (z --stan \"" + state_path +
+                   "\") dokonczy obliczenia.\n");
+    } else {
+      xor_cli::say(tool.name() +
+                   ": przerwano; nic nie zapisano. Z opcja --stan PLIK przerwane obliczenia "
+                   "mozna wznowic.\n");
+    }
+    return 128 + static_cast<int>(stop_signal);
+  }
+
+  int status = 0;
+  const xor_grid::Grid grid{rates.values, betas.values, cells, *limit};
+  if (!as_csv) {
+    std::string text;
+    if (table_wanted) {
+      text = xor_grid::table(grid);
+    }
+    out.add(xor_grid::fits_a_terminal(text) && table_wanted ? text : summary.text());
+  }
+  if (svg_file && !(svg_file->write(xor_grid::svg(grid)) && svg_file->finish())) {
+    status = tool.failure(svg_file->error());
+  }
+  if (png_file && !(xor_picture::write_png(map->raster(scale), *png_file) && png_file->finish())) {
+    status = tool.failure(png_file->error().empty() ? "nie mozna zapisac obrazu PNG"
+                                                    : png_file->error());
+  }
+  if (!out.flush()) {
+    return tool.failure("nie mozna wypisac wynikow");
+  }
+  return status;
 }
 
 }  // namespace

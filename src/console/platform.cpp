@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +41,20 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
 void closing_pause(Output& out, std::istream& /*in*/) {
   out.flush();
   std::system("PAUSE");  // NOLINT(cert-env33-c): the fixed text of the home console's own pause
+}
+
+bool seek(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+void on_stop_signals(void (*handler)(int)) {
+  for (const int sig : {SIGINT, SIGTERM, SIGBREAK}) {
+    if (std::signal(sig, handler) == SIG_IGN) {
+      (void)std::signal(sig, SIG_IGN);
+    }
+  }
 }
 
 }  // namespace xor_console
@@ -126,6 +141,26 @@ void closing_pause(Output& out, std::istream& in) {
   }
   out.text("\n");
   out.flush();
+}
+
+bool seek(std::FILE* file, std::uint64_t offset) {
+  const auto at = static_cast<off_t>(offset);
+  return static_cast<std::uint64_t>(at) == offset && fseeko(file, at, SEEK_SET) == 0;
+}
+
+bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+void on_stop_signals(void (*handler)(int)) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) {
+      continue;
+    }
+    now.sa_handler = handler;
+    sigemptyset(&now.sa_mask);
+    now.sa_flags = SA_RESTART;
+    (void)sigaction(sig, &now, nullptr);
+  }
 }
 
 }  // namespace xor_console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 
@@ -20,5 +21,16 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size);
 // pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does.
 // `in` is the input the parameters were read from.
 void closing_pause(Output& out, std::istream& in);
+
+// Moves a file opened for reading to a byte offset, past 2 GiB too.
+bool seek(std::FILE* file, std::uint64_t offset);
+
+// Flushes the stream and asks the system to put the file on the disk.
+bool sync_to_disk(std::FILE* file);
+
+// Has `handler` called on the signals that ask a program to stop (Ctrl-C,
+// and where they exist termination and hang-up), except those the program
+// was started with ignored.
+void on_stop_signals(void (*handler)(int));
 
 }  // namespace xor_console

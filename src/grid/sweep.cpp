@@ -41,7 +41,13 @@ class Window {
       if (stopped_ || next_ >= total_) {
         return;
       }
-      if (slot(next_).ready) {  // a known cell, put there by the calling thread
+      // Known cells, put in their slots by the calling thread, perhaps
+      // passed on already.
+      if (next_ < passed_) {
+        next_ = passed_;
+        continue;
+      }
+      if (slot(next_).ready) {
         ++next_;
         continue;
       }
@@ -77,8 +83,7 @@ class Window {
     std::vector<IndexedCell> finished;
     std::unique_lock<std::mutex> lock(mutex_);
     known_at_ = known ? known->index : total_;
-    for (;;) {
-      bool any = false;
+    for (bool any = true;; any = false) {
       bool moved = true;
       while (moved) {
         moved = false;
