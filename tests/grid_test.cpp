@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,70 @@ TEST(Sweep, ReportsProgressUpToTheLastCell) {
   xor_grid::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 4u);
+}
+
+// Known cells are passed on as given, never trained; the new ones go to
+// `finished` too; every cell reaches `in_order` in grid order.
+TEST(Sweep, TakesKnownCellsAsGivenAndTrainsTheRest) {
+  const std::vector<double> rates = {0.5, 5};
+  const std::vector<double> betas = {1, 5};
+  const auto plain = xor_grid::sweep(rates, betas, 20000, 1);
+  // Epochs no run gives, so that a cell trained after all would show.
+  std::vector<xor_grid::IndexedCell> known = {{1, {State::limit, 7}}, {2, {State::nan, 9}}};
+  std::size_t given = 0;
+  std::vector<xor_grid::IndexedCell> finished;
+  std::vector<xor_grid::IndexedCell> in_order;
+  xor_grid::SweepCalls calls;
+  calls.known = [&]() -> std::optional<xor_grid::IndexedCell> {
+    return given < known.size() ? std::optional(known[given++]) : std::nullopt;
+  };
+  calls.finished = [&](const std::vector<xor_grid::IndexedCell>& cells) {
+    finished.insert(finished.end(), cells.begin(), cells.end());
+  };
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { in_order.push_back(c); };
+  for (const unsigned threads : {1U, 3U}) {
+    given = 0;
+    finished.clear();
+    in_order.clear();
+    EXPECT_TRUE(xor_grid::sweep(rates, betas, 20000, threads, calls));
+    ASSERT_EQ(in_order.size(), 4u);
+    for (std::uint64_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(in_order[k].index, k);
+    }
+    EXPECT_EQ(in_order[1].cell.epochs, 7);
+    EXPECT_EQ(in_order[2].cell.epochs, 9);
+    EXPECT_EQ(in_order[0].cell.epochs, plain[0].epochs);
+    EXPECT_EQ(in_order[3].cell.epochs, plain[3].epochs);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].index + finished[1].index, 3u);
+  }
+}
+
+// A grid wider than the window: cells still come in order, once each.
+TEST(Sweep, PassesOnAGridLargerThanItsWindowInOrder) {
+  const std::vector<double> rates(3, 0.0);  // rate 0 stalls at once
+  const std::vector<double> betas(xor_grid::kWindow, 1.0);
+  std::uint64_t next = 0;
+  bool ordered = true;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { ordered = ordered && c.index == next++; };
+  EXPECT_TRUE(xor_grid::sweep(rates, betas, 10, 4, calls));
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(next, 3 * xor_grid::kWindow);
+}
+
+TEST(Sweep, StopsWhenAskedWithAPrefixPassedOn) {
+  const std::vector<double> rates = {5, 5, 5, 5};
+  const std::vector<double> betas = {2, 2};  // never trains: each cell runs to the limit
+  std::vector<std::uint64_t> seen;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { seen.push_back(c.index); };
+  calls.keep_going = [](std::uint64_t) { return false; };
+  EXPECT_FALSE(xor_grid::sweep(rates, betas, 1000000000, 2, calls));
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    EXPECT_EQ(seen[k], k);
+  }
+  EXPECT_LT(seen.size(), 8u);
 }
 
 TEST(Reports, ShowEveryCellInItsPlace) {

@@ -112,12 +112,9 @@ std::string Summary::text() const {
   std::string s = "Siatka " + std::to_string(rates_.size()) + " x " +
                   std::to_string(betas_.size()) + " = " + std::to_string(cells) +
                   " komorek, limit " + std::to_string(limit_) + " epok\n\n";
-  constexpr std::array<const char*, 4> kWhat = {"nauczona w limicie", "nie nauczona w limicie",
-                                                "wyjscia przestaly byc liczbami",
-                                                "zastoj: wagi przestaly sie zmieniac"};
   for (std::size_t k = 0; k < states_.size(); ++k) {
     s += padded_right(std::string(state_name(static_cast<State>(k))) + ":", 10) +
-         padded_left(std::to_string(states_[k]), 10) + "  (" + kWhat.at(k) + ")\n";
+         padded_left(std::to_string(states_[k]), 10) + " komorek\n";
   }
   if (states_[0] > 0) {
     s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" + pair(fewest_.index) +
