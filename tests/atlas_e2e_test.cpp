@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -67,18 +68,22 @@ TEST(Resume, KillsComeWhileTheSweepRuns) {
   EXPECT_NE(r.err.find("stopped 137\nstopped 137\n"), std::string::npos) << r.err;
 }
 
+// The sweep's command line for execv.
+std::vector<char*> argv_of(const std::string& sweep, const std::vector<std::string>& args) {
+  std::vector<char*> argv(args.size() + 2, nullptr);
+  argv[0] = const_cast<char*>(sweep.c_str());
+  std::transform(args.begin(), args.end(), argv.begin() + 1,
+                 [](const std::string& a) { return const_cast<char*>(a.c_str()); });
+  return argv;
+}
+
 // Runs the sweep as its own child, not through a shell, which would start
 // it with SIGINT ignored in the background; `signal` once the state file
 // has reached `size` bytes. The exit status, or -1.
 int signalled_at(const std::vector<std::string>& args, const std::string& state, long size,
                  int signal, const std::string& err) {
-  std::vector<char*> argv;
   const std::string sweep = program("XOR_SWEEP", XOR_SWEEP_PATH);
-  argv.push_back(const_cast<char*>(sweep.c_str()));
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(sweep, args);
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr ||
@@ -225,13 +230,8 @@ TEST(Resume, TheSameValuesWrittenOtherwiseAreTheSameGrid) {
 
 // The largest memory a sweep takes, by the system's own count.
 long peak_kilobytes(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
   const std::string sweep = program("XOR_SWEEP", XOR_SWEEP_PATH);
-  argv.push_back(const_cast<char*>(sweep.c_str()));
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(sweep, args);
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
@@ -293,9 +293,10 @@ class RefusedPictures : public testing::TestWithParam<BigCall> {};
 
 // Refused before any work is done.
 TEST_P(RefusedPictures, SayWhy) {
-  const Result r = shell(std::string("$SWEEP ") + GetParam().args + " > \"$OUT\" 2> \"$ERR\"");
+  const BigCall& c = GetParam();
+  const Result r = shell(std::string("$SWEEP ") + c.args + " > \"$OUT\" 2> \"$ERR\"");
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
 }
 

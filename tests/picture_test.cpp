@@ -10,7 +10,9 @@
 
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
+#ifndef __clang_analyzer__
 #define STB_IMAGE_IMPLEMENTATION
+#endif
 #include <stb_image.h>
 
 namespace {
@@ -27,8 +29,8 @@ TEST(Png, DecodesToTheMapsSizeAndColours) {
   for (std::uint64_t k = 0; k < kCells.size(); ++k) {
     map.set({k, kCells[k]});
   }
-  constexpr int kScale = 4;
-  const std::optional<std::string> bytes = xor_picture::png(map.raster(kScale));
+  constexpr std::size_t kScale = 4;
+  const std::optional<std::string> bytes = xor_picture::png(map.raster(static_cast<int>(kScale)));
   ASSERT_TRUE(bytes);
   int width = 0;
   int height = 0;
@@ -44,11 +46,11 @@ TEST(Png, DecodesToTheMapsSizeAndColours) {
   const std::vector<xor_picture::Rgb> expected = {
       xor_picture::sequential(0), xor_picture::sequential(1), xor_picture::sequential(0.5),
       xor_grid::kLimitColour,     xor_grid::kNanColour,       xor_grid::kStalledColour};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const xor_picture::Rgb want =
-          expected[static_cast<std::size_t>((y / kScale) * 3 + x / kScale)];
-      const unsigned char* p = pixels + (y * width + x) * 3;
+  const auto w = static_cast<std::size_t>(width);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const xor_picture::Rgb want = expected[(y / kScale) * 3 + x / kScale];
+      const unsigned char* p = pixels + (y * w + x) * 3;
       EXPECT_EQ(p[0], want.r) << x << "," << y;
       EXPECT_EQ(p[1], want.g) << x << "," << y;
       EXPECT_EQ(p[2], want.b) << x << "," << y;

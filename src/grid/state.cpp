@@ -118,7 +118,7 @@ class Records {
     if (at_ >= end_) {
       return Read::end;
     }
-    std::array<unsigned char, 1 + kMaxPayload + 4> bytes{};
+    std::array<unsigned char, 32> bytes{};  // a length, kMaxPayload bytes, a CRC
     if (std::fread(bytes.data(), 1, 1, file_) != 1) {
       return Read::torn;
     }
@@ -334,13 +334,13 @@ bool StateFile::fail(const std::string& message) {
 bool StateFile::open(const std::string& path, const std::string& header, std::uint64_t cells,
                      std::int64_t limit) {
   path_ = path;
-  std::error_code error;
-  const bool exists = std::filesystem::exists(path, error);
+  std::error_code failed;
+  const bool exists = std::filesystem::exists(path, failed);
   bool rewrite = !exists;
   std::vector<Place> segments;
   if (exists) {
-    const std::uint64_t size = std::filesystem::file_size(path, error);
-    File file(error ? nullptr : std::fopen(path.c_str(), "rb"));
+    const std::uint64_t size = std::filesystem::file_size(path, failed);
+    File file(failed ? nullptr : std::fopen(path.c_str(), "rb"));
     if (!file) {
       return fail("nie mozna go odczytac");
     }
@@ -422,8 +422,8 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       if (!out.write(chunk) || !out.finish()) {
         return fail("nie mozna go zapisac");
       }
-      const std::uint64_t end = std::filesystem::file_size(path, error);
-      if (error) {
+      const std::uint64_t end = std::filesystem::file_size(path, failed);
+      if (failed) {
         return fail("nie mozna go odczytac");
       }
       segments.assign(1, {header.size() + encode_mark(1).size(), end, 1});

@@ -2,7 +2,10 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
+// The encoder is not ours to analyse; clang-tidy sees only its interface.
+#ifndef __clang_analyzer__
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#endif
 #include <stb_image_write.h>
 
 namespace xor_picture {
