@@ -229,15 +229,19 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     summary.add(c);
   };
   calls.keep_going = [&](std::uint64_t done) {
+    // Rows and the bar a few times a second, not at every cell.
     const auto now = std::chrono::steady_clock::now();
-    if (progress && (now - drawn >= std::chrono::milliseconds(100) || done == total)) {
-      progress(static_cast<std::size_t>(done));
+    if (now - drawn >= std::chrono::milliseconds(100) || done == total) {
+      if (progress) {
+        progress(static_cast<std::size_t>(done));
+      }
       drawn = now;
+      (void)out.flush();
     }
     if (state) {
       state_failed = state_failed || !state->tick();
     }
-    return stop_signal == 0 && !state_failed && out.flush();
+    return stop_signal == 0 && !state_failed && out.ok();
   };
   const bool all =
       xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, calls);
