@@ -1,10 +1,13 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,14 +16,32 @@
 #include "cli/cli.h"
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "grid/map.h"
 #include "grid/range.h"
 #include "grid/report.h"
+#include "grid/state.h"
 #include "grid/sweep.h"
 #include "picture/file.h"
+#include "picture/png.h"
 
 namespace {
 
-constexpr std::size_t kMaxCells = 1000000;
+// Values on one axis, and cells in a grid: enough for a map far beyond
+// 4096 x 4096, small enough that counts fit 32 bits everywhere.
+constexpr std::size_t kMaxValues = 1048576;
+constexpr std::uint64_t kMaxCells = 1ULL << 30;
+// The vector heatmap draws every cell as an element of its own.
+constexpr std::uint64_t kMaxSvgCells = 65536;
+constexpr std::int64_t kMaxScale = 64;
+
+// The signal that asked the sweep to stop, or 0.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void ask_to_stop(int sig) { stop_signal = sig; }
+
+// What run() returns when a signal stopped the sweep in order; main() then
+// ends by that signal, as the shell that sent it expects.
+constexpr int kStopped = -1;
 
 std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
   std::vector<double> v(values.size());
@@ -28,6 +49,29 @@ std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
                  [](const xor_grid::GridValue& g) { return g.value; });
   return v;
 }
+
+// Standard output in large pieces, handed on at least every tick so that
+// a reader sees rows as they come.
+class Out {
+ public:
+  void add(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= 65536) {
+      flush();
+    }
+  }
+  bool flush() {
+    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size() &&
+          std::fflush(stdout) == 0;
+    buffer_.clear();
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string buffer_;
+  bool ok_ = true;
+};
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   CLI::App& app = tool.app();
@@ -38,12 +82,17 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   bool as_csv = false;
   bool as_sheet = false;
   std::string picture;
-  app.add_option("--uczenie", rates_text, "wspolczynniki uczenia, OD:DO:KROK albo jedna wartosc")
+  std::string raster_path;
+  std::string scale_text;
+  std::string state_path;
+  app.add_option("--uczenie", rates_text,
+                 "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku")
       ->required()
-      ->type_name("OD:DO:KROK");
-  app.add_option("--beta", betas_text, "wspolczynniki beta, OD:DO:KROK albo jedna wartosc")
+      ->type_name("LISTA");
+  app.add_option("--beta", betas_text,
+                 "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku")
       ->required()
-      ->type_name("OD:DO:KROK");
+      ->type_name("LISTA");
   app.add_option("--limit-epok", limit_text, "najwiecej epok na komorke (domyslnie 1000000)")
       ->type_name("N");
   app.add_option("--watki", threads_text, "liczba watkow (domyslnie: wszystkie rdzenie)")
@@ -51,6 +100,14 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
   app.add_flag("--arkusz", as_sheet, "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny");
   app.add_option("--svg", picture, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
+  app.add_option("--png", raster_path, "zapisz mape jako obraz PNG, piksel na komorke")
+      ->type_name("PLIK");
+  app.add_option("--skala", scale_text, "pikseli na bok komorki w --png (domyslnie 1)")
+      ->type_name("K");
+  app.add_option("--stan", state_path,
+                 "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
+                 "przerwane obliczenia")
+      ->type_name("PLIK");
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
@@ -58,6 +115,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (as_csv && as_sheet) {
     return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
   }
+  const bool as_rows = as_csv || as_sheet;
   const std::optional<std::int64_t> limit = xor_cli::positive(limit_text);
   if (!limit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie " +
@@ -72,60 +130,197 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     threads = static_cast<unsigned>(*n);
   }
-  if (picture == "-") {
-    // Standard output carries the table or the CSV; /dev/stdout is there for
-    // whoever wants the picture mixed into it all the same.
-    return tool.usage_error("--svg - : standardowe wyjscie jest na tabele; podaj nazwe pliku");
+  int scale = 1;
+  if (app.count("--skala") > 0) {
+    const std::optional<std::int64_t> k = xor_cli::positive(scale_text);
+    if (!k || *k > kMaxScale) {
+      return tool.usage_error("--skala wymaga liczby calkowitej od 1 do " +
+                              std::to_string(kMaxScale) + ", nie " + xor_cli::quote(scale_text));
+    }
+    if (raster_path.empty()) {
+      return tool.usage_error("--skala dotyczy obrazu --png PLIK");
+    }
+    scale = static_cast<int>(*k);
   }
-  const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxCells);
+  for (const std::string* name : {&picture, &raster_path, &state_path}) {
+    if (*name == "-") {
+      // Standard output carries the table or the CSV; /dev/stdout is there
+      // for whoever wants a file mixed into it all the same.
+      return tool.usage_error("plik \"-\": standardowe wyjscie jest na tabele; podaj nazwe pliku");
+    }
+  }
+  const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxValues);
   if (!rates.error.empty()) {
     return tool.usage_error("--uczenie: " + rates.error);
   }
-  const xor_grid::Range betas = xor_grid::parse_list(betas_text, kMaxCells);
+  const xor_grid::Range betas = xor_grid::parse_list(betas_text, kMaxValues);
   if (!betas.error.empty()) {
     return tool.usage_error("--beta: " + betas.error);
   }
-  const std::optional<std::size_t> total =
-      xor_grid::cell_count(rates.values.size(), betas.values.size(), kMaxCells);
-  if (!total) {
-    // Each range has at most kMaxCells values, so the product fits in 64 bits.
-    const std::uint64_t asked = static_cast<std::uint64_t>(rates.values.size()) *
-                                static_cast<std::uint64_t>(betas.values.size());
-    return tool.usage_error("siatka ma " + std::to_string(asked) + " komorek, najwiecej wolno " +
+  const std::uint64_t rows = rates.values.size();
+  const std::uint64_t columns = betas.values.size();
+  const std::uint64_t total = rows * columns;  // at most 2^40, no overflow
+  if (total > kMaxCells) {
+    return tool.usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
                             std::to_string(kMaxCells));
   }
+  if (!picture.empty() && total > kMaxSvgCells) {
+    return tool.usage_error("--svg rysuje kazda komorke osobno, najwyzej " +
+                            std::to_string(kMaxSvgCells) + " komorek, a siatka ma " +
+                            std::to_string(total) + "; mape wiekszej siatki daje --png PLIK");
+  }
+  const auto side = static_cast<std::uint64_t>(scale);
+  if (!raster_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
+    return tool.usage_error("obraz --png mialby " + std::to_string(columns * side) + " x " +
+                            std::to_string(rows * side) + " pikseli, najwiecej wolno " +
+                            std::to_string(xor_picture::kMaxPixels) +
+                            " pikseli; zmniejsz siatke albo --skala");
+  }
 
-  std::optional<xor_picture::OutputFile> file;
-  if (app.count("--svg") > 0) {
-    file.emplace(picture);
-    if (!file->open()) {
-      return tool.failure(file->error());
+  std::optional<xor_picture::OutputFile> svg_file;
+  if (!picture.empty()) {
+    svg_file.emplace(picture);
+    if (!svg_file->open()) {
+      return tool.failure(svg_file->error());
     }
+  }
+  std::optional<xor_picture::OutputFile> png_file;
+  if (!raster_path.empty()) {
+    png_file.emplace(raster_path);
+    if (!png_file->open()) {
+      return tool.failure(png_file->error());
+    }
+  }
+
+  xor_console::on_stop_signals(ask_to_stop);
+  std::optional<xor_grid::StateFile> state;
+  if (!state_path.empty()) {
+    state.emplace();
+    if (!state->open(state_path, xor_grid::state_header(rates.values, betas.values, *limit), total,
+                     *limit)) {
+      return state->foreign() ? tool.usage_error(state->error()) : tool.failure(state->error());
+    }
+    xor_cli::say(state->note());
+    if (state->known() > 0) {
+      xor_cli::say(tool.name() + ": z pliku stanu wczytano " + std::to_string(state->known()) +
+                   " z " + std::to_string(total) + " komorek\n");
+    }
+  }
+
+  // What each cell goes to, in grid order.
+  const bool table_wanted = !as_rows && rows <= xor_grid::kTableRows && columns <= 100;
+  std::vector<xor_grid::Cell> cells;  // for the table and the vector heatmap
+  std::optional<xor_grid::Map> map;
+  if (png_file) {
+    map.emplace(rows, columns);
+  }
+  xor_grid::Summary summary(rates.values, betas.values, *limit);
+  Out out;
+  // Rows for a spreadsheet are the CSV rows with its separators turned.
+  auto add_row = [&](std::string row) {
+    if (as_sheet) {
+      xor_grid::to_sheet(row.data(), row.data() + row.size());
+    }
+    out.add(row);
+  };
+  if (as_rows) {
+    add_row(xor_grid::csv_header());
   }
 
   std::function<void(std::size_t)> progress;
   if (xor_console::is_terminal(stderr)) {
-    progress = xor_cli::ProgressBar(*total, "komorek");
+    progress = xor_cli::ProgressBar(static_cast<std::size_t>(total), "komorek");
   }
-  unsigned started = 0;
-  const std::vector<xor_grid::Cell> cells = xor_grid::sweep(
-      values_of(rates.values), values_of(betas.values), *limit, threads, progress, &started);
-  if (started < threads && started < *total) {
+  auto drawn = std::chrono::steady_clock::now();
+  bool state_failed = false;
+
+  xor_grid::SweepCalls calls;
+  if (state) {
+    calls.known = [&state] { return state->next_known(); };
+    calls.finished = [&](const std::vector<xor_grid::IndexedCell>& done) {
+      state_failed = state_failed || !state->record(done);
+    };
+  }
+  calls.fewer_threads = [&](unsigned started) {
     xor_cli::say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
                  std::to_string(threads) + " watkow; wynik jest ten sam\n");
+  };
+  calls.in_order = [&](const xor_grid::IndexedCell& c) {
+    const auto r = static_cast<std::size_t>(c.index / columns);
+    const auto b = static_cast<std::size_t>(c.index % columns);
+    if (as_rows) {
+      add_row(xor_grid::csv_row(rates.values[r], betas.values[b], c.cell));
+    }
+    if (table_wanted || svg_file) {
+      cells.push_back(c.cell);
+    }
+    if (map) {
+      map->set(c);
+    }
+    summary.add(c);
+  };
+  calls.keep_going = [&](std::uint64_t done) {
+    // Rows and the bar a few times a second, not at every cell.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - drawn >= std::chrono::milliseconds(100) || done == total) {
+      if (progress) {
+        progress(static_cast<std::size_t>(done));
+      }
+      drawn = now;
+      (void)out.flush();
+    }
+    if (state) {
+      state_failed = state_failed || !state->tick();
+    }
+    return stop_signal == 0 && !state_failed && out.ok();
+  };
+  const bool all =
+      xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, calls);
+  if (state && !state->close()) {
+    state_failed = true;
   }
-  const xor_grid::Grid grid{rates.values, betas.values, cells, *limit};
+  if (state_failed) {
+    (void)out.flush();
+    return tool.failure(state->error());
+  }
+  if (!out.flush()) {
+    return tool.failure("nie mozna wypisac wynikow");
+  }
+  if (!all) {
+    if (progress) {
+      xor_cli::say("\n");
+    }
+    if (state) {
+      xor_cli::say(tool.name() + ": przerwano; plik stanu \"" + state_path + "\" ma " +
+                   std::to_string(state->recorded()) + " z " + std::to_string(total) +
+                   " komorek. To samo polecenie (z --stan \"" + state_path +
+                   "\") dokonczy obliczenia.\n");
+    } else {
+      xor_cli::say(tool.name() +
+                   ": przerwano; nic nie zapisano. Z opcja --stan PLIK przerwane obliczenia "
+                   "mozna wznowic.\n");
+    }
+    return kStopped;
+  }
 
-  // The picture failing does not lose the table: both are tried.
   int status = 0;
-  if (file && !(file->write(xor_grid::svg(grid)) && file->finish())) {
-    status = tool.failure(file->error());
+  const xor_grid::Grid grid{rates.values, betas.values, cells, *limit};
+  if (!as_rows) {
+    std::string text;
+    if (table_wanted) {
+      text = xor_grid::table(grid);
+    }
+    out.add(xor_grid::fits_a_terminal(text) && table_wanted ? text : summary.text());
   }
-  const std::string text = as_csv     ? xor_grid::csv(grid)
-                           : as_sheet ? xor_grid::sheet(grid)
-                                      : xor_grid::table(grid);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    status = tool.failure("nie mozna wypisac wynikow");
+  if (svg_file && !(svg_file->write(xor_grid::svg(grid)) && svg_file->finish())) {
+    status = tool.failure(svg_file->error());
+  }
+  if (png_file && !(xor_picture::write_png(map->raster(scale), *png_file) && png_file->finish())) {
+    status = tool.failure(png_file->error().empty() ? "nie mozna zapisac obrazu PNG"
+                                                    : png_file->error());
+  }
+  if (!out.flush()) {
+    return tool.failure("nie mozna wypisac wynikow");
   }
   return status;
 }
@@ -137,7 +332,15 @@ int main(int argc, char** argv) {
                      "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
                      "i pokazuje, po ilu epokach kazda para sie uczy.");
   try {
-    return run(tool, argc, argv);
+    const int status = run(tool, argc, argv);
+    if (status == kStopped) {
+      // Everything is put away; the default action of the signal ends the
+      // program now.
+      (void)std::signal(stop_signal, SIG_DFL);
+      (void)std::raise(stop_signal);
+      return 128 + static_cast<int>(stop_signal);
+    }
+    return status;
   } catch (const std::exception& e) {
     return tool.failure(std::string("nieoczekiwany blad: ") + e.what());
   }

@@ -40,16 +40,42 @@ TEST_P(GoodRanges, GiveTheirDecimalsExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodRanges,
-    testing::Values(RangeCase{"0.8:1.5:0.1",
-                              {"0.8", "0.9", "1", "1.1", "1.2", "1.3", "1.4", "1.5"}},
-                    RangeCase{"0:0.3:0.1", {"0", "0.1", "0.2", "0.3"}},
-                    RangeCase{"1:2:0.3", {"1", "1.3", "1.6", "1.9"}},
-                    RangeCase{"5e-1:1:25e-2", {"0.5", "0.75", "1"}},
-                    RangeCase{"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
-                    RangeCase{"1e3:3e3:1e3", {"1000", "2000", "3000"}},
-                    RangeCase{"0.10:0.30:0.10", {"0.1", "0.2", "0.3"}}, RangeCase{"0.5", {"0.5"}},
-                    RangeCase{"+2", {"2"}}, RangeCase{"1e-5", {"0.00001"}},
-                    RangeCase{"0.1:0.1:5", {"0.1"}}));
+    testing::Values(
+        RangeCase{"0.8:1.5:0.1", {"0.8", "0.9", "1", "1.1", "1.2", "1.3", "1.4", "1.5"}},
+        RangeCase{"0:0.3:0.1", {"0", "0.1", "0.2", "0.3"}},
+        RangeCase{"1:2:0.3", {"1", "1.3", "1.6", "1.9"}},
+        RangeCase{"5e-1:1:25e-2", {"0.5", "0.75", "1"}},
+        RangeCase{"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
+        RangeCase{"1e3:3e3:1e3", {"1000", "2000", "3000"}},
+        RangeCase{"0.10:0.30:0.10", {"0.1", "0.2", "0.3"}}, RangeCase{"0.5", {"0.5"}},
+        RangeCase{"+2", {"2"}}, RangeCase{"1e-5", {"1e-05"}}, RangeCase{"0.1:0.1:5", {"0.1"}},
+        // Shown in their shortest form, which reads back the same.
+        RangeCase{"1e300", {"1e+300"}}, RangeCase{"1e19", {"1e+19"}}, RangeCase{"1e+19", {"1e+19"}},
+        RangeCase{"10000000000000000000", {"1e+19"}},
+        // Zeros that do not change the value are not digits.
+        RangeCase{"1.0000000000000000000", {"1"}}, RangeCase{"0000000000000000000000.5", {"0.5"}},
+        RangeCase{"0.000000000000000000000012345", {"1.2345e-23"}},
+        RangeCase{"0:2e19:1e19", {"0", "1e+19", "2e+19"}},
+        RangeCase{"-2e19:0:1e19", {"-2e+19", "-1e+19", "0"}},
+        RangeCase{"1e300:3e300:1e300", {"1e+300", "2e+300", "3e+300"}},
+        RangeCase{"0:1e-300:5e-301", {"0", "5e-301", "1e-300"}},
+        // Far from zero, steps a few hundred times the resolution.
+        RangeCase{"4.9999999:5.0000001:0.0000001", {"4.9999999", "5", "5.0000001"}},
+        RangeCase{"1e15:1000000000000001:0.5",
+                  {"1e+15", "1000000000000000.5", "1000000000000001"}}));
+
+// A zoom far from zero: every value distinct, the last one met exactly.
+TEST(GoodRanges, ZoomFarFromZeroGivesEveryStep) {
+  const xor_grid::Range range = xor_grid::parse_range("4.99999:5.00001:0.0000001", 1000);
+  ASSERT_EQ(range.error, "");
+  ASSERT_EQ(range.values.size(), 201u);
+  EXPECT_EQ(range.values[100].text, "5");
+  EXPECT_EQ(range.values[1].text, "4.9999901");
+  EXPECT_EQ(range.values.back().value, 5.00001);
+  for (std::size_t k = 1; k < range.values.size(); ++k) {
+    EXPECT_LT(range.values[k - 1].value, range.values[k].value) << k;
+  }
+}
 
 TEST(GoodRanges, ThreeTenthsIsTheDoubleOfItsDecimal) {
   const xor_grid::Range range = xor_grid::parse_range("0:1:0.1", 100);
@@ -84,7 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRange{"0x10", "nie jest liczba"}, BadRange{"1e", "nie jest liczba"},
                     BadRange{"1234567890123456789", "nie jest liczba"}, BadRange{"1e400", "double"},
                     BadRange{"1e-350", "double"}, BadRange{"0:1:1e-7", "ponad 1000000"},
-                    BadRange{"1e-300:1e300:1", "za duzo cyfr"}));
+                    BadRange{"1e-300:1e300:1", "za duzo cyfr"},
+                    BadRange{"1.0000000000000000001", "nie jest liczba"},
+                    BadRange{"1e300:2e300:0", "dodatni"},
+                    // Steps below a double's resolution at their values.
+                    BadRange{"1e16:10000000000000004:1",
+                             "rozdzielczosci liczb double przy "
+                             "wartosci 1e+16"},
+                    BadRange{"5:5.000000000000001:0.0000000000000001", "rozdzielczosci"},
+                    BadRange{"1e-320:2e-320:1e-330", "rozdzielczosci"}));
 
 struct ListCase {
   const char* text;
@@ -198,6 +232,70 @@ TEST(Sweep, ReportsProgressUpToTheLastCell) {
   xor_grid::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 4u);
+}
+
+// Known cells are passed on as given, never trained; the new ones go to
+// `finished` too; every cell reaches `in_order` in grid order.
+TEST(Sweep, TakesKnownCellsAsGivenAndTrainsTheRest) {
+  const std::vector<double> rates = {0.5, 5};
+  const std::vector<double> betas = {1, 5};
+  const auto plain = xor_grid::sweep(rates, betas, 20000, 1);
+  // Epochs no run gives, so that a cell trained after all would show.
+  std::vector<xor_grid::IndexedCell> known = {{1, {State::limit, 7}}, {2, {State::nan, 9}}};
+  std::size_t given = 0;
+  std::vector<xor_grid::IndexedCell> finished;
+  std::vector<xor_grid::IndexedCell> in_order;
+  xor_grid::SweepCalls calls;
+  calls.known = [&]() -> std::optional<xor_grid::IndexedCell> {
+    return given < known.size() ? std::optional(known[given++]) : std::nullopt;
+  };
+  calls.finished = [&](const std::vector<xor_grid::IndexedCell>& cells) {
+    finished.insert(finished.end(), cells.begin(), cells.end());
+  };
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { in_order.push_back(c); };
+  for (const unsigned threads : {1U, 3U}) {
+    given = 0;
+    finished.clear();
+    in_order.clear();
+    EXPECT_TRUE(xor_grid::sweep(rates, betas, 20000, threads, calls));
+    ASSERT_EQ(in_order.size(), 4u);
+    for (std::uint64_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(in_order[k].index, k);
+    }
+    EXPECT_EQ(in_order[1].cell.epochs, 7);
+    EXPECT_EQ(in_order[2].cell.epochs, 9);
+    EXPECT_EQ(in_order[0].cell.epochs, plain[0].epochs);
+    EXPECT_EQ(in_order[3].cell.epochs, plain[3].epochs);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].index + finished[1].index, 3u);
+  }
+}
+
+// A grid wider than the window: cells still come in order, once each.
+TEST(Sweep, PassesOnAGridLargerThanItsWindowInOrder) {
+  const std::vector<double> rates(3, 0.0);  // rate 0 stalls at once
+  const std::vector<double> betas(xor_grid::kWindow, 1.0);
+  std::uint64_t next = 0;
+  bool ordered = true;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { ordered = ordered && c.index == next++; };
+  EXPECT_TRUE(xor_grid::sweep(rates, betas, 10, 4, calls));
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(next, 3 * xor_grid::kWindow);
+}
+
+TEST(Sweep, StopsWhenAskedWithAPrefixPassedOn) {
+  const std::vector<double> rates = {5, 5, 5, 5};
+  const std::vector<double> betas = {2, 2};  // never trains: each cell runs to the limit
+  std::vector<std::uint64_t> seen;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { seen.push_back(c.index); };
+  calls.keep_going = [](std::uint64_t) { return false; };
+  EXPECT_FALSE(xor_grid::sweep(rates, betas, 1000000000, 2, calls));
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    EXPECT_EQ(seen[k], k);
+  }
+  EXPECT_LT(seen.size(), 8u);
 }
 
 TEST(Reports, ShowEveryCellInItsPlace) {

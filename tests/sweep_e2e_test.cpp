@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCall{"--uczenie 1:2:0 --beta 1", 2, "dodatni"},
                     BadCall{"--uczenie 1:2:-1 --beta 1", 2, "dodatni"},
                     BadCall{"--uczenie 2:1:0.1 --beta 1", 2, "mniejsze"},
-                    BadCall{"--uczenie 0:1:0.001 --beta 0:1:0.001", 2, "1002001 komorek"},
+                    BadCall{"--uczenie 0:1:0.00001 --beta 0:1:0.00001", 2, "10000200001 komorek"},
                     BadCall{"--uczenie nan --beta 1", 2, "nie jest liczba"},
                     BadCall{"--uczenie 1 --beta 1e999", 2, "nie jest liczba"},
                     BadCall{"--uczenie 1e400 --beta 1", 2, "double"},

@@ -153,7 +153,24 @@ extern "C" void clean_up_and_reraise(int sig) {
 void on_ending_signal(void (*cleanup)()) {
   cleanup_on_signal = cleanup;
   for (const int sig : kSignalsThatEnd) {
-    if (std::signal(sig, clean_up_and_reraise) == SIG_IGN) {
+    // Only over the default: an ignored signal stays ignored, and a handler
+    // of the program's own (a sweep that stops in order) stays in charge.
+    const auto previous = std::signal(sig, clean_up_and_reraise);
+    if (previous != SIG_DFL && previous != SIG_ERR) {
+      (void)std::signal(sig, previous);
+    }
+  }
+}
+
+bool seek(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+void on_stop_signals(void (*handler)(int)) {
+  for (const int sig : {SIGINT, SIGTERM, SIGBREAK}) {
+    if (std::signal(sig, handler) == SIG_IGN) {
       (void)std::signal(sig, SIG_IGN);
     }
   }
@@ -608,6 +625,26 @@ void hold_ending_signals(bool hold) {
     sigaddset(&set, sig);
   }
   (void)pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
+}
+
+bool seek(std::FILE* file, std::uint64_t offset) {
+  const auto at = static_cast<off_t>(offset);
+  return static_cast<std::uint64_t>(at) == offset && fseeko(file, at, SEEK_SET) == 0;
+}
+
+bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+void on_stop_signals(void (*handler)(int)) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) {
+      continue;
+    }
+    now.sa_handler = handler;
+    sigemptyset(&now.sa_mask);
+    now.sa_flags = SA_RESTART;
+    (void)sigaction(sig, &now, nullptr);
+  }
 }
 
 }  // namespace xor_console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -63,5 +64,16 @@ void on_ending_signal(void (*cleanup)());
 // Holds back (true) or lets through again (false) the signals that end the
 // program, so that a file is never made without being known to `cleanup`.
 void hold_ending_signals(bool hold);
+
+// Moves a file opened for reading to a byte offset, past 2 GiB too.
+bool seek(std::FILE* file, std::uint64_t offset);
+
+// Flushes the stream and asks the system to put the file on the disk.
+bool sync_to_disk(std::FILE* file);
+
+// Has `handler` called on the signals that ask a program to stop (Ctrl-C,
+// and where they exist termination and hang-up), except those the program
+// was started with ignored.
+void on_stop_signals(void (*handler)(int));
 
 }  // namespace xor_console

@@ -1,5 +1,8 @@
 #include "grid/range.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,7 +26,8 @@ constexpr int kMaxDigits = 18;     // significant digits that fit in 64 bits
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // [+-]digits[.digits][(e|E)[+-]digits], with at least one digit before the
-// exponent.
+// exponent. Zeros that do not change the value (leading, trailing, or after
+// the point) are not counted among the significant digits.
 std::optional<Decimal> parse_decimal(std::string_view s) {
   std::size_t at = 0;
   bool negative = false;
@@ -34,6 +38,7 @@ std::optional<Decimal> parse_decimal(std::string_view s) {
   std::int64_t digits = 0;
   int significant = 0;
   int exponent = 0;
+  int zeros = 0;  // zeros read after the last nonzero digit, not yet in `digits`
   bool any_digit = false;
   bool after_point = false;
   for (; at < s.size(); ++at) {
@@ -46,15 +51,27 @@ std::optional<Decimal> parse_decimal(std::string_view s) {
       break;
     }
     any_digit = true;
-    if (digits != 0 || c != '0') {
-      if (++significant > kMaxDigits) {
-        return std::nullopt;
-      }
-    }
-    digits = digits * 10 + (c - '0');
+    // Every digit moves the value one place; a zero is only taken into
+    // `digits` once a nonzero digit follows it.
     if (after_point) {
       --exponent;
     }
+    if (c == '0') {
+      if (digits != 0) {
+        ++zeros;
+        ++exponent;
+      }
+      continue;
+    }
+    significant += zeros + 1;
+    if (significant > kMaxDigits) {
+      return std::nullopt;
+    }
+    for (; zeros > 0; --zeros) {
+      digits *= 10;
+      --exponent;
+    }
+    digits = digits * 10 + (c - '0');
   }
   if (!any_digit) {
     return std::nullopt;
@@ -81,11 +98,6 @@ std::optional<Decimal> parse_decimal(std::string_view s) {
   if (at != s.size() || exponent < -2 * kMaxExponent || exponent > kMaxExponent) {
     return std::nullopt;
   }
-  // Trailing zeros say nothing; dropping them keeps the common exponent high.
-  while (digits != 0 && digits % 10 == 0) {
-    digits /= 10;
-    ++exponent;
-  }
   return Decimal{negative ? -digits : digits, digits == 0 ? 0 : exponent};
 }
 
@@ -102,41 +114,28 @@ std::optional<std::int64_t> digits_at(const Decimal& d, int exponent) {
   return v;
 }
 
-// digits * 10^exponent in plain decimal notation, without needless zeros.
-std::string spelled(std::int64_t digits, int exponent) {
-  // The magnitude, as unsigned, so that the most negative value has one too.
-  auto magnitude = static_cast<std::uint64_t>(digits);
-  if (digits < 0) {
-    magnitude = std::uint64_t{0} - magnitude;
-  }
-  std::string text;
-  for (; magnitude != 0; magnitude /= 10) {
-    text.insert(text.begin(), static_cast<char>('0' + magnitude % 10));
-  }
-  if (text.empty()) {
-    return "0";
-  }
-  if (exponent >= 0) {
-    text.append(static_cast<std::size_t>(exponent), '0');
-  } else {
-    const auto decimals = static_cast<std::size_t>(-exponent);
-    if (text.size() <= decimals) {
-      text.insert(0, decimals - text.size() + 1, '0');
-    }
-    text.insert(text.size() - decimals, ".");
-    while (text.back() == '0') {
-      text.pop_back();
-    }
-    if (text.back() == '.') {
-      text.pop_back();
-    }
-  }
-  return digits < 0 ? "-" + text : text;
+// digits * 10^exponent as strtod reads it.
+std::string scientific(std::int64_t digits, int exponent) {
+  return std::to_string(digits) + "e" + std::to_string(exponent);
 }
 
 Range failed(std::string message) { return Range{{}, std::move(message)}; }
 
 }  // namespace
+
+std::string value_text(double value) {
+  std::array<char, 32> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  std::string text(buffer.data(), end.ptr);
+  // The shortest form reads back as the same double wherever strtod rounds
+  // correctly; where it would not, 17 significant digits always do.
+  if (xor_console::parse_number(text) != value) {
+    const auto exact = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                     std::chars_format::general, 17);
+    text.assign(buffer.data(), exact.ptr);
+  }
+  return text;
+}
 
 Range parse_range(std::string_view text, std::size_t max_values) {
   std::vector<std::string_view> parts;
@@ -166,9 +165,15 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   const Decimal to = parts.size() == 3 ? numbers[1] : from;
   const Decimal step = parts.size() == 3 ? numbers[2] : Decimal{1, from.exponent};
 
-  int exponent = from.exponent;
-  for (const Decimal& d : {to, step}) {
-    exponent = std::min(exponent, d.exponent);
+  if (step.digits <= 0) {
+    return failed("krok zakresu " + xor_cli::quote(text) + " musi byc dodatni");
+  }
+  // A zero fits at any exponent, so only the others set the common one.
+  int exponent = step.exponent;
+  for (const Decimal& d : {from, to}) {
+    if (d.digits != 0) {
+      exponent = std::min(exponent, d.exponent);
+    }
   }
   const std::optional<std::int64_t> a = digits_at(from, exponent);
   const std::optional<std::int64_t> b = digits_at(to, exponent);
@@ -176,31 +181,48 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   if (!a || !b || !s) {
     return failed("zakres " + xor_cli::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
   }
-  if (*s <= 0) {
-    return failed("krok zakresu " + xor_cli::quote(text) + " musi byc dodatni");
-  }
   if (*b < *a) {
     return failed("w zakresie " + xor_cli::quote(text) + " DO jest mniejsze niz OD");
   }
   // b - a as unsigned cannot overflow, since b >= a.
   const std::uint64_t span = static_cast<std::uint64_t>(*b) - static_cast<std::uint64_t>(*a);
   const std::uint64_t count = span / static_cast<std::uint64_t>(*s) + 1;
+  // a + k*s lies between a and b, so it fits.
+  auto decimal = [&](std::uint64_t k) {
+    return scientific(static_cast<std::int64_t>(static_cast<std::uint64_t>(*a) +
+                                                k * static_cast<std::uint64_t>(*s)),
+                      exponent);
+  };
+  auto below_resolution = [&](const std::string& at) {
+    return failed("krok zakresu " + xor_cli::quote(text) +
+                  " jest ponizej rozdzielczosci liczb double przy wartosci " + at +
+                  ": dwie sasiednie wartosci bylyby ta sama liczba");
+  };
+  // The resolution is coarsest at an end, so a step too fine shows there
+  // first, before the count of values is judged.
+  if (count > 1) {
+    for (const std::uint64_t k : {std::uint64_t{0}, count - 2}) {
+      const std::optional<double> v = xor_console::parse_number(decimal(k));
+      if (v && v == xor_console::parse_number(decimal(k + 1))) {
+        return below_resolution(value_text(*v));
+      }
+    }
+  }
   if (count > max_values) {
     return failed("zakres " + xor_cli::quote(text) + " ma ponad " + std::to_string(max_values) +
                   " wartosci");
   }
   Range range;
   for (std::uint64_t k = 0; k < count; ++k) {
-    // a + k*s lies between a and b, so it fits.
-    const auto digits = static_cast<std::int64_t>(static_cast<std::uint64_t>(*a) +
-                                                  k * static_cast<std::uint64_t>(*s));
-    std::string decimal = spelled(digits, exponent);
-    const std::optional<double> value = xor_console::parse_number(decimal);
+    const std::string text_k = decimal(k);
+    const std::optional<double> value = xor_console::parse_number(text_k);
     if (!value) {
-      return failed("wartosc " + xor_cli::quote(decimal) +
-                    " nie miesci sie w liczbach typu double");
+      return failed("wartosc " + xor_cli::quote(text_k) + " nie miesci sie w liczbach typu double");
     }
-    range.values.push_back({*value, std::move(decimal)});
+    if (!range.values.empty() && range.values.back().value == *value) {
+      return below_resolution(range.values.back().text);
+    }
+    range.values.push_back({*value, value_text(*value)});
   }
   return range;
 }
@@ -215,7 +237,7 @@ Range parse_list(std::string_view text, std::size_t max_values) {
       return range;
     }
     if (list.values.size() + range.values.size() > max_values) {
-      return failed("lista \"" + std::string(text) + "\" ma ponad " + std::to_string(max_values) +
+      return failed("lista " + xor_cli::quote(text) + " ma ponad " + std::to_string(max_values) +
                     " wartosci");
     }
     for (GridValue& v : range.values) {

@@ -61,13 +61,18 @@ std::string table(const Grid& grid) {
   return text;
 }
 
+std::string csv_header() { return "wsp_ucz,beta,epoki,stan\n"; }
+
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell) {
+  return rate.text + "," + beta.text + "," + std::to_string(cell.epochs) + "," +
+         state_name(cell.state) + "\n";
+}
+
 std::string csv(const Grid& grid) {
-  std::string text = "wsp_ucz,beta,epoki,stan\n";
+  std::string text = csv_header();
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
     for (std::size_t b = 0; b < grid.betas.size(); ++b) {
-      const Cell& cell = grid.at(r, b);
-      text += grid.rates[r].text + "," + grid.betas[b].text + "," + std::to_string(cell.epochs) +
-              "," + state_name(cell.state) + "\n";
+      text += csv_row(grid.rates[r], grid.betas[b], grid.at(r, b));
     }
   }
   return text;
@@ -83,10 +88,58 @@ void to_sheet(char* begin, const char* end) {
   }
 }
 
+bool fits_a_terminal(const std::string& table) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < table.size(); ++lines) {
+    const std::size_t eol = std::min(table.find('\n', at), table.size());
+    if (eol - at > kTableWidth) {
+      return false;
+    }
+    at = eol + 1;
+  }
+  return lines <= kTableRows + 10;
+}
+
+void Summary::add(const IndexedCell& c) {
+  ++states_.at(static_cast<std::size_t>(c.cell.state));
+  if (c.cell.state == State::trained) {
+    if (fewest_.cell.epochs == 0 || c.cell.epochs < fewest_.cell.epochs) {
+      fewest_ = c;
+    }
+    if (c.cell.epochs > most_.cell.epochs) {
+      most_ = c;
+    }
+  }
+}
+
 std::string sheet(const Grid& grid) {
   std::string text = csv(grid);
   to_sheet(text.data(), text.data() + text.size());
   return text;
+}
+
+std::string Summary::pair(std::uint64_t index) const {
+  return "wsp_ucz " + rates_[static_cast<std::size_t>(index / betas_.size())].text + ", beta " +
+         betas_[static_cast<std::size_t>(index % betas_.size())].text;
+}
+
+std::string Summary::text() const {
+  const std::uint64_t cells = static_cast<std::uint64_t>(rates_.size()) * betas_.size();
+  std::string s = "Siatka " + std::to_string(rates_.size()) + " x " +
+                  std::to_string(betas_.size()) + " = " + std::to_string(cells) +
+                  " komorek, limit " + std::to_string(limit_) + " epok\n\n";
+  for (std::size_t k = 0; k < states_.size(); ++k) {
+    s += padded_right(std::string(state_name(static_cast<State>(k))) + ":", 10) +
+         padded_left(std::to_string(states_[k]), 10) + " komorek\n";
+  }
+  if (states_[0] > 0) {
+    s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" + pair(fewest_.index) +
+         ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" + pair(most_.index) +
+         ")\n";
+  }
+  s += "\nTabela calej siatki nie zmiescilaby sie na ekranie: kazda komorke podaje --csv, "
+       "a mape --png PLIK.\n";
+  return s;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // What a sweep shows: a table, CSV rows, or an SVG heatmap.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,35 @@ std::string table(const Grid& grid);
 
 // The header "wsp_ucz,beta,epoki,stan" and one row a cell.
 std::string csv(const Grid& grid);
+// The same a piece at a time, for a grid streamed cell by cell.
+std::string csv_header();
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell);
+
+// Whether a table's widest line fits a wide terminal.
+constexpr std::size_t kTableWidth = 200;
+constexpr std::size_t kTableRows = 200;
+bool fits_a_terminal(const std::string& table);
+
+// What a grid too big for a table comes to: cells in each state, and the
+// fewest and most epochs of the trained ones with a pair for each.
+class Summary {
+ public:
+  Summary(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+          std::int64_t limit)
+      : rates_(rates), betas_(betas), limit_(limit) {}
+  void add(const IndexedCell& c);
+  std::string text() const;
+
+ private:
+  std::string pair(std::uint64_t index) const;
+
+  const std::vector<GridValue>& rates_;
+  const std::vector<GridValue>& betas_;
+  std::int64_t limit_;
+  std::array<std::uint64_t, 4> states_{};
+  IndexedCell fewest_{0, {State::trained, 0}};
+  IndexedCell most_{0, {State::trained, 0}};
+};
 
 // The same rows for a spreadsheet with Polish settings: fields separated by
 // semicolons, numbers with a decimal comma.

@@ -1,107 +1,242 @@
 #include "grid/sweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
-#include <limits>
 #include <mutex>
-#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace xor_grid {
 
 namespace {
 
-// Joins the threads however the sweep ends, since a thread still joinable
-// when destroyed ends the program.
-class Joined {
+// Thrown out of a run that a stopped sweep no longer needs.
+struct Abandoned {};
+
+// The cells between the first not yet passed on and kWindow beyond it, each
+// in slot index % kWindow, and the counters the threads share.
+class Window {
  public:
-  explicit Joined(std::vector<std::thread>& threads) : threads_(threads) {}
-  Joined(const Joined&) = delete;
-  Joined& operator=(const Joined&) = delete;
-  Joined(Joined&&) = delete;
-  Joined& operator=(Joined&&) = delete;
-  ~Joined() {
-    for (std::thread& t : threads_) {
-      if (t.joinable()) {
-        t.join();
+  Window(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+         const SweepCalls& calls)
+      : rates_(rates),
+        betas_(betas),
+        limit_(limit),
+        calls_(calls),
+        total_(static_cast<std::uint64_t>(rates.size()) * betas.size()),
+        slots_(static_cast<std::size_t>(std::min(kWindow, total_))) {}
+
+  std::uint64_t total() const { return total_; }
+
+  // One worker thread: takes the next cell that is neither known nor taken,
+  // trains it, puts it in its slot; until none is left or the sweep stops.
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      room_.wait(lock, [&] {
+        return stopped_ || next_ >= total_ || (next_ < passed_ + kWindow && next_ < known_at_);
+      });
+      if (stopped_ || next_ >= total_) {
+        return;
+      }
+      // Known cells, put in their slots by the calling thread, perhaps
+      // passed on already.
+      if (next_ < passed_) {
+        next_ = passed_;
+        continue;
+      }
+      if (slot(next_).ready) {
+        ++next_;
+        continue;
+      }
+      const std::uint64_t k = next_++;
+      lock.unlock();
+      Cell cell{State::limit, 0};
+      try {
+        cell = xor_run::train(
+            rates_[static_cast<std::size_t>(k / betas_.size())],
+            betas_[static_cast<std::size_t>(k % betas_.size())], limit_,
+            [this](const xor_net::Network& n) {
+              if ((n.epoka & 1023) == 0 && abandon_.load(std::memory_order_relaxed)) {
+                throw Abandoned{};
+              }
+            });
+      } catch (const Abandoned&) {
+        return;
+      }
+      lock.lock();
+      slot(k) = {cell, true};
+      fresh_.push_back({k, cell});
+      if (k == passed_) {
+        front_ready_.notify_one();
       }
     }
   }
 
+  // The calling thread: puts known cells in their slots, passes finished
+  // cells on in order, asks whether to go on. True when all were passed on.
+  bool lead() {
+    std::optional<IndexedCell> known = calls_.known ? calls_.known() : std::nullopt;
+    std::vector<IndexedCell> in_order;
+    std::vector<IndexedCell> finished;
+    std::unique_lock<std::mutex> lock(mutex_);
+    known_at_ = known ? known->index : total_;
+    for (bool any = true;; any = false) {
+      bool moved = true;
+      while (moved) {
+        moved = false;
+        for (; passed_ < total_ && slot(passed_).ready; ++passed_) {
+          in_order.push_back({passed_, slot(passed_).cell});
+          slot(passed_).ready = false;
+          moved = true;
+        }
+        for (; known && known->index < passed_ + kWindow; known = calls_.known()) {
+          // Known cells come in increasing order; any other is not taken.
+          if (known->index >= known_at_ && known->index < total_) {
+            slot(known->index) = {known->cell, true};
+            moved = true;
+          }
+          known_at_ = known->index + 1;
+        }
+        known_at_ = known ? std::max(known_at_, known->index) : total_;
+        any = any || moved;
+      }
+      if (any) {
+        room_.notify_all();
+      }
+      finished.swap(fresh_);
+      const bool all = passed_ == total_;
+      lock.unlock();
+
+      if (!finished.empty() && calls_.finished) {
+        calls_.finished(finished);
+      }
+      for (const IndexedCell& c : in_order) {
+        if (calls_.in_order) {
+          calls_.in_order(c);
+        }
+      }
+      finished.clear();
+      in_order.clear();
+      const bool go_on = !calls_.keep_going || calls_.keep_going(passed_);
+      if (all) {
+        return true;
+      }
+      if (!go_on) {
+        stop();
+        return false;
+      }
+      lock.lock();
+      front_ready_.wait_for(lock, std::chrono::milliseconds(100),
+                            [&] { return slot(passed_).ready; });
+    }
+  }
+
+  // Ends the work: no more cells are taken, those being trained are dropped.
+  void stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    abandon_ = true;
+    room_.notify_all();
+  }
+
+  // What finished after the last look, once the threads have ended.
+  void pass_on_the_rest() {
+    if (!fresh_.empty() && calls_.finished) {
+      calls_.finished(fresh_);
+    }
+    fresh_.clear();
+  }
+
  private:
-  std::vector<std::thread>& threads_;
+  struct Slot {
+    Cell cell;
+    bool ready;
+  };
+
+  Slot& slot(std::uint64_t index) { return slots_[static_cast<std::size_t>(index % kWindow)]; }
+
+  const std::vector<double>& rates_;
+  const std::vector<double>& betas_;
+  std::int64_t limit_;
+  const SweepCalls& calls_;
+  std::uint64_t total_;
+  std::vector<Slot> slots_;
+
+  std::mutex mutex_;
+  std::condition_variable room_;         // the workers wait for a cell to take
+  std::condition_variable front_ready_;  // the calling thread waits for the first cell
+  std::uint64_t next_ = 0;               // the next cell to take
+  std::uint64_t passed_ = 0;             // cells passed on in order
+  std::uint64_t known_at_ = 0;           // the next known cell not yet in its slot
+  bool stopped_ = false;
+  std::atomic<bool> abandon_{false};
+  std::vector<IndexedCell> fresh_;  // finished, not yet passed to `finished`
 };
 
 }  // namespace
+
+bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+           unsigned threads, const SweepCalls& calls) {
+  Window window(rates, betas, limit, calls);
+  std::vector<std::thread> pool;
+  const auto count = static_cast<unsigned>(
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, window.total())));
+  for (unsigned t = 0; t < count; ++t) {
+    try {
+      pool.emplace_back([&window] { window.work(); });
+    } catch (const std::system_error&) {
+      // Go on with the threads there are; without any, nothing can be done.
+      if (pool.empty()) {
+        throw;
+      }
+      break;
+    }
+  }
+  if (pool.size() < count && calls.fewer_threads) {
+    calls.fewer_threads(static_cast<unsigned>(pool.size()));
+  }
+  bool all = false;
+  try {
+    all = window.lead();
+  } catch (...) {
+    window.stop();
+    for (std::thread& t : pool) {
+      t.join();
+    }
+    throw;
+  }
+  for (std::thread& t : pool) {
+    t.join();
+  }
+  window.pass_on_the_rest();
+  return all;
+}
+
+std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
+                        std::int64_t limit, unsigned threads,
+                        const std::function<void(std::size_t)>& progress) {
+  std::vector<Cell> cells;
+  cells.reserve(rates.size() * betas.size());
+  SweepCalls calls;
+  calls.in_order = [&cells](const IndexedCell& c) { cells.push_back(c.cell); };
+  calls.keep_going = [&progress](std::uint64_t done) {
+    if (progress) {
+      progress(static_cast<std::size_t>(done));
+    }
+    return true;
+  };
+  sweep(rates, betas, limit, threads, calls);
+  return cells;
+}
 
 std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most) {
   if (betas != 0 && rates > most / betas) {
     return std::nullopt;
   }
   return rates * betas;
-}
-
-std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
-                        std::int64_t limit, unsigned threads,
-                        const std::function<void(std::size_t)>& progress, unsigned* started) {
-  const std::optional<std::size_t> count_of_cells =
-      cell_count(rates.size(), betas.size(), std::numeric_limits<std::size_t>::max());
-  if (!count_of_cells) {
-    throw std::length_error("the grid has more cells than memory can hold");
-  }
-  const std::size_t total = *count_of_cells;
-  std::vector<Cell> cells(total, Cell{State::limit, 0});
-  std::atomic<std::size_t> next{0};
-  std::size_t done = 0;
-  std::mutex mutex;
-  std::condition_variable finished;
-
-  auto work = [&] {
-    for (std::size_t k = next++; k < total; k = next++) {
-      cells[k] = xor_run::train(rates[k / betas.size()], betas[k % betas.size()], limit);
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (++done == total) {
-        finished.notify_all();
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  const auto count =
-      static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, total)));
-  pool.reserve(count);
-  const Joined joined(pool);
-  for (unsigned t = 0; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::exception&) {
-      // No more threads to be had (std::system_error, or no memory for one).
-      break;
-    }
-  }
-  if (started != nullptr) {
-    *started = pool.empty() ? 1 : static_cast<unsigned>(pool.size());
-  }
-  if (pool.empty()) {
-    work();
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      if (progress) {
-        const std::size_t now = done;
-        lock.unlock();
-        progress(now);
-        lock.lock();
-      }
-      if (done == total) {
-        break;
-      }
-      finished.wait_for(lock, std::chrono::milliseconds(100));
-    }
-  }
-  return cells;
 }
 
 }  // namespace xor_grid

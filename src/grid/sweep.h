@@ -2,7 +2,6 @@
 // would train it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,18 +17,51 @@ using Cell = xor_run::Outcome;
 using xor_run::State;
 using xor_run::state_name;
 
-// Trains every pair of rates[r] and betas[b]; the result is row by row, cell
-// r * betas.size() + b. Cells are handed to `threads` threads one at a time
-// from a shared counter, since their cost differs by orders of magnitude;
-// the result does not depend on the number of threads. `progress`, when
-// given, is called on the calling thread now and then with the number of
-// cells done. When the system gives fewer threads than asked for, the sweep
-// goes on with those it gave (with the calling thread when it gave none);
-// `started`, when given, is set to how many worked.
+// Cell `index` of a grid, counted row by row: rates[index / betas] with
+// betas[index % betas].
+struct IndexedCell {
+  std::uint64_t index;
+  Cell cell;
+};
+
+// How many cells may be finished ahead of the first one not yet finished.
+// This bounds the memory of a sweep of any size, and the disorder of the
+// cells' finishing order (see State file).
+constexpr std::uint64_t kWindow = 65536;
+
+// What a sweep is told and tells; every call is made on the calling thread.
+struct SweepCalls {
+  // Cells known beforehand (from a state file), one a call in increasing
+  // order of index; nothing when there are no more. They are not trained.
+  std::function<std::optional<IndexedCell>()> known;
+  // Newly trained cells, in the order they finished, soon after they did.
+  std::function<void(const std::vector<IndexedCell>&)> finished;
+  // Every cell, known or new, in grid order, as soon as all before it are.
+  std::function<void(const IndexedCell&)> in_order;
+  // Called now and then (at least ten times a second) with the number of
+  // cells given to `in_order` so far; false stops the sweep.
+  std::function<bool(std::uint64_t)> keep_going;
+  // Told, once, how many threads the system gave when it gave fewer than
+  // asked for; the sweep goes on with those.
+  std::function<void(unsigned)> fewer_threads;
+};
+
+// Trains every cell of the grid not known beforehand, with cells handed to
+// `threads` threads one at a time from a shared counter, since their cost
+// differs by orders of magnitude; no cell runs more than kWindow ahead of
+// the first unfinished one. The cells do not depend on the number of
+// threads. True when every cell went to `in_order`; false when
+// `keep_going` stopped it (cells being trained then are dropped, those
+// finished have gone to `finished`). Throws std::system_error when not even
+// one thread can be started.
+bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+           unsigned threads, const SweepCalls& calls);
+
+// The whole grid at once, row by row, for small grids. `progress`, when
+// given, is called now and then with the number of cells done.
 std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
                         std::int64_t limit, unsigned threads,
-                        const std::function<void(std::size_t)>& progress = {},
-                        unsigned* started = nullptr);
+                        const std::function<void(std::size_t)>& progress = {});
 
 // rates * betas, or nothing when that is over `most`; worked out so that it
 // cannot overflow, whatever the width of size_t.
