@@ -1,3 +1,5 @@
+#include "picture/png.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "grid/map.h"
 #include "picture/colour.h"
-#include "picture/png.h"
 
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
