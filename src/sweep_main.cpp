@@ -1,6 +1,7 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -142,12 +143,11 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     scale = static_cast<int>(*k);
   }
-  for (const std::string* name : {&picture, &raster_path, &state_path}) {
-    if (*name == "-") {
-      // Standard output carries the table or the CSV; /dev/stdout is there
-      // for whoever wants a file mixed into it all the same.
-      return tool.usage_error("plik \"-\": standardowe wyjscie jest na tabele; podaj nazwe pliku");
-    }
+  // Standard output carries the table or the CSV; /dev/stdout is there for
+  // whoever wants a file mixed into it all the same.
+  const std::array<const std::string*, 3> files = {&picture, &raster_path, &state_path};
+  if (std::any_of(files.begin(), files.end(), [](const std::string* f) { return *f == "-"; })) {
+    return tool.usage_error("plik \"-\": standardowe wyjscie jest na tabele; podaj nazwe pliku");
   }
   const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxValues);
   if (!rates.error.empty()) {
@@ -217,11 +217,14 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   xor_grid::Summary summary(rates.values, betas.values, *limit);
   Out out;
   // Rows for a spreadsheet are the CSV rows with its separators turned.
-  auto add_row = [&](std::string row) {
-    if (as_sheet) {
-      xor_grid::to_sheet(row.data(), row.data() + row.size());
+  auto add_row = [&](const std::string& row) {
+    if (!as_sheet) {
+      out.add(row);
+      return;
     }
-    out.add(row);
+    std::string turned = row;
+    xor_grid::to_sheet(turned.data(), turned.data() + turned.size());
+    out.add(turned);
   };
   if (as_rows) {
     add_row(xor_grid::csv_header());
