@@ -72,10 +72,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     threads = static_cast<unsigned>(*n);
   }
-  if (picture == "-") {
-    // Standard output carries the table or the CSV; /dev/stdout is there for
-    // whoever wants the picture mixed into it all the same.
-    return tool.usage_error("--svg - : standardowe wyjscie jest na tabele; podaj nazwe pliku");
+  if (const std::optional<std::string> problem = xor_cli::misnamed_output({{"--svg", picture}})) {
+    return tool.usage_error(*problem);
   }
   const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxCells);
   if (!rates.error.empty()) {

@@ -9,6 +9,7 @@
 
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "picture/file.h"
 
 namespace xor_cli {
 
@@ -148,6 +149,31 @@ int Tool::usage_error(const std::string& message) const {
 void say(const std::string& message) {
   (void)std::fputs(message.c_str(), stderr);
   (void)std::fflush(stderr);
+}
+
+std::optional<std::string> misnamed_output(const std::vector<OutputName>& outputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const OutputName& file = outputs[k];
+    if (file.path.empty()) {
+      continue;
+    }
+    if (file.path == "-") {
+      // /dev/stdout is there for whoever wants a picture mixed into the
+      // results all the same.
+      return file.option + " - : standardowe wyjscie jest na wyniki; podaj nazwe pliku";
+    }
+    if (xor_picture::is_standard_output(file.path)) {
+      // The file would replace what is printed to it.
+      return file.option + " " + quote(file.path) +
+             " to plik, do ktorego idzie standardowe wyjscie; podaj inna nazwe";
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!outputs[j].path.empty() && xor_picture::same_file(outputs[j].path, file.path)) {
+        return outputs[j].option + " i " + file.option + " wskazuja ten sam plik";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::int64_t> positive(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace xor_cli {
 
@@ -48,6 +49,18 @@ class Tool {
 
 // A message on standard error; nothing more can be done if that fails.
 void say(const std::string& message);
+
+// An output file's option and the name it was given ("" when not given).
+struct OutputName {
+  std::string option;
+  std::string path;
+};
+
+// What is wrong with a tool's output file names, as its usage error says
+// it: "-" (standard output carries the results), the very regular file
+// standard output goes to, or one file named by two options. Nothing when
+// they are sound.
+std::optional<std::string> misnamed_output(const std::vector<OutputName>& outputs);
 
 // A whole number of at least 1, for the options that count.
 std::optional<std::int64_t> positive(const std::string& text);
