@@ -249,6 +249,8 @@ struct BadCall {
   const char* args;
   int status;
   const char* says;
+  // Wine tells no file by a handle a POSIX shell gave it; Windows' own do.
+  bool windows_too = true;
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -257,6 +259,9 @@ class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   const BadCall& c = GetParam();
+  if (!c.windows_too && windows_build()) {
+    GTEST_SKIP() << "standard output given by the harness's shell";
+  }
   const Result r = curve(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -277,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Standard output carries the rows; a picture is never written over them.
         BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 1 --beta 1 --powierzchnia -", 2, "standardowe wyjscie"},
-        BadCall{"--uczenie 5 --beta 1 --csv --svg \"$OUT\"", 2, "standardowe wyjscie"},
-        BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$OUT\"", 2, "standardowe wyjscie"},
+        BadCall{"--uczenie 5 --beta 1 --csv --svg \"$OUT\"", 2, "standardowe wyjscie", false},
+        BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$OUT\"", 2, "standardowe wyjscie", false},
         BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
         BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
         BadCall{"--uczenie 1 --beta 1 --csv --co 0", 2, "--co"},

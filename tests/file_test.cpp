@@ -456,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Reason{EINVAL, false, "niepoprawna nazwa pliku"},
                     Reason{EINVAL, true, "to urzadzenie nie przyjmuje zapisu"},
                     Reason{EBADF, true, "to urzadzenie nie przyjmuje zapisu"},
+                    Reason{EBADF, false, "to nazwa urzadzenia, nie pliku"},
                     Reason{ENOSPC, true, "brak miejsca na dysku"},
                     Reason{ENOSPC, false, "brak miejsca na dysku"},
                     Reason{EBUSY, false, "plik jest w uzyciu, np. otwarty w innym programie"},

@@ -123,8 +123,11 @@ std::string reason(int error, bool device) {
     case std::errc::too_many_symbolic_link_levels:
       return "za duzo dowiazan symbolicznych";
     case std::errc::no_such_device_or_address:
-    case std::errc::bad_file_descriptor:
       return "nie mozna do niego pisac";
+    case std::errc::bad_file_descriptor:
+      // What Windows says of a file named after a device it cannot open
+      // (CON with no console, CON.svg).
+      return "to nazwa urzadzenia, nie pliku";
     case std::errc::no_such_device:
       return "nie ma takiego urzadzenia";
     case std::errc::device_or_resource_busy:
@@ -225,8 +228,11 @@ bool OutputFile::open() {
   }
   std::error_code problem;
   const fs::file_status status = fs::status(path_, problem);
+  // Windows' devices (NUL, CON) are in no folder: not found, or not even
+  // looked at.
   const bool device =
-      status.type() == fs::file_type::not_found && xor_console::names_a_device(path_);
+      (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) &&
+      xor_console::names_a_device(path_);
   switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
