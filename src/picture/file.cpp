@@ -193,6 +193,11 @@ std::optional<Place> place_of(const std::string& path) {
   return folder ? std::optional<Place>(Place{*folder, name}) : std::nullopt;
 }
 
+bool same_place(const Place& a, const Place& b) {
+  return a.file == b.file && a.name.empty() == b.name.empty() &&
+         xor_console::same_name(a.name, b.name);
+}
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -202,14 +207,13 @@ bool same_file(const std::string& a, const std::string& b) {
     // Devices and FIFOs have no identity to compare; their names do.
     return a == b;
   }
-  return first->file == second->file && first->name.empty() == second->name.empty() &&
-         xor_console::same_name(first->name, second->name);
+  return same_place(*first, *second);
 }
 
 bool is_standard_output(const std::string& path) {
   const std::optional<xor_console::FileIdentity> out = xor_console::standard_output_file();
   const std::optional<Place> place = out ? place_of(path) : std::nullopt;
-  return place && place->name.empty() && place->file == *out;
+  return place && same_place(*place, Place{*out, ""});
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
