@@ -113,8 +113,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.usage_error("--powierzchnia pokazuje jeden przebieg, a podano " +
                             std::to_string(total));
   }
-  if (!o.surface.empty() && o.surface == o.curve) {
-    return tool.usage_error("--svg i --powierzchnia wskazuja ten sam plik");
+  if (const std::optional<std::string> problem =
+          xor_cli::misnamed_output({{"--svg", o.curve}, {"--powierzchnia", o.surface}})) {
+    return tool.usage_error(*problem);
   }
 
   std::optional<xor_picture::OutputFile> curve;

@@ -1,7 +1,6 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -143,11 +142,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     scale = static_cast<int>(*k);
   }
-  // Standard output carries the table or the CSV; /dev/stdout is there for
-  // whoever wants a file mixed into it all the same.
-  const std::array<const std::string*, 3> files = {&picture, &raster_path, &state_path};
-  if (std::any_of(files.begin(), files.end(), [](const std::string* f) { return *f == "-"; })) {
-    return tool.usage_error("plik \"-\": standardowe wyjscie jest na tabele; podaj nazwe pliku");
+  if (const std::optional<std::string> problem = xor_cli::misnamed_output(
+          {{"--svg", picture}, {"--png", raster_path}, {"--stan", state_path}})) {
+    return tool.usage_error(*problem);
   }
   const xor_grid::Range rates = xor_grid::parse_list(rates_text, kMaxValues);
   if (!rates.error.empty()) {

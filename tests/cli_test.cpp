@@ -45,32 +45,101 @@ struct Line {
   std::size_t total;
   int width;
   std::string line;
+  double seconds = 12.34;
 };
 
 void PrintTo(const Line& l, std::ostream* os) {
-  *os << l.done << "/" << l.total << " in " << l.width;
+  *os << l.done << "/" << l.total << " after " << l.seconds << " s in " << l.width;
 }
 
 class ProgressLines : public testing::TestWithParam<Line> {};
 
 TEST_P(ProgressLines, FitTheTerminal) {
   const Line& l = GetParam();
-  const std::string line = xor_cli::progress_line(l.done, l.total, "komorek", 12.34, l.width);
+  const std::string line = xor_cli::progress_line(l.done, l.total, "komorek", l.seconds, l.width);
   EXPECT_EQ(line, l.line);
   EXPECT_LT(line.size(), static_cast<std::size_t>(l.width > 0 ? l.width : 80));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgressLines,
-    testing::Values(Line{10, 40, 80, "[#######-----------------------] 10/40 komorek, 12.3 s"},
-                    Line{10, 40, 0, "[#######-----------------------] 10/40 komorek, 12.3 s"},
-                    Line{40, 40, 120, "[##############################] 40/40 komorek, 12.3 s"},
-                    Line{0, 40, 40, "[----------------] 0/40 komorek, 12.3 s"},
-                    Line{20, 40, 40, "[#######--------] 20/40 komorek, 12.3 s"},
-                    Line{20, 40, 30, "[##---] 20/40 komorek, 12.3 s"},
-                    Line{20, 40, 28, "20/40 komorek, 12.3 s"}, Line{20, 40, 12, "20/40 komor"},
-                    Line{20, 40, 1, ""},
-                    Line{999999, 1000000, 60,
-                         "[#########################-] 999999/1000000 komorek, 12.3 s"}));
+    testing::Values(
+        Line{10, 40, 80,
+             "[#######-----------------------] 10/40 komorek, 12.3 s, jeszcze ok. 37 s"},
+        Line{10, 40, 0, "[#######-----------------------] 10/40 komorek, 12.3 s, jeszcze ok. 37 s"},
+        Line{40, 40, 120, "[##############################] 40/40 komorek, 12.3 s"},
+        Line{0, 40, 40, "[----------------] 0/40 komorek, 12.3 s"},
+        // The estimate goes first, then the bar, then the end of the text.
+        Line{20, 40, 48, "[##---] 20/40 komorek, 12.3 s, jeszcze ok. 12 s"},
+        Line{20, 40, 47, "[###########-----------] 20/40 komorek, 12.3 s"},
+        Line{20, 40, 40, "[#######--------] 20/40 komorek, 12.3 s"},
+        Line{20, 40, 30, "[##---] 20/40 komorek, 12.3 s"},
+        Line{20, 40, 28, "20/40 komorek, 12.3 s"}, Line{20, 40, 12, "20/40 komor"},
+        Line{20, 40, 1, ""},
+        Line{999999, 1000000, 60, "[########-] 999999/1000000 komorek, 12.3 s, jeszcze ok. 1 s"},
+        // The estimate in seconds, minutes or hours, whichever it rounds to.
+        Line{1, 2, 80, "[###############---------------] 1/2 komorek, 59.4 s, jeszcze ok. 59 s",
+             59.4},
+        Line{1, 2, 80, "[###############---------------] 1/2 komorek, 59.5 s, jeszcze ok. 1 min",
+             59.5},
+        Line{1, 2, 80, "[###############---------------] 1/2 komorek, 3569.0 s, jeszcze ok. 59 min",
+             3569},
+        Line{1, 2, 80, "[###############---------------] 1/2 komorek, 3570.0 s, jeszcze ok. 1 h",
+             3570},
+        Line{1, 1000000, 100,
+             "[------------------------------] 1/1000000 komorek, 1000000000.0 s, jeszcze ok. "
+             "1000000 h",
+             1e9}));
+
+// Lines at every width from 1 column up, each drawn over a shorter and a
+// longer one: never into the last column, yet over all of the old line
+// that the terminal still shows.
+class ProgressWidths : public testing::TestWithParam<int> {};
+
+TEST_P(ProgressWidths, NeverReachTheLastColumn) {
+  const int width = GetParam();
+  const std::size_t room = static_cast<std::size_t>(width) - 1;
+  for (const Line& l : {Line{0, 40, width, "", 0}, Line{10, 40, width, "", 12.34},
+                        Line{40, 40, width, "", 99.9}, Line{3, 1000000, width, "", 1e9}}) {
+    const std::string line =
+        xor_cli::progress_line(l.done, l.total, "przebiegow", l.seconds, width);
+    EXPECT_LE(line.size(), room) << line;
+    for (const std::size_t shown : {std::size_t{0}, line.size() + 20, std::size_t{500}}) {
+      const std::string drawn = xor_cli::redraw(line, shown, width);
+      EXPECT_EQ(drawn.rfind("\r" + line, 0), 0U) << drawn;
+      EXPECT_LE(drawn.size() - 1, room) << drawn;
+      EXPECT_GE(drawn.size() - 1, std::min(shown, room)) << drawn;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgressWidths, testing::Range(1, 100));
+
+struct Redraw {
+  std::string line;
+  std::size_t shown;
+  int width;
+  std::string drawn;
+};
+
+void PrintTo(const Redraw& r, std::ostream* os) {
+  *os << '"' << r.line << "\" over " << r.shown << " in " << r.width;
+}
+
+class Redraws : public testing::TestWithParam<Redraw> {};
+
+TEST_P(Redraws, CoverTheOldLineWithinTheWidth) {
+  const Redraw& r = GetParam();
+  EXPECT_EQ(xor_cli::redraw(r.line, r.shown, r.width), r.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Redraws,
+    testing::Values(Redraw{"abc", 0, 80, "\rabc"}, Redraw{"abc", 6, 80, "\rabc   "},
+                    // The terminal has narrowed since the old line was drawn.
+                    Redraw{"abc", 6, 5, "\rabc "}, Redraw{"abcdef", 0, 4, "\rabc"},
+                    Redraw{"", 10, 1, "\r"},
+                    // A terminal that does not say its width is taken as 80 columns.
+                    Redraw{"abc", 100, 0, "\rabc" + std::string(76, ' ')}));
 
 }  // namespace

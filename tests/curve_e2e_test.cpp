@@ -249,6 +249,8 @@ struct BadCall {
   const char* args;
   int status;
   const char* says;
+  // Wine tells no file by a handle a POSIX shell gave it; Windows' own do.
+  bool windows_too = true;
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -257,6 +259,9 @@ class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   const BadCall& c = GetParam();
+  if (!c.windows_too && windows_build()) {
+    GTEST_SKIP() << "standard output given by the harness's shell";
+  }
   const Result r = curve(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -273,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 2:1:1", 2, "mniejsze"},
         BadCall{"--uczenie 0.5,5 --beta 1 --powierzchnia p.svg", 2, "jeden przebieg"},
         BadCall{"--uczenie 1 --beta 1 --svg p.svg --powierzchnia p.svg", 2, "ten sam plik"},
+        BadCall{"--uczenie 1 --beta 1 --svg p.svg --powierzchnia ./p.svg", 2, "ten sam plik"},
+        // Standard output carries the rows; a picture is never written over them.
+        BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
+        BadCall{"--uczenie 1 --beta 1 --powierzchnia -", 2, "standardowe wyjscie"},
+        BadCall{"--uczenie 5 --beta 1 --csv --svg \"$OUT\"", 2, "standardowe wyjscie", false},
+        BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$OUT\"", 2, "standardowe wyjscie", false},
         BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
         BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
         BadCall{"--uczenie 1 --beta 1 --csv --co 0", 2, "--co"},
@@ -282,6 +293,55 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1, "/nonexistent/dir/x.svg"},
         BadCall{"--uczenie 1 --beta 1 --powierzchnia /nonexistent/dir/y.svg", 1,
                 "/nonexistent/dir/y.svg"}));
+
+// Two pictures named so that they would be one file, made in a folder of
+// the run's own: refused before anything is written there.
+// Where two names are one file: letter case counts only on POSIX, and a
+// POSIX symbolic link is no Windows one.
+enum class Where { everywhere, posix, windows };
+
+struct SamePlace {
+  const char* what;
+  const char* make;  // a script run in the folder first
+  const char* curve;
+  const char* surface;
+  Where where = Where::everywhere;
+};
+
+void PrintTo(const SamePlace& p, std::ostream* os) { *os << p.what; }
+
+class SamePlaces : public testing::TestWithParam<SamePlace> {};
+
+TEST_P(SamePlaces, AreRefusedBeforeTraining) {
+  const SamePlace& p = GetParam();
+  if (p.where == (windows_build() ? Where::posix : Where::windows)) {
+    GTEST_SKIP() << "these names are two files on this platform";
+  }
+  // The files and their sums, before and after, differ in nothing.
+  const std::string files = "find . -type f | sort | xargs -r cksum";
+  const Result r = run_shell(
+      "",
+      std::string("mkdir \"$IN.d\" && cd \"$IN.d\" && ") + p.make + " && " + files +
+          " > ../\"$IN.files\" && $CURVE --uczenie 5 --beta 1 --svg " + p.curve +
+          " --powierzchnia " + p.surface + " > \"../$OUT\" 2> \"../$ERR\"; s=$?; " + files +
+          " | diff ../\"$IN.files\" - >> \"../$OUT\"; cd .. && rm -rf \"$IN.d\" \"$IN.files\"; "
+          "exit $s",
+      curve_command());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("--svg i --powierzchnia wskazuja ten sam plik"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "nothing printed, no file made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SamePlaces,
+    testing::Values(
+        SamePlace{"through ./", "mkdir d", "d/same.svg", "d/./same.svg"},
+        SamePlace{"through a folder and back", "mkdir d e", "d/same.svg", "e/../d/same.svg"},
+        SamePlace{"a file there already", "mkdir d && echo old > d/same.svg", "d/same.svg",
+                  "d/./same.svg"},
+        SamePlace{"a link to the other", "mkdir d && ln -s same.svg d/link.svg", "d/link.svg",
+                  "d/same.svg", Where::posix},
+        SamePlace{"in a different case", "true", "same.svg", "SAME.SVG", Where::windows}));
 
 TEST(Output, ThatCannotBeWrittenEndsWithStatus1) {
   if (access("/dev/full", W_OK) != 0) {

@@ -2,6 +2,7 @@
 // beside it, and what is refused before any work is done.
 #include "picture/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -302,6 +305,166 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             "a", "dowiazan"},
                     Refusal{"no name", [](const fs::path&) {}, "", "nie podano"}));
+
+// Two names of output files, and whether they lead to one file.
+struct Namesake {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+  std::string first;
+  std::string second;
+  bool same;
+};
+
+void PrintTo(const Namesake& n, std::ostream* os) { *os << n.what; }
+
+class Namesakes : public Folder, public testing::WithParamInterface<Namesake> {};
+
+TEST_P(Namesakes, AreOneFileWhateverTheSpelling) {
+  const Namesake& n = GetParam();
+  n.make(dir_);
+  EXPECT_EQ(xor_picture::same_file((dir_ / n.first).string(), (dir_ / n.second).string()), n.same);
+  EXPECT_EQ(xor_picture::same_file((dir_ / n.second).string(), (dir_ / n.first).string()), n.same);
+}
+
+void make_d(const fs::path& dir) { fs::create_directory(dir / "d"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Namesakes,
+    testing::Values(Namesake{"one new name", make_d, "d/a.svg", "d/a.svg", true},
+                    Namesake{"a new name through ./", make_d, "d/a.svg", "d/./a.svg", true},
+                    Namesake{"a new name through ..", make_d, "d/a.svg", "d/../d/a.svg", true},
+                    Namesake{"a new name through a linked folder",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               fs::create_directory_symlink("d", d / "e");
+                             },
+                             "d/a.svg", "e/a.svg", true},
+                    Namesake{"a link to a new name",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               fs::create_symlink("a.svg", d / "d/link.svg");
+                             },
+                             "d/a.svg", "d/link.svg", true},
+                    Namesake{"a link to a file",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               put(d / "d/a.svg", "old");
+                               fs::create_symlink("a.svg", d / "d/link.svg");
+                             },
+                             "d/a.svg", "d/link.svg", true},
+                    Namesake{"a hard link",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               put(d / "d/a.svg", "old");
+                               fs::create_hard_link(d / "d/a.svg", d / "d/b.svg");
+                             },
+                             "d/a.svg", "d/b.svg", true},
+                    Namesake{"two new names", make_d, "d/a.svg", "d/b.svg", false},
+                    Namesake{"letter case, here", make_d, "d/a.svg", "d/A.svg", false},
+                    Namesake{"one name in two folders",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               fs::create_directory(d / "e");
+                             },
+                             "d/a.svg", "e/a.svg", false},
+                    Namesake{"a file and a new name",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               put(d / "d/a.svg", "old");
+                             },
+                             "d/a.svg", "d/b.svg", false},
+                    Namesake{"a file and a copy",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               put(d / "d/a.svg", "old");
+                               put(d / "d/b.svg", "old");
+                             },
+                             "d/a.svg", "d/b.svg", false},
+                    Namesake{"a file and its folder",
+                             [](const fs::path& d) {
+                               make_d(d);
+                               put(d / "d/a.svg", "old");
+                             },
+                             "d/a.svg", "d", false},
+                    Namesake{"names in a missing folder", [](const fs::path&) {}, "none/a.svg",
+                             "none/./a.svg", false}));
+
+// Standard output sent to a file of the folder for as long as `check` runs.
+void with_standard_output_in(const fs::path& file, const std::function<void()>& check) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(fd, 0);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  check();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+}
+
+TEST_F(Folder, StandardOutputIsKnownByAnyOfItsNames) {
+  put(dir_ / "other.txt", "");
+  fs::create_symlink("out.txt", dir_ / "link.txt");
+  std::array<bool, 6> found{};
+  with_standard_output_in(dir_ / "out.txt", [&] {
+    found = {xor_picture::is_standard_output((dir_ / "out.txt").string()),
+             xor_picture::is_standard_output((dir_ / "link.txt").string()),
+             xor_picture::is_standard_output("/dev/stdout"),
+             xor_picture::is_standard_output((dir_ / "other.txt").string()),
+             xor_picture::is_standard_output((dir_ / "new.txt").string()),
+             xor_picture::is_standard_output(dir_.string())};
+  });
+  EXPECT_EQ(found, (std::array<bool, 6>{true, true, true, false, false, false}));
+}
+
+TEST_F(Folder, StandardOutputThatIsNoFileIsNoClash) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  const bool clash = xor_picture::is_standard_output("/dev/stdout");
+  dup2(saved, STDOUT_FILENO);
+  for (const int fd : {saved, ends[0], ends[1]}) {
+    close(fd);
+  }
+  EXPECT_FALSE(clash) << "a pipe takes the picture as it takes the table";
+}
+
+// The words for why a file cannot be written; a number only when there are none.
+struct Reason {
+  int error;
+  bool device;
+  const char* says;
+};
+
+void PrintTo(const Reason& r, std::ostream* os) {
+  *os << "errno " << r.error << (r.device ? " of a device" : "");
+}
+
+class Reasons : public testing::TestWithParam<Reason> {};
+
+TEST_P(Reasons, AreSaidInWords) {
+  const Reason& r = GetParam();
+  EXPECT_EQ(xor_picture::reason(r.error, r.device), r.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reasons,
+    testing::Values(Reason{EACCES, false, "brak prawa zapisu"},
+                    Reason{EINVAL, false, "niepoprawna nazwa pliku"},
+                    Reason{EINVAL, true, "to urzadzenie nie przyjmuje zapisu"},
+                    Reason{EBADF, true, "to urzadzenie nie przyjmuje zapisu"},
+                    Reason{EBADF, false, "to nazwa urzadzenia, nie pliku"},
+                    Reason{ENOSPC, true, "brak miejsca na dysku"},
+                    Reason{ENOSPC, false, "brak miejsca na dysku"},
+                    Reason{EBUSY, false, "plik jest w uzyciu, np. otwarty w innym programie"},
+                    Reason{EMFILE, false, "za duzo otwartych plikow"},
+                    Reason{ENODEV, true, "nie ma takiego urzadzenia"},
+                    Reason{ENAMETOOLONG, false, "za dluga nazwa"},
+                    Reason{0, false, "blad systemu nr 0"},
+                    Reason{-5, false, "blad systemu nr -5"}));
 
 // What a user who is not root may not write stays as it is. Root passes
 // every access check, so as root the case is tried as nobody.

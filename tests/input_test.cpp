@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"EndAfterRefusal", "abc", std::nullopt, std::nullopt, 2, "skonczyly"},
         DialogueCase{"EndBeforeSecond", "0.5\n", 0.5, std::nullopt, 2, "skonczyly"},
         DialogueCase{"LongWordCut", std::string(100000, '7') + "\n3\n4\n", 3.0, 4.0, 3, "7777..."},
+        // A refused word is named with why: too long, too large or small, not a number.
+        DialogueCase{"LongNumberIsTooLong", std::string(257, '7') + "\n3\n4\n", 3.0, 4.0, 3,
+                     "7777...\" ma ponad 256 znakow."},
+        DialogueCase{"NumberOfTheLongestWordIsTaken", "0." + std::string(253, '0') + "5\n4\n",
+                     5e-254, 4.0, 2, ""},
+        DialogueCase{"OverflowDoesNotFit", "1e400\n3 4", 3.0, 4.0, 3,
+                     "\"1e400\" nie miesci sie w liczbach typu double."},
+        DialogueCase{"UnderflowDoesNotFit", "-1e-400\n3 4", 3.0, 4.0, 3,
+                     "\"-1e-400\" nie miesci sie w liczbach typu double."},
+        DialogueCase{"WordIsNotANumber", "1e400x\n3 4", 3.0, 4.0, 3, "\"1e400x\" nie jest liczba."},
         DialogueCase{"UnprintableShownSafely", "\x1b[2J\n3 4", 3.0, 4.0, 3, "\"?[2J\""},
         // A UTF-8 byte-order mark counts only where input begins.
         DialogueCase{"ByteOrderMarkSkipped",

@@ -169,44 +169,47 @@ TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCalls,
-    testing::Values(BadCall{"--beta 1", 2, "wymagan"},
-                    BadCall{"--uczenie 1:2:0 --beta 1", 2, "dodatni"},
-                    BadCall{"--uczenie 1:2:-1 --beta 1", 2, "dodatni"},
-                    BadCall{"--uczenie 2:1:0.1 --beta 1", 2, "mniejsze"},
-                    BadCall{"--uczenie 0:1:0.00001 --beta 0:1:0.00001", 2, "10000200001 komorek"},
-                    BadCall{"--uczenie nan --beta 1", 2, "nie jest liczba"},
-                    BadCall{"--uczenie 1 --beta 1e999", 2, "nie jest liczba"},
-                    BadCall{"--uczenie 1e400 --beta 1", 2, "double"},
-                    BadCall{"--uczenie 0.5,,1 --beta 1", 2, "kropka"},
-                    BadCall{"--uczenie 1 --beta 1 --limit-epok 0", 2, "--limit-epok"},
-                    BadCall{"--uczenie 1 --beta 1 --limit-epok 1.5", 2, "--limit-epok"},
-                    BadCall{"--uczenie 1 --beta 1 --watki 0", 2, "--watki"},
-                    BadCall{"--uczenie 1 --beta 1 --watki many", 2, "--watki"},
-                    BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
-                    BadCall{"--uczenie 1 --beta 1 extra", 2, "extra"},
-                    BadCall{"--uczenie 1 --beta", 2, "wartosci"},
-                    BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
-                    BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1,
-                            "/nonexistent/dir/x.svg"},
-                    BadCall{"--UCZENIE 1 --beta 1", 2, "nieznana opcja \"--UCZENIE\""},
-                    BadCall{"--ucz 1 --beta 1", 2, "nieznana opcja \"--ucz\""},
-                    BadCall{"--uczenie --beta 1", 2, "po opcji --uczenie brak wartosci"},
-                    BadCall{"--uczenie 1 --beta 1 --svg", 2, "po opcji --svg brak wartosci"},
-                    BadCall{"--uczenie 1 --uczenie 2 --beta 1", 2, "--uczenie podana wiecej"},
-                    BadCall{"--uczenie 1 --beta 1 --csv=tak", 2, "--csv nie przyjmuje"},
-                    BadCall{"--uczenie 1 --beta 1 --watki ''", 2, "--watki wymaga niepustej"},
-                    BadCall{"--uczenie 1 --beta 1 --limit-epok ''", 2, "--limit-epok wymaga"},
-                    BadCall{"--uczenie 1 --beta 1 --svg ''", 2, "--svg wymaga niepustej"},
-                    BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
-                    BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
-                            "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
-                    BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,
-                            "9999...\" nie jest liczba", false},
-                    BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
-                            "siatka ma 4294967296 komorek"},
-                    // Refused at once: this grid would train for days first.
-                    BadCall{"--uczenie 5 --beta 2 --limit-epok 1000000000000 --svg .", 1,
-                            "\".\": to katalog"}));
+    testing::Values(
+        BadCall{"--beta 1", 2, "wymagan"}, BadCall{"--uczenie 1:2:0 --beta 1", 2, "dodatni"},
+        BadCall{"--uczenie 1:2:-1 --beta 1", 2, "dodatni"},
+        BadCall{"--uczenie 2:1:0.1 --beta 1", 2, "mniejsze"},
+        BadCall{"--uczenie 0:1:0.00001 --beta 0:1:0.00001", 2, "10000200001 komorek"},
+        BadCall{"--uczenie nan --beta 1", 2, "nie jest liczba"},
+        BadCall{"--uczenie 1 --beta 1e999", 2, "nie jest liczba"},
+        BadCall{"--uczenie 1e400 --beta 1", 2, "double"},
+        BadCall{"--uczenie 0.5,,1 --beta 1", 2, "kropka"},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 0", 2, "--limit-epok"},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 1.5", 2, "--limit-epok"},
+        BadCall{"--uczenie 1 --beta 1 --watki 0", 2, "--watki"},
+        BadCall{"--uczenie 1 --beta 1 --watki many", 2, "--watki"},
+        BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
+        BadCall{"--uczenie 1 --beta 1 extra", 2, "extra"},
+        BadCall{"--uczenie 1 --beta", 2, "wartosci"},
+        BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
+        BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1, "/nonexistent/dir/x.svg"},
+        BadCall{"--UCZENIE 1 --beta 1", 2, "nieznana opcja \"--UCZENIE\""},
+        BadCall{"--ucz 1 --beta 1", 2, "nieznana opcja \"--ucz\""},
+        BadCall{"--uczenie --beta 1", 2, "po opcji --uczenie brak wartosci"},
+        BadCall{"--uczenie 1 --beta 1 --svg", 2, "po opcji --svg brak wartosci"},
+        BadCall{"--uczenie 1 --uczenie 2 --beta 1", 2, "--uczenie podana wiecej"},
+        BadCall{"--uczenie 1 --beta 1 --csv=tak", 2, "--csv nie przyjmuje"},
+        BadCall{"--uczenie 1 --beta 1 --watki ''", 2, "--watki wymaga niepustej"},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok ''", 2, "--limit-epok wymaga"},
+        BadCall{"--uczenie 1 --beta 1 --svg ''", 2, "--svg wymaga niepustej"},
+        BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
+        // The picture would replace the file the table is printed to. (Wine
+        // tells no file by a handle a POSIX shell gave it; Windows' own do.)
+        BadCall{"--uczenie 5 --beta 1 --svg \"$OUT\"", 2, "standardowe wyjscie", false},
+        BadCall{"--uczenie 5 --beta 1 --svg /dev/stdout", 2, "standardowe wyjscie", false},
+        BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
+                "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
+        BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,
+                "9999...\" nie jest liczba", false},
+        BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
+                "siatka ma 4294967296 komorek"},
+        // Refused at once: this grid would train for days first.
+        BadCall{"--uczenie 5 --beta 2 --limit-epok 1000000000000 --svg .", 1,
+                "\".\": to katalog"}));
 
 TEST(Sweep, PictureIsWrittenWhole) {
   const Result r = run_shell(
@@ -231,6 +234,21 @@ TEST(Sweep, PictureGoesThroughAFifoToItsReader) {
   EXPECT_EQ(r.err.rfind("<?xml", 0), 0u) << r.err.substr(0, 200);
   EXPECT_NE(r.err.find("</svg>"), std::string::npos);
   EXPECT_NE(r.out.find("still a fifo"), std::string::npos) << r.out;
+}
+
+TEST(Sweep, PictureAndTableShareAPipe) {
+  if (windows_build()) {
+    GTEST_SKIP() << "/dev/stdout is a POSIX name";
+  }
+  const Result r = sweep_shell(
+      "$SWEEP --csv --uczenie 0.5 --beta 5 --limit-epok 1000 --svg /dev/stdout 2> \"$ERR\" | cat "
+      "> \"$OUT\"");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The rows are streamed as cells finish, the picture follows them whole.
+  EXPECT_EQ(r.out.rfind("wsp_ucz,beta,epoki,stan\n0.5,5,221,nauczona\n<?xml", 0), 0u)
+      << r.out.substr(0, 200);
+  const std::string end = "</svg>\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end);
 }
 
 TEST(Sweep, PictureFailingAtTheEndStillGivesTheTable) {

@@ -105,15 +105,34 @@ TEST(Trainer, OutputsThatAreNoLongerNumbersEndInFailure) {
       << r.out;
 }
 
-TEST(Trainer, RefusedWordIsNamedAndAskedAgain) {
-  const Result r = run("0,5\n0.5\n5\n");
+// A refused word, and what the message says of it.
+struct Refused {
+  std::string word;
+  std::string says;
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.word.substr(0, 20); }
+
+class RefusedWords : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedWords, AreNamedWithWhyAndAskedAgain) {
+  const Refused& w = GetParam();
+  const Result r = run(w.word + "\n0.5\n5\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("\"0,5\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(w.says), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("kropka"), std::string::npos) << r.err;
+  // Standard output only shows the question once more.
   std::string expected = read_file(XOR_TEST_DATA "/run_0.5_5.txt") + pause_text();
   expected.insert(kBanner.size(), kAskRate);
   EXPECT_TRUE(r.out == expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedWords,
+    testing::Values(Refused{"0,5", "\"0,5\" nie jest liczba."},
+                    Refused{"1e400", "\"1e400\" nie miesci sie w liczbach typu double."},
+                    Refused{"1e-400", "\"1e-400\" nie miesci sie w liczbach typu double."},
+                    Refused{std::string(300, '7'), "...\" ma ponad 256 znakow."}));
 
 TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
   for (const char* typed : {"", "0.5\n", "0,5", "abc\nnan\n"}) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "picture/file.h"
 
 namespace xor_cli {
 
@@ -149,6 +151,31 @@ void say(const std::string& message) {
   (void)std::fflush(stderr);
 }
 
+std::optional<std::string> misnamed_output(const std::vector<OutputName>& outputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const OutputName& file = outputs[k];
+    if (file.path.empty()) {
+      continue;
+    }
+    if (file.path == "-") {
+      // /dev/stdout is there for whoever wants a picture mixed into the
+      // results all the same.
+      return file.option + " - : standardowe wyjscie jest na wyniki; podaj nazwe pliku";
+    }
+    if (xor_picture::is_standard_output(file.path)) {
+      // The file would replace what is printed to it.
+      return file.option + " " + quote(file.path) +
+             " to plik, do ktorego idzie standardowe wyjscie; podaj inna nazwe";
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (!outputs[j].path.empty() && xor_picture::same_file(outputs[j].path, file.path)) {
+        return outputs[j].option + " i " + file.option + " wskazuja ten sam plik";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> positive(const std::string& text) {
   if (text.empty() || text.size() > 18) {
     return std::nullopt;
@@ -163,30 +190,77 @@ std::optional<std::int64_t> positive(const std::string& text) {
   return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
+namespace {
+
+// Columns a line may take: the last one is left free, since a line that
+// fills it wraps on some terminals. An unknown width is taken as 80.
+std::size_t room_of(int width) {
+  constexpr int kUnknownWidth = 80;
+  return static_cast<std::size_t>(width > 0 ? width : kUnknownWidth) - 1;
+}
+
+std::string fixed(double value) {
+  std::array<char, 32> text{};
+  const auto end =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 1);
+  return std::string(text.data(), end.ptr);
+}
+
+// "jeszcze ok. 8 s" (or min, or h) at the rate so far; empty until some of
+// the work is done, and once all of it is.
+std::string time_left(std::size_t done, std::size_t total, double seconds) {
+  if (done == 0 || done >= total || !(seconds >= 0)) {
+    return "";
+  }
+  constexpr double kMostHours = 1e6;  // beyond any sweep, and keeps the cast defined
+  const double left = seconds / static_cast<double>(done) * static_cast<double>(total - done);
+  double amount = left;
+  const char* unit = " s";
+  if (left >= 3570) {  // rounds to an hour or more
+    amount = std::min(left / 3600, kMostHours);
+    unit = " h";
+  } else if (left >= 59.5) {  // rounds to a minute or more
+    amount = left / 60;
+    unit = " min";
+  }
+  const long shown = std::max(1L, std::lround(amount));
+  return "jeszcze ok. " + std::to_string(shown) + unit;
+}
+
+}  // namespace
+
 std::string progress_line(std::size_t done, std::size_t total, const std::string& unit,
                           double seconds, int width) {
   constexpr std::size_t kLongestBar = 30;
   constexpr std::size_t kShortestBar = 5;
-  constexpr int kUnknownWidth = 80;
-  // The last column is left free: a line that fills it wraps on some terminals.
-  const std::size_t room = static_cast<std::size_t>(width > 0 ? width : kUnknownWidth) - 1;
-  std::array<char, 32> time{};
-  const auto end =
-      std::to_chars(time.data(), time.data() + time.size(), seconds, std::chars_format::fixed, 1);
+  const std::size_t room = room_of(width);
   const std::string counts = std::to_string(done) + "/" + std::to_string(total) + " " + unit +
-                             ", " + std::string(time.data(), end.ptr) + " s";
-  const std::size_t frame = counts.size() + 3;  // "[", "] "
-  if (room >= frame + kShortestBar) {
-    const std::size_t length = std::min(kLongestBar, room - frame);
-    // In floating point, since done * length may not fit in size_t.
-    const std::size_t filled =
-        done >= total
-            ? length
-            : static_cast<std::size_t>(static_cast<double>(done) / static_cast<double>(total) *
-                                       static_cast<double>(length));
-    return "[" + std::string(filled, '#') + std::string(length - filled, '-') + "] " + counts;
+                             ", " + fixed(seconds) + " s";
+  const std::string left = time_left(done, total, seconds);
+  const std::string with_left = left.empty() ? counts : counts + ", " + left;
+  // The estimate goes first when the line is short of room, then the bar.
+  for (const std::string* text : {&with_left, &counts}) {
+    const std::size_t frame = text->size() + 3;  // "[", "] "
+    if (room >= frame + kShortestBar) {
+      const std::size_t length = std::min(kLongestBar, room - frame);
+      // In floating point, since done * length may not fit in size_t.
+      const std::size_t filled =
+          done >= total
+              ? length
+              : static_cast<std::size_t>(static_cast<double>(done) / static_cast<double>(total) *
+                                         static_cast<double>(length));
+      return "[" + std::string(filled, '#') + std::string(length - filled, '-') + "] " + *text;
+    }
   }
   return counts.substr(0, room);
+}
+
+std::string redraw(std::string line, std::size_t shown, int width) {
+  const std::size_t room = room_of(width);
+  line.resize(std::min(line.size(), room));
+  // Blanks over what is left of a longer line drawn before, within the room.
+  line.resize(std::max(line.size(), std::min(shown, room)), ' ');
+  return "\r" + line;
 }
 
 ProgressBar::ProgressBar(std::size_t total, std::string unit)
@@ -196,13 +270,10 @@ void ProgressBar::operator()(std::size_t done) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const int width = xor_console::terminal_width(stderr);
-  std::string line = progress_line(done, total_, unit_, seconds, width);
-  // Blanks over what is left of a longer line drawn before, within the width.
-  const std::size_t room = width > 0 ? static_cast<std::size_t>(width) - 1 : line.size();
-  const std::size_t cleared = std::max(line.size(), std::min(shown_, room));
-  shown_ = line.size();
-  line.resize(cleared, ' ');
-  say("\r" + line + (done == total_ ? "\n" : ""));
+  const std::string line = progress_line(done, total_, unit_, seconds, width);
+  const std::string text = redraw(line, shown_, width);
+  shown_ = text.size() - 1;
+  say(text + (done == total_ ? "\n" : ""));
 }
 
 }  // namespace xor_cli

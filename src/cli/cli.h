@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace xor_cli {
 
@@ -49,16 +50,34 @@ class Tool {
 // A message on standard error; nothing more can be done if that fails.
 void say(const std::string& message);
 
+// An output file's option and the name it was given ("" when not given).
+struct OutputName {
+  std::string option;
+  std::string path;
+};
+
+// What is wrong with a tool's output file names, as its usage error says
+// it: "-" (standard output carries the results), the very regular file
+// standard output goes to, or one file named by two options. Nothing when
+// they are sound.
+std::optional<std::string> misnamed_output(const std::vector<OutputName>& outputs);
+
 // A whole number of at least 1, for the options that count.
 std::optional<std::int64_t> positive(const std::string& text);
 
-// The progress line "[####----] 12/40 komorek, 3.5 s" in fewer than `width`
-// characters (so that the terminal never wraps it), its bar shortened or
-// dropped and, last, the text cut to fit. A width of 0 is taken as 80.
+// The progress line "[####----] 12/40 komorek, 3.5 s, jeszcze ok. 8 s" in
+// fewer than `width` characters (so that the terminal never wraps it): the
+// estimate of the time left is dropped first, then the bar is shortened or
+// dropped and, last, the text is cut to fit. A width of 0 is taken as 80.
 std::string progress_line(std::size_t done, std::size_t total, const std::string& unit,
                           double seconds, int width);
 
-// Work done, of all, and the time so far, redrawn on one line of standard
+// What redraws the line over one of `shown` characters drawn before: a
+// carriage return, the line and blanks over the rest of the old one, never
+// reaching the last of `width` columns.
+std::string redraw(std::string line, std::size_t shown, int width);
+
+// Work done, of all, the time so far and the time left, redrawn on one line of standard
 // error as wide as the terminal.
 class ProgressBar {
  public:

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace xor_console {
@@ -63,6 +64,41 @@ std::string printable(const Word& word) {
   return shown;
 }
 
+// What strtod makes of a word: its value, whether it took the whole word,
+// and whether the number is beyond what a double holds.
+struct Parsed {
+  double value = 0.0;
+  bool whole = false;
+  bool out_of_range = false;
+};
+
+Parsed parse(const std::string& word) {
+  Parsed parsed;
+  if (word.empty()) {
+    return parsed;
+  }
+  errno = 0;
+  char* end = nullptr;
+  parsed.value = std::strtod(word.c_str(), &end);
+  parsed.whole = end == word.c_str() + word.size();
+  // strtod also flags results that are merely subnormal; refuse only what
+  // cannot be held at all: overflow, or underflow all the way to zero.
+  parsed.out_of_range = errno == ERANGE && (std::isinf(parsed.value) || parsed.value == 0.0);
+  return parsed;
+}
+
+// Why a word is not taken, in the words of the message that names it.
+std::string why_refused(const Word& word) {
+  if (word.too_long) {
+    return "ma ponad " + std::to_string(kMaxWord) + " znakow";
+  }
+  const Parsed parsed = parse(word.text);
+  if (parsed.whole && parsed.out_of_range) {
+    return "nie miesci sie w liczbach typu double";
+  }
+  return "nie jest liczba";
+}
+
 }  // namespace
 
 std::optional<Word> read_word(std::istream& in) {
@@ -94,20 +130,11 @@ std::optional<Word> read_word(std::istream& in) {
 }
 
 std::optional<double> parse_number(const std::string& word) {
-  if (word.empty()) {
-    return std::nullopt;
+  const Parsed parsed = parse(word);
+  if (parsed.whole && !parsed.out_of_range && std::isfinite(parsed.value)) {
+    return parsed.value;
   }
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(word.c_str(), &end);
-  const bool whole = end == word.c_str() + word.size();
-  // strtod also flags results that are merely subnormal; refuse only what
-  // cannot be held at all: overflow, or underflow all the way to zero.
-  const bool out_of_range = errno == ERANGE && (std::isinf(value) || value == 0.0);
-  if (!whole || out_of_range || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
+  return std::nullopt;
 }
 
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
@@ -126,8 +153,8 @@ std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream&
         return value;
       }
     }
-    err << "Blad: \"" << printable(*word)
-        << "\" nie jest liczba. Podaj liczbe rzeczywista; separatorem dziesietnym jest "
+    err << "Blad: \"" << printable(*word) << "\" " << why_refused(*word)
+        << ". Podaj liczbe rzeczywista; separatorem dziesietnym jest "
            "kropka, np. 0.5\n";
     err.flush();
     drop_rest_of_line(*in.rdbuf());

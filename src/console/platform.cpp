@@ -11,7 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace xor_console {
@@ -123,16 +125,93 @@ bool sync_and_close(int fd) {
 
 bool close_file(int fd) { return _close(fd) == 0; }
 
+namespace {
+
+// The errno value for what Windows says went wrong, for the common causes.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
 bool replace_file(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  errno = errno_of(GetLastError());
   return false;
 }
 
 // MOVEFILE_WRITE_THROUGH has put the new name on the disk already.
 void sync_folder(const std::string& /*folder*/) {}
+
+namespace {
+
+std::optional<FileIdentity> identity_of_handle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+    return std::nullopt;
+  }
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow};
+}
+
+std::wstring wide(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  std::wstring w(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)),
+      L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, text.data(), size, w.data(), static_cast<int>(w.size()));
+  return w;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  // Opened for no access at all: only to ask which file it is. Folders
+  // open only with FILE_FLAG_BACKUP_SEMANTICS.
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  const std::optional<FileIdentity> identity = identity_of_handle(file);
+  CloseHandle(file);
+  return identity;
+}
+
+std::optional<FileIdentity> standard_output_file() {
+  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+}
+
+// As the file system compares names: each character's case folded alone.
+bool same_name(const std::string& a, const std::string& b) {
+  const std::wstring wa = wide(a);
+  const std::wstring wb = wide(b);
+  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                              static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
 
 void remove_at_once(const char* name) { (void)DeleteFileA(name); }
 
@@ -195,6 +274,7 @@ void hold_ending_signals(bool /*hold*/) {}
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -571,6 +651,26 @@ void sync_folder(const std::string& folder) {
     (void)close(fd);
   }
 }
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0 || !(S_ISREG(file.st_mode) || S_ISDIR(file.st_mode))) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(file.st_dev),
+                      static_cast<std::uint64_t>(file.st_ino)};
+}
+
+std::optional<FileIdentity> standard_output_file() {
+  struct stat file {};
+  if (fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode)) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(file.st_dev),
+                      static_cast<std::uint64_t>(file.st_ino)};
+}
+
+bool same_name(const std::string& a, const std::string& b) { return a == b; }
 
 void remove_at_once(const char* name) { (void)unlink(name); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <istream>
+#include <optional>
 #include <string>
 
 #include "console/output.h"
@@ -54,6 +55,24 @@ bool close_file(int fd);
 bool replace_file(const std::string& from, const std::string& to);
 // Puts the folder's list of names on the disk, where the platform can.
 void sync_folder(const std::string& folder);
+
+// What tells one file from another: every name of a file gives the same.
+struct FileIdentity {
+  std::uint64_t device = 0;  // the disk, or volume
+  std::uint64_t index = 0;   // the file on it
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && index == other.index;
+  }
+};
+// The identity of the regular file or the folder `path` names, its links
+// followed; nothing when it cannot be had.
+std::optional<FileIdentity> identity_of(const std::string& path);
+// The identity of the regular file standard output goes to; nothing when it
+// goes anywhere else (a terminal, a pipe, a device).
+std::optional<FileIdentity> standard_output_file();
+// Whether two names in one folder name one entry there: letter case counts
+// on POSIX, not on Windows.
+bool same_name(const std::string& a, const std::string& b);
 
 // Removes a file; may be called in a signal handler.
 void remove_at_once(const char* name);

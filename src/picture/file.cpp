@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "cli/quote.h"
@@ -90,8 +92,16 @@ fs::path followed(const fs::path& path, std::error_code& error) {
   return at;
 }
 
-std::string reason(int error) {
-  switch (static_cast<std::errc>(error)) {
+}  // namespace
+
+std::string reason(int error, bool device) {
+  const auto cause = static_cast<std::errc>(error);
+  if (device && (cause == std::errc::bad_file_descriptor || cause == std::errc::invalid_argument ||
+                 cause == std::errc::inappropriate_io_control_operation ||
+                 cause == std::errc::operation_not_supported)) {
+    return "to urzadzenie nie przyjmuje zapisu";
+  }
+  switch (cause) {
     case std::errc::permission_denied:
     case std::errc::operation_not_permitted:
       return "brak prawa zapisu";
@@ -101,6 +111,9 @@ std::string reason(int error) {
       return "czesc sciezki nie jest katalogiem";
     case std::errc::is_a_directory:
       return "to katalog, nie plik";
+    case std::errc::invalid_argument:
+      // Windows says so of names with characters such as ? * < > | :
+      return "niepoprawna nazwa pliku";
     case std::errc::no_space_on_device:
       return "brak miejsca na dysku";
     case std::errc::read_only_file_system:
@@ -111,6 +124,20 @@ std::string reason(int error) {
       return "za duzo dowiazan symbolicznych";
     case std::errc::no_such_device_or_address:
       return "nie mozna do niego pisac";
+    case std::errc::bad_file_descriptor:
+      // What Windows says of a file named after a device it cannot open
+      // (CON with no console, CON.svg).
+      return "to nazwa urzadzenia, nie pliku";
+    case std::errc::no_such_device:
+      return "nie ma takiego urzadzenia";
+    case std::errc::device_or_resource_busy:
+    case std::errc::text_file_busy:
+      return "plik jest w uzyciu, np. otwarty w innym programie";
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
+      return "za duzo otwartych plikow";
+    case std::errc::not_enough_memory:
+      return "brak pamieci";
     case std::errc::file_too_large:
       return "plik bylby za duzy";
     case std::errc::broken_pipe:
@@ -121,6 +148,8 @@ std::string reason(int error) {
       return "blad systemu nr " + std::to_string(error);
   }
 }
+
+namespace {
 
 // A temporary's name: the start of the file's own, so that a user can tell
 // whose it is, yet short enough for any name's temporary to be a valid name.
@@ -135,7 +164,57 @@ std::string folder_of(const fs::path& target) {
   return folder.empty() ? "." : folder.string();
 }
 
+// Where a name would be written: the regular file or folder it names, or,
+// for a name not there yet, its folder and its own name in it (`name`
+// empty otherwise). Nothing for anything else: a device, a FIFO, a name
+// whose folder is missing.
+struct Place {
+  xor_console::FileIdentity file;
+  std::string name;
+};
+
+std::optional<Place> place_of(const std::string& path) {
+  std::error_code problem;
+  const fs::file_status status = fs::status(path, problem);
+  if (status.type() == fs::file_type::regular || status.type() == fs::file_type::directory) {
+    const std::optional<xor_console::FileIdentity> file = xor_console::identity_of(path);
+    return file ? std::optional<Place>(Place{*file, ""}) : std::nullopt;
+  }
+  if (status.type() != fs::file_type::not_found) {
+    return std::nullopt;
+  }
+  const fs::path target = followed(path, problem);
+  const std::string name = target.filename().string();
+  if (problem || name.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<xor_console::FileIdentity> folder =
+      xor_console::identity_of(folder_of(target));
+  return folder ? std::optional<Place>(Place{*folder, name}) : std::nullopt;
+}
+
+bool same_place(const Place& a, const Place& b) {
+  return a.file == b.file && a.name.empty() == b.name.empty() &&
+         xor_console::same_name(a.name, b.name);
+}
+
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  const std::optional<Place> first = place_of(a);
+  const std::optional<Place> second = place_of(b);
+  if (!first || !second) {
+    // Devices and FIFOs have no identity to compare; their names do.
+    return a == b;
+  }
+  return same_place(*first, *second);
+}
+
+bool is_standard_output(const std::string& path) {
+  const std::optional<xor_console::FileIdentity> out = xor_console::standard_output_file();
+  const std::optional<Place> place = out ? place_of(path) : std::nullopt;
+  return place && same_place(*place, Place{*out, ""});
+}
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
@@ -144,6 +223,7 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::open() {
   discard();
   failed_ = false;
+  through_ = false;
   error_.clear();
   if (path_.empty()) {
     failed_ = true;
@@ -152,8 +232,11 @@ bool OutputFile::open() {
   }
   std::error_code problem;
   const fs::file_status status = fs::status(path_, problem);
+  // Windows' devices (NUL, CON) are in no folder: not found, or not even
+  // looked at.
   const bool device =
-      status.type() == fs::file_type::not_found && xor_console::names_a_device(path_);
+      (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) &&
+      xor_console::names_a_device(path_);
   switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
@@ -166,6 +249,7 @@ bool OutputFile::open() {
       // A device, a FIFO, /dev/stdout: the reader is waiting for the text
       // itself. Opened by the name given, since some links (/proc/self/fd/1)
       // cannot be followed by hand.
+      through_ = true;
       fd_ = xor_console::open_existing_file(path_);
       return fd_ >= 0 || fail(errno);
   }
@@ -252,7 +336,8 @@ bool OutputFile::finish() {
 
 bool OutputFile::fail(int error, const char* where) {
   failed_ = true;
-  error_ = "nie mozna zapisac pliku " + xor_cli::quote(path_) + ": " + reason(error) + where;
+  error_ =
+      "nie mozna zapisac pliku " + xor_cli::quote(path_) + ": " + reason(error, through_) + where;
   return false;
 }
 

@@ -11,6 +11,20 @@
 
 namespace xor_picture {
 
+// Why a file cannot be written, in words, for an errno value; `device` when
+// it was a device (or a FIFO) written through rather than a file.
+std::string reason(int error, bool device);
+
+// Whether two names lead to one file: the same file where they name one,
+// the same name in the same folder where they name none yet. Links are
+// followed; "d/./a.svg" and "d/a.svg" are one file, and on Windows so are
+// "a.svg" and "A.SVG".
+bool same_file(const std::string& a, const std::string& b);
+
+// Whether `path` is the regular file standard output goes to: writing it
+// would lose what the program prints there.
+bool is_standard_output(const std::string& path);
+
 class OutputFile {
  public:
   explicit OutputFile(std::string path);
@@ -45,7 +59,8 @@ class OutputFile {
   std::string target_;     // path_ with its links followed
   std::string temporary_;  // empty when writing straight through
   int fd_ = -1;
-  int slot_ = -1;  // where temporary_ is known to the signal handler
+  int slot_ = -1;         // where temporary_ is known to the signal handler
+  bool through_ = false;  // a device or a FIFO, written straight through
   bool failed_ = false;
   std::string error_;
 };

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A refused word is shown without line breaks, so it cannot fake this line.
   const bool ended = count(err.str(), "\nBlad: dane wejsciowe skonczyly") == 1;
-  const std::size_t refused = count(err.str(), "nie jest liczba");
+  // Each refused word's message names it in quotes; a word holds no space.
+  const std::size_t refused = count(err.str(), "Blad: \"");
   if (first && !std::isfinite(*first)) {
     std::abort();
   }
