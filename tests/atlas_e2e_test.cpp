@@ -18,7 +18,10 @@ namespace {
 
 const std::string kSweepVar = "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'";
 
-Result shell(const std::string& script) { return run_shell("", script, kSweepVar); }
+// Several whole sweeps of some seconds each, one after another.
+Result shell(const std::string& script) {
+  return run_shell("", script, kSweepVar, Bounds{std::uint64_t{4} << 20, 120});
+}
 
 // A grid of about four seconds on one thread, whose state file grows to
 // about 12 kB: time enough to stop it at several sizes.

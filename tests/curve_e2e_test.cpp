@@ -245,16 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "--powierzchnia",
                 {xor_picture::diverging(0), xor_picture::diverging(1)}}));
 
-struct BadCall {
-  const char* args;
-  int status;
-  const char* says;
-  // Wine tells no file by a handle a POSIX shell gave it; Windows' own do.
-  bool windows_too = true;
-};
-
-void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
-
 class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
@@ -262,10 +252,7 @@ TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   if (!c.windows_too && windows_build()) {
     GTEST_SKIP() << "standard output given by the harness's shell";
   }
-  const Result r = curve(c.args);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+  expect_refusal(curve(c.args), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(

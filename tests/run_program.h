@@ -219,3 +219,28 @@ inline Result run_shell(const std::string& typed, const std::string& shell,
   }
   return r;
 }
+
+// A command line a tool must refuse: the status it ends with and a piece of
+// its message. `windows_too` is false for what a Windows build under Wine
+// cannot be asked (a command line past Windows' 32767 characters, a standard
+// output Wine cannot tell the file of).
+struct BadCall {
+  const char* args;
+  int status;
+  const char* says;
+  bool windows_too = true;
+};
+
+inline void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
+
+// A refusal as users must see it: the status, the message, nothing on
+// standard output, and, whatever was typed, a short message of plain text.
+inline void expect_refusal(const Result& r, const BadCall& c) {
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+  for (const char ch : r.err) {
+    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "byte " << int(ch) << " in " << r.err;
+  }
+}

@@ -139,15 +139,6 @@ TEST(Sweep, ListsAreSweptInTheOrderWritten) {
             "0.5,5,221,nauczona\n0.5,1,300,limit\n0.5,2,300,limit\n");
 }
 
-struct BadCall {
-  const char* args;
-  int status;
-  const char* says;
-  bool windows_too = true;  // Windows takes command lines of at most 32767 characters
-};
-
-void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
-
 class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
@@ -155,16 +146,7 @@ TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
   if (!c.windows_too && windows_build()) {
     GTEST_SKIP() << "not a command line Windows can start a program with";
   }
-  const Result r = sweep(c.args);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
-  // Whatever was typed, the message is short and sends the terminal nothing
-  // but text.
-  EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
-  for (const char ch : r.err) {
-    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "byte " << int(ch) << " in " << r.err;
-  }
+  expect_refusal(sweep(c.args), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
