@@ -68,9 +68,9 @@ std::uint64_t Map::merged(const Tally& t) const {
   }
   const double mean = t.log_epochs / static_cast<double>(t.count[0]);
   // The mean lies between its cells' epochs, so within the range.
-  const auto epochs =
+  const auto mean_epochs =
       std::clamp<std::int64_t>(std::llround(std::exp(mean)), range_.fewest, range_.most);
-  return packed({State::trained, epochs});
+  return packed({State::trained, mean_epochs});
 }
 
 void Map::set(const IndexedCell& c) {
