@@ -30,8 +30,6 @@ namespace {
 // 4096 x 4096, small enough that counts fit 32 bits everywhere.
 constexpr std::size_t kMaxValues = 1048576;
 constexpr std::uint64_t kMaxCells = 1ULL << 30;
-// The vector heatmap draws every cell as an element of its own.
-constexpr std::uint64_t kMaxSvgCells = 65536;
 constexpr std::int64_t kMaxScale = 64;
 
 // The signal that asked the sweep to stop, or 0.
@@ -161,11 +159,6 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
                             std::to_string(kMaxCells));
   }
-  if (!picture.empty() && total > kMaxSvgCells) {
-    return tool.usage_error("--svg rysuje kazda komorke osobno, najwyzej " +
-                            std::to_string(kMaxSvgCells) + " komorek, a siatka ma " +
-                            std::to_string(total) + "; mape wiekszej siatki daje --png PLIK");
-  }
   const auto side = static_cast<std::uint64_t>(scale);
   if (!raster_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
     return tool.usage_error("obraz --png mialby " + std::to_string(columns * side) + " x " +
@@ -207,10 +200,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   // What each cell goes to, in grid order.
   const bool table_wanted = !as_rows && rows <= xor_grid::kTableRows && columns <= 100;
   std::vector<xor_grid::Cell> cells;  // for the table and the vector heatmap
-  std::optional<xor_grid::Map> map;
-  if (png_file) {
-    map.emplace(rows, columns);
-  }
+  xor_grid::MapPictures maps(rates.values, betas.values, *limit, png_file.has_value(),
+                             svg_file.has_value(), scale);
   xor_grid::Summary summary(rates.values, betas.values, *limit);
   Out out;
   // Rows for a spreadsheet are the CSV rows with its separators turned.
@@ -251,12 +242,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     if (as_rows) {
       add_row(xor_grid::csv_row(rates.values[r], betas.values[b], c.cell));
     }
-    if (table_wanted || svg_file) {
+    if (table_wanted || maps.svg_from_cells()) {
       cells.push_back(c.cell);
     }
-    if (map) {
-      map->set(c);
-    }
+    maps.set(c);
     summary.add(c);
   };
   calls.keep_going = [&](std::uint64_t done) {
@@ -312,10 +301,14 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     out.add(xor_grid::fits_a_terminal(text) && table_wanted ? text : summary.text());
   }
-  if (svg_file && !(svg_file->write(xor_grid::svg(grid)) && svg_file->finish())) {
-    status = tool.failure(svg_file->error());
+  if (svg_file) {
+    const std::string text = maps.svg_from_cells() ? xor_grid::svg(grid) : maps.svg();
+    if (!(!text.empty() && svg_file->write(text) && svg_file->finish())) {
+      status = tool.failure(svg_file->error().empty() ? "nie mozna zapisac obrazu SVG"
+                                                      : svg_file->error());
+    }
   }
-  if (png_file && !(xor_picture::write_png(map->raster(scale), *png_file) && png_file->finish())) {
+  if (png_file && !(xor_picture::write_png(maps.png(), *png_file) && png_file->finish())) {
     status = tool.failure(png_file->error().empty() ? "nie mozna zapisac obrazu PNG"
                                                     : png_file->error());
   }

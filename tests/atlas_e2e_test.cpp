@@ -271,9 +271,14 @@ TEST(Memory, OfALargeGridStaysBounded) {
       peak_kilobytes({"--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--csv"});
   EXPECT_GT(csv, 0);
   EXPECT_LT(csv, 24 * 1024) << "kB";
-  // The map keeps eight bytes a cell and the picture three a pixel.
-  const long map = peak_kilobytes(
-      {"--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--png", "/dev/null"});
+  // The map keeps eight bytes a cell and the picture three a pixel; the
+  // heatmap embeds the same picture, drawn from the same map.
+  const std::string picture = "memory_" + std::to_string(getpid()) + ".svg";
+  const std::string raster = "memory_" + std::to_string(getpid()) + ".png";
+  const long map = peak_kilobytes({"--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok",
+                                   "1", "--png", raster, "--svg", picture});
+  std::remove(picture.c_str());
+  std::remove(raster.c_str());
   EXPECT_GT(map, 0);
   EXPECT_LT(map, 80 * 1024) << "kB";
 }
@@ -309,11 +314,43 @@ TEST_P(RefusedPictures, SayWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedPictures,
-    testing::Values(BigCall{"--uczenie 1:257:1 --beta 1:256:1 --svg x.svg", "--png"},
-                    BigCall{"--uczenie 1:4097:1 --beta 1:4096:1 --png x.png", "4096 x 4097"},
+    testing::Values(BigCall{"--uczenie 1:4097:1 --beta 1:4096:1 --png x.png", "4096 x 4097"},
                     BigCall{"--uczenie 1:64:1 --beta 1:65:1 --png x.png --skala 64", "zmniejsz"},
                     BigCall{"--uczenie 1 --beta 1 --png x.png --skala 0", "--skala"},
                     BigCall{"--uczenie 1 --beta 1 --png x.png --skala 65", "--skala"},
                     BigCall{"--uczenie 1 --beta 1 --skala 2", "--png"}));
+
+struct BigPicture {
+  const char* args;
+  const char* shows;  // in the SVG
+};
+
+void PrintTo(const BigPicture& p, std::ostream* os) { *os << p.args; }
+
+class BigPictures : public testing::TestWithParam<BigPicture> {};
+
+// Grids too big for vector cells get their raster embedded in a valid,
+// small document.
+TEST_P(BigPictures, EmbedTheRaster) {
+  const BigPicture& p = GetParam();
+  const Result r = shell(std::string("$SWEEP --limit-epok 1 ") + p.args +
+                         " --svg \"$IN.svg\" > /dev/null 2> \"$ERR\"\n"
+                         "echo \"status $?\" > \"$OUT\"\n"
+                         "xmllint --noout \"$IN.svg\" >> \"$OUT\" 2>&1 && echo valid >> \"$OUT\"\n"
+                         "grep -c 'data:image/png;base64,' \"$IN.svg\" >> \"$OUT\"\n"
+                         "grep -o '" +
+                         p.shows +
+                         "' \"$IN.svg\" >> \"$OUT\"\n"
+                         "[ \"$(wc -c < \"$IN.svg\")\" -lt 100000 ] && echo small >> \"$OUT\"\n"
+                         "rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, std::string("status 0\nvalid\n1\n") + p.shows + "\nsmall\n") << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BigPictures,
+    testing::Values(BigPicture{"--uczenie 1:257:1 --beta 1:256:1", "L: nie nauczona w 1 epok"},
+                    BigPicture{"--uczenie 1:5000:1 --beta 1", "piksel: 2 x 1 komorek"},
+                    BigPicture{"--uczenie 1:400:1 --beta 1:400:1 --png \"$IN.png\"",
+                               "image-rendering:pixelated"}));
 
 }  // namespace

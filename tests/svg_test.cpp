@@ -27,6 +27,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Escaping,
                                          Escaped{"\"'", "&quot;&apos;"}, Escaped{"bell\a", "bell?"},
                                          Escaped{"", ""}));
 
+struct Encoded {
+  std::string bytes;
+  const char* text;
+};
+
+class Base64 : public testing::TestWithParam<Encoded> {};
+
+// RFC 4648's examples, each length's padding, and bytes with the top bit set.
+TEST_P(Base64, EncodesAsTheStandardSays) {
+  const Encoded& c = GetParam();
+  EXPECT_EQ(xor_picture::base64(c.bytes), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Base64,
+                         testing::Values(Encoded{"", ""}, Encoded{"f", "Zg=="},
+                                         Encoded{"fo", "Zm8="}, Encoded{"foo", "Zm9v"},
+                                         Encoded{"foob", "Zm9vYg=="}, Encoded{"fooba", "Zm9vYmE="},
+                                         Encoded{"foobar", "Zm9vYmFy"},
+                                         Encoded{"\xff\xfe\xfd", "//79"},
+                                         Encoded{std::string("\0\x80", 2), "AIA="}));
+
 TEST(Document, TextIsEscapedAndTheDocumentClosed) {
   xor_picture::Svg svg(100, 50);
   svg.text(1, 2, "</svg><script>");

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "grid/map.h"
 #include "grid/range.h"
 #include "grid/sweep.h"
 
@@ -69,7 +71,60 @@ std::string sheet(const Grid& grid);
 void to_sheet(char* begin, const char* end);
 
 // A heatmap: colour on a logarithmic scale of epochs, the other states in
-// marked colours of their own, labelled axes and a legend with the scale.
+// colours of their own (and the table's marks where cells are big enough),
+// labelled axes and a legend with the scale. Each cell is a vector element
+// with its figures as a tooltip.
 std::string svg(const Grid& grid);
+
+// Whether the heatmap of a grid this size draws each cell as a vector
+// element; a bigger one embeds the map's raster.
+constexpr std::uint64_t kMaxVectorCells = 65536;
+bool draws_cells(std::uint64_t rows, std::uint64_t columns);
+
+// Most pixels on a side of the raster a heatmap embeds.
+constexpr std::uint64_t kRasterSide = 4096;
+
+// A grid's map as a raster: each block of cells (see Map) one pixel, or a
+// square of them.
+struct RasterGrid {
+  const std::vector<GridValue>& rates;
+  const std::vector<GridValue>& betas;
+  std::int64_t limit;
+  const xor_picture::Raster& pixels;
+  EpochRange epochs;
+  std::uint64_t rows_per_block;
+  std::uint64_t columns_per_block;
+};
+
+// The same heatmap with the raster, embedded as PNG, for the cell area;
+// empty when the raster cannot be encoded.
+std::string svg(const RasterGrid& grid);
+
+// The maps a sweep's pictures are drawn from, fed cell by cell in grid
+// order: one for the PNG (`scale` pixels a cell), one for the heatmap's
+// raster, and the same one when it serves both, so that the cells are held
+// once.
+class MapPictures {
+ public:
+  MapPictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+              std::int64_t limit, bool png, bool svg, int scale);
+
+  // Whether the heatmap is drawn by svg(const Grid&), from every cell.
+  bool svg_from_cells() const { return cells_; }
+  void set(const IndexedCell& c);
+  // The heatmap of a grid too big for vector cells; before png().
+  std::string svg();
+  xor_picture::Raster png();
+
+ private:
+  const std::vector<GridValue>& rates_;
+  const std::vector<GridValue>& betas_;
+  std::int64_t limit_;
+  int scale_;
+  bool cells_;
+  std::optional<Map> png_map_;
+  std::optional<Map> svg_map_;
+  std::optional<xor_picture::Raster> png_;  // drawn for the heatmap, kept for the PNG
+};
 
 }  // namespace xor_grid

@@ -8,6 +8,8 @@
 #endif
 #include <stb_image_write.h>
 
+#include <algorithm>
+
 namespace xor_picture {
 
 namespace {
@@ -41,6 +43,25 @@ bool encode(const Raster& raster, Sink& sink) {
 }
 
 }  // namespace
+
+Raster enlarged(const Raster& raster, int kx, int ky) {
+  Raster big(raster.width * kx, raster.height * ky);
+  const auto row = static_cast<std::size_t>(big.width) * 3;
+  for (int y = 0; y < raster.height; ++y) {
+    std::uint8_t* first = big.rgb.data() + static_cast<std::size_t>(y * ky) * row;
+    for (int x = 0; x < big.width; ++x) {
+      const std::uint8_t* from = raster.rgb.data() + (static_cast<std::size_t>(y) *
+                                                          static_cast<std::size_t>(raster.width) +
+                                                      static_cast<std::size_t>(x / kx)) *
+                                                         3;
+      std::copy(from, from + 3, first + static_cast<std::size_t>(x) * 3);
+    }
+    for (int k = 1; k < ky; ++k) {
+      std::copy(first, first + row, first + static_cast<std::size_t>(k) * row);
+    }
+  }
+  return big;
+}
 
 std::optional<std::string> png(const Raster& raster) {
   std::string bytes;

@@ -31,6 +31,10 @@ struct Raster {
   }
 };
 
+// Each pixel made a block of kx x ky pixels: a raster shown much bigger than
+// it is keeps sharp edges even where a reader smooths it.
+Raster enlarged(const Raster& raster, int kx, int ky);
+
 // The most pixels a raster may have: its bytes and the encoder's working
 // copies stay well within a quarter of a gigabyte.
 constexpr std::uint64_t kMaxPixels = 4096ULL * 4096ULL;

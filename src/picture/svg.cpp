@@ -51,6 +51,49 @@ std::string number(double v) {
   return s;
 }
 
+namespace {
+
+void append_base64(std::string& out, std::string_view bytes) {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t v =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+        static_cast<unsigned char>(bytes[at + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left > 0) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
+    if (left == 2) {
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    }
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += left == 2 ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+}  // namespace
+
+std::string base64(std::string_view bytes) {
+  std::string s;
+  append_base64(s, bytes);
+  return s;
+}
+
+double text_width(std::string_view text, double font_size) {
+  // Digits are 0.64 em wide in DejaVu Sans, a little less in most others.
+  return static_cast<double>(text.size()) * font_size * 0.64;
+}
+
 Svg::Svg(double width, double height) : s_("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
   s_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
         number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
@@ -139,10 +182,31 @@ void Svg::text(double x, double y, std::string_view content, Anchor anchor, std:
   s_ += ">" + escape(content) + "</text>\n";
 }
 
+void Svg::group(std::string_view extra) {
+  s_ += "<g";
+  s_ += extra;
+  s_ += ">\n";
+}
+
+void Svg::end_group() { s_ += "</g>\n"; }
+
 void Svg::defs(std::string_view markup) {
   s_ += "<defs>";
   s_ += markup;
   s_ += "</defs>\n";
+}
+
+void Svg::image(double x, double y, double w, double h, std::string_view png,
+                std::string_view extra) {
+  // optimizeSpeed for SVG 1.1 readers, pixelated for CSS ones.
+  s_ += "<image x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
+        "\" height=\"" + number(h) +
+        "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+        "style=\"image-rendering:pixelated\"";
+  s_ += extra;
+  s_ += " href=\"data:image/png;base64,";
+  append_base64(s_, png);
+  s_ += "\"/>\n";
 }
 
 std::string Svg::finish() {

@@ -19,6 +19,13 @@ std::string escape(std::string_view text);
 // A coordinate to a tenth of a pixel, as SVG reads it.
 std::string number(double v);
 
+// Bytes as base64 (RFC 4648, padded), as a data URI carries them.
+std::string base64(std::string_view bytes);
+
+// About how wide `text` is at `font_size` in the usual sans-serif fonts,
+// erring wide: room for a label is worked out from its length.
+double text_width(std::string_view text, double font_size);
+
 struct Point {
   double x, y;
 };
@@ -46,8 +53,16 @@ class Svg {
   // `content` is escaped; `rotate` turns it about (x, y), in degrees.
   void text(double x, double y, std::string_view content, Anchor anchor = Anchor::start,
             std::string_view extra = "", double rotate = 0);
+  // Elements from group() to end_group() share the group's attributes,
+  // `extra` as rect() takes it.
+  void group(std::string_view extra);
+  void end_group();
   // Markup the picture defines once and uses by name (patterns).
   void defs(std::string_view markup);
+  // A PNG picture, embedded, stretched over the rectangle with its pixels
+  // kept sharp (not blurred) however far it is enlarged.
+  void image(double x, double y, double w, double h, std::string_view png,
+             std::string_view extra = "");
 
   // The whole document.
   std::string finish();
