@@ -180,6 +180,10 @@ void on_stop_signals(void (*handler)(int)) {
 // is nothing to hold back.
 void hold_ending_signals(bool /*hold*/) {}
 
+// A Windows process keeps running when its parent ends, and the MPI build is
+// not made for Windows; one number that never changes will do.
+std::uint64_t parent_process() { return 0; }
+
 }  // namespace xor_console
 
 #else
@@ -646,6 +650,8 @@ void on_stop_signals(void (*handler)(int)) {
     (void)sigaction(sig, &now, nullptr);
   }
 }
+
+std::uint64_t parent_process() { return static_cast<std::uint64_t>(getppid()); }
 
 }  // namespace xor_console
 

@@ -76,4 +76,8 @@ bool sync_to_disk(std::FILE* file);
 // was started with ignored.
 void on_stop_signals(void (*handler)(int));
 
+// The process that started this one; another number once that has ended
+// (a process left behind is taken over by another).
+std::uint64_t parent_process();
+
 }  // namespace xor_console
