@@ -140,6 +140,7 @@ class Lead {
         limit_(limit),
         slots_(static_cast<std::size_t>(std::min(kWindow, total_))),
         sent_by_(static_cast<std::size_t>(size), 0),
+        heard_(static_cast<std::size_t>(size), 0),
         local_(rates, betas, limit, threads) {
     if (local_.started() < threads && calls_.fewer_threads) {
       calls_.fewer_threads(local_.started());
@@ -196,6 +197,10 @@ class Lead {
              {static_cast<State>(m.words[k + 1]), static_cast<std::int64_t>(m.words[k + 2])}});
       }
       put(m.from, cells);
+      if (heard_[static_cast<std::size_t>(m.from)] == 0) {
+        heard_[static_cast<std::size_t>(m.from)] = 1;
+        ++ranks_heard_;
+      }
       if (m.words[0] > 0) {
         asking_.push_back({m.from, m.words[0]});
       }
@@ -265,15 +270,20 @@ class Lead {
     return runs;
   }
 
-  // To the lead's own threads when they run low, and to every rank that
-  // asked, in the order they asked, while there are cells within the window.
+  // To every rank that asked, in the order they asked, then to the lead's
+  // own threads when they run low, while there are cells within the window.
+  // Nothing until every rank has asked once; that first round goes in the
+  // order of the ranks, the lead last, so that how a small grid is shared
+  // does not depend on which rank started first.
   void hand_out() {
-    const std::uint64_t threads = local_.started();
-    if (local_.waiting() < kLowWater * threads) {
-      const Words runs = cells_for(kAsk * threads);
-      for (std::size_t k = 0; k < runs.size(); k += 2) {
-        local_.give(runs[k], runs[k + 1]);
-      }
+    const auto others = static_cast<int>(sent_by_.size()) - 1;
+    if (ranks_heard_ < others) {
+      return;
+    }
+    if (!shared_once_) {
+      std::stable_sort(asking_.begin(), asking_.end(),
+                       [](const Asking& a, const Asking& b) { return a.rank < b.rank; });
+      shared_once_ = true;
     }
     while (!asking_.empty()) {
       const Words runs = cells_for(asking_.front().want);
@@ -283,6 +293,13 @@ class Lead {
       send(runs, asking_.front().rank, kChunk);
       ++messages_;
       asking_.pop_front();
+    }
+    const std::uint64_t threads = local_.started();
+    if (local_.waiting() < kLowWater * threads) {
+      const Words runs = cells_for(kAsk * threads);
+      for (std::size_t k = 0; k < runs.size(); k += 2) {
+        local_.give(runs[k], runs[k + 1]);
+      }
     }
   }
 
@@ -324,12 +341,15 @@ class Lead {
   std::int64_t limit_;
   std::vector<Slot> slots_;
   std::vector<std::uint64_t> sent_by_;
+  std::vector<char> heard_;  // whether each rank has said anything yet
   Trainers local_;
   std::optional<IndexedCell> known_;  // the next known cell not yet in its slot
   std::uint64_t next_ = 0;            // the next cell to hand out
   std::uint64_t passed_ = 0;          // cells passed on in order
   std::vector<IndexedCell> fresh_;    // finished, not yet passed to `finished`
   std::deque<Asking> asking_;
+  int ranks_heard_ = 0;
+  bool shared_once_ = false;
   int stopped_ = 0;
   std::uint64_t messages_ = 0;
 };
