@@ -106,7 +106,7 @@ TEST(AcrossRanks, TheFourStatesGridHasThemAll) {
 // 12 kB.
 const std::string kGrid =
     "--uczenie 0.05:2:0.05 --beta 1:8:0.25 --limit-epok 30000 --watki 1 --csv";
-constexpr std::int64_t kGridCells = 40 * 29;
+constexpr std::int64_t kGridCells = std::int64_t{40} * 29;
 
 // mpirun killed with SIGKILL once the state file has `size` bytes; then
 // waited for until none of its ranks runs (they end when they find it gone),

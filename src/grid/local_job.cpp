@@ -5,7 +5,7 @@ namespace xor_grid {
 
 Job::Job(int& /*argc*/, char**& /*argv*/) {}
 
-Job::~Job() = default;
+Job::~Job() { end(); }
 
 int Job::serve(const std::string& /*name*/) { return 0; }
 

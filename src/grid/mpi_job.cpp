@@ -415,12 +415,11 @@ class Follower {
     MPI_Request request;
     MPI_Isend(report_.data(), static_cast<int>(report_.size()), MPI_UINT64_T, 0, kReport,
               MPI_COMM_WORLD, &request);
-    for (int done = 0; done == 0;) {
-      MPI_Test(&request, &done, MPI_STATUS_IGNORE);
-      if (done == 0) {
-        look();
-      }
+    int done = 0;
+    while (MPI_Test(&request, &done, MPI_STATUS_IGNORE) == MPI_SUCCESS && done == 0) {
+      look();
     }
+    MPI_Wait(&request, MPI_STATUS_IGNORE);  // done already: returns at once
     sent_ += (report_.size() - 1) / 3;
     report_.assign(1, 0);
   }

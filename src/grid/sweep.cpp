@@ -294,10 +294,8 @@ struct Trainers::Shared {
 
 Trainers::Trainers(const std::vector<double>& rates, const std::vector<double>& betas,
                    std::int64_t limit, unsigned threads)
-    : shared_(std::make_unique<Shared>(rates, betas, limit)) {
-  Shared& shared = *shared_;
-  pool_ = start_threads(std::max(1U, threads), [&shared] { shared.work(); });
-}
+    : shared_(std::make_unique<Shared>(rates, betas, limit)),
+      pool_(start_threads(std::max(1U, threads), [shared = shared_.get()] { shared->work(); })) {}
 
 Trainers::~Trainers() {
   {
