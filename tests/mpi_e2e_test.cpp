@@ -143,6 +143,19 @@ TEST(AcrossRanks, KilledAndResumedGivesTheUninterruptedOutput) {
   EXPECT_EQ(said(r.err, "policzone komorki: "), kGridCells - known) << r.err;
 }
 
+// More threads than the cores the process was bound to (as mpirun binds
+// one or two ranks) is said, with the way out; the cells are the same.
+TEST(AcrossRanks, ThreadsOnFewerBoundCoresAreSaid) {
+  const Result r = shell(
+      "taskset -c 0 $SWEEP --uczenie 0.5,5 --beta 1,5 --limit-epok 3000 --csv --watki 2 "
+      "> \"$IN.bound\" 2> \"$ERR\"\n$SWEEP --uczenie 0.5,5 --beta 1,5 --limit-epok 3000 --csv "
+      "--watki 2 > \"$IN.free\" 2> \"$IN.err\"\ncmp \"$IN.bound\" \"$IN.free\" > \"$OUT\" 2>&1\n"
+      "cat \"$IN.err\" >> \"$OUT\"; rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("wolno uzywac tylko 1 z "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--bind-to none"), std::string::npos) << r.err;
+}
+
 struct Refusal {
   const char* name;
   const char* args;

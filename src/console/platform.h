@@ -80,4 +80,8 @@ void on_stop_signals(void (*handler)(int));
 // (a process left behind is taken over by another).
 std::uint64_t parent_process();
 
+// The cores this process may run on: fewer than the machine's when it was
+// bound to some (as mpirun binds its ranks).
+unsigned usable_cores();
+
 }  // namespace xor_console

@@ -89,6 +89,20 @@ void add_cell(Words& words, const IndexedCell& c) {
   words.push_back(static_cast<std::uint64_t>(c.cell.epochs));
 }
 
+// mpirun binds a rank to one core when it starts one or two of them, and
+// then all its threads share that core: said, since a cluster's user would
+// otherwise only see the job run many times slower.
+void warn_if_bound(const std::string& name, unsigned threads) {
+  const unsigned cores = xor_console::usable_cores();
+  if (cores < threads) {
+    xor_cli::say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
+                 std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
+                 " rdzeni (tak przypisal go mpirun), a watkow ma " + std::to_string(threads) +
+                 "; wynik bedzie ten sam, ale wolniej. Uruchom mpirun z --bind-to none albo "
+                 "podaj mniej --watki\n");
+  }
+}
+
 // A rank whose launcher (mpirun, or its daemon on another machine) has
 // ended is left alone, and would go on writing; it ends too, as a killed
 // job's ranks would. A rank waiting inside MPI is ended all the same.
@@ -370,6 +384,7 @@ class Follower {
       xor_cli::say(name + ": system dal tylko " + std::to_string(pool_->started()) + " z " +
                    std::to_string(threads) + " watkow; wynik jest ten sam\n");
     }
+    warn_if_bound(name, pool_->started());
   }
 
   // Until the lead says stop.
@@ -481,6 +496,7 @@ int Job::serve(const std::string& name) {
 bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& betas,
                 std::int64_t limit, unsigned threads, unsigned others_threads,
                 const SweepCalls& calls) {
+  warn_if_bound("xor_sweep (proces 0)", threads);
   if (size_ == 1 || served_) {
     return xor_grid::sweep(rates, betas, limit, threads, calls);
   }
