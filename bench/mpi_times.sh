@@ -3,10 +3,13 @@
 # several ranks sharing the cores, the same grid each time (the same CSV, or
 # the script fails); wall seconds, cells/s, epochs/s and per core, and the
 # messages between the lead and the other ranks per cell.
-#   bench/mpi_times.sh MPI_BUILD [LIMIT]
+# Each layout is run ROUNDS times and its fastest run kept, since other work
+# on the machine slows one run or another.
+#   bench/mpi_times.sh MPI_BUILD [LIMIT] [ROUNDS]
 set -euo pipefail
 build=${1:?build folder of -DXOR_MPI=ON}
 limit=${2:-20000}
+rounds=${3:-2}
 sweep="$build/xor_sweep"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,15 +23,20 @@ if mpirun --version 2>&1 | grep -q 'Open MPI'; then
   mpirun+=(--oversubscribe --bind-to none)
 fi
 
-# Wall seconds of one sweep, its CSV in $work/$1.csv and its messages in $work/$1.err.
+# Wall seconds of the fastest of $rounds sweeps, its CSV in $work/$1.csv and
+# its messages in $work/$1.err.
 timed() {
   local name=$1
   shift
-  local start end
-  start=$(date +%s.%N)
-  "$@" "${grid[@]}" > "$work/$name.csv" 2> "$work/$name.err"
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }'
+  local start end best=""
+  for _ in $(seq "$rounds"); do
+    start=$(date +%s.%N)
+    "$@" "${grid[@]}" > "$work/$name.csv" 2> "$work/$name.err"
+    end=$(date +%s.%N)
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" \
+      'BEGIN { t = e - s; printf "%.2f", (b == "" || t < b) ? t : b }')
+  done
+  echo "$best"
 }
 
 alone_s=$(timed alone "$sweep" --watki "$cores")
