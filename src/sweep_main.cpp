@@ -16,6 +16,7 @@
 #include "cli/cli.h"
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "grid/job.h"
 #include "grid/map.h"
 #include "grid/range.h"
 #include "grid/report.h"
@@ -71,7 +72,7 @@ class Out {
   bool ok_ = true;
 };
 
-int run(xor_cli::Tool& tool, int argc, char** argv) {
+int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
   CLI::App& app = tool.app();
   std::string rates_text;
   std::string betas_text;
@@ -263,8 +264,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     }
     return stop_signal == 0 && !state_failed && out.ok();
   };
-  const bool all =
-      xor_grid::sweep(values_of(rates.values), values_of(betas.values), *limit, threads, calls);
+  // Under MPI the other ranks take --watki as given, or their own machine's cores.
+  const bool all = job.sweep(values_of(rates.values), values_of(betas.values), *limit, threads,
+                             app.count("--watki") > 0 ? threads : 0, calls);
   if (state && !state->close()) {
     state_failed = true;
   }
@@ -321,12 +323,17 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  xor_grid::Job job(argc, argv);
+  if (!job.leads()) {
+    return job.serve("xor_sweep");
+  }
   xor_cli::Tool tool("xor_sweep",
                      "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
                      "i pokazuje, po ilu epokach kazda para sie uczy.");
   try {
-    const int status = run(tool, argc, argv);
+    const int status = run(tool, argc, argv, job);
     if (status == kStopped) {
+      job.end();
       // Everything is put away; the default action of the signal ends the
       // program now.
       (void)std::signal(stop_signal, SIG_DFL);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -199,6 +200,35 @@ TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
   }
   // Cell r * betas + b is rates[r] with betas[b].
   EXPECT_EQ(one[3 * betas.size() + 1].epochs, 18384);
+}
+
+// Cells handed to the trainers in runs, in any order, come back each once
+// and as the sweep trains them; the trainers' end drops those unfinished.
+TEST(Trainers, TrainTheCellsGivenAsTheSweepDoes) {
+  const std::vector<double> rates = {0, 0.5, 1, 5, 1e300};
+  const std::vector<double> betas = {0, 1, 2, 5};
+  const auto all = xor_grid::sweep(rates, betas, 20000, 1);
+  std::vector<int> seen(all.size(), 0);
+  {
+    xor_grid::Trainers trainers(rates, betas, 20000, 3);
+    ASSERT_EQ(trainers.started(), 3U);
+    trainers.give(12, 8);
+    trainers.give(0, 5);
+    trainers.give(5, 7);
+    for (std::size_t got = 0; got < all.size();) {
+      for (const xor_grid::IndexedCell& c : trainers.finished(std::chrono::milliseconds(100))) {
+        ASSERT_LT(c.index, all.size());
+        ++seen[c.index];
+        EXPECT_EQ(c.cell.state, all[c.index].state) << "cell " << c.index;
+        EXPECT_EQ(c.cell.epochs, all[c.index].epochs) << "cell " << c.index;
+        ++got;
+      }
+    }
+    EXPECT_EQ(trainers.waiting(), 0U);
+    // A cell still being trained when the trainers end is dropped.
+    trainers.give(3 * betas.size() + 1, 1);
+  }
+  EXPECT_EQ(seen, std::vector<int>(all.size(), 1));
 }
 
 struct CountCase {

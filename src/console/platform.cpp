@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace xor_console {
 
@@ -259,17 +261,25 @@ void on_stop_signals(void (*handler)(int)) {
 // is nothing to hold back.
 void hold_ending_signals(bool /*hold*/) {}
 
+// A Windows process keeps running when its parent ends, and the MPI build is
+// not made for Windows; one number that never changes will do.
+std::uint64_t parent_process() { return 0; }
+
+unsigned usable_cores() { return std::max(1U, std::thread::hardware_concurrency()); }
+
 }  // namespace xor_console
 
 #else
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -278,6 +288,7 @@ void hold_ending_signals(bool /*hold*/) {}
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace xor_console {
@@ -745,6 +756,19 @@ void on_stop_signals(void (*handler)(int)) {
     now.sa_flags = SA_RESTART;
     (void)sigaction(sig, &now, nullptr);
   }
+}
+
+std::uint64_t parent_process() { return static_cast<std::uint64_t>(getppid()); }
+
+unsigned usable_cores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
 }
 
 }  // namespace xor_console

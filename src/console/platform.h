@@ -95,4 +95,12 @@ bool sync_to_disk(std::FILE* file);
 // was started with ignored.
 void on_stop_signals(void (*handler)(int));
 
+// The process that started this one; another number once that has ended
+// (a process left behind is taken over by another).
+std::uint64_t parent_process();
+
+// The cores this process may run on: fewer than the machine's when it was
+// bound to some (as mpirun binds its ranks).
+unsigned usable_cores();
+
 }  // namespace xor_console

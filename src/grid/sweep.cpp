@@ -4,9 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace xor_grid {
 
@@ -14,6 +16,42 @@ namespace {
 
 // Thrown out of a run that a stopped sweep no longer needs.
 struct Abandoned {};
+
+// Cell `index` of the grid, trained as the trainer would train its pair;
+// nothing when `abandon` was set while it ran.
+std::optional<Cell> train_cell(const std::vector<double>& rates, const std::vector<double>& betas,
+                               std::int64_t limit, std::uint64_t index,
+                               const std::atomic<bool>& abandon) {
+  try {
+    return xor_run::train(rates[static_cast<std::size_t>(index / betas.size())],
+                          betas[static_cast<std::size_t>(index % betas.size())], limit,
+                          [&abandon](const xor_net::Network& n) {
+                            if ((n.epoka & 1023) == 0 && abandon.load(std::memory_order_relaxed)) {
+                              throw Abandoned{};
+                            }
+                          });
+  } catch (const Abandoned&) {
+    return std::nullopt;
+  }
+}
+
+// Up to `count` threads running `body`: as many as the system gives, at
+// least one or std::system_error.
+std::vector<std::thread> start_threads(unsigned count, const std::function<void()>& body) {
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < count; ++t) {
+    try {
+      pool.emplace_back(body);
+    } catch (const std::system_error&) {
+      // Go on with the threads there are; without any, nothing can be done.
+      if (pool.empty()) {
+        throw;
+      }
+      break;
+    }
+  }
+  return pool;
+}
 
 // The cells between the first not yet passed on and kWindow beyond it, each
 // in slot index % kWindow, and the counters the threads share.
@@ -53,22 +91,13 @@ class Window {
       }
       const std::uint64_t k = next_++;
       lock.unlock();
-      Cell cell{State::limit, 0};
-      try {
-        cell = xor_run::train(
-            rates_[static_cast<std::size_t>(k / betas_.size())],
-            betas_[static_cast<std::size_t>(k % betas_.size())], limit_,
-            [this](const xor_net::Network& n) {
-              if ((n.epoka & 1023) == 0 && abandon_.load(std::memory_order_relaxed)) {
-                throw Abandoned{};
-              }
-            });
-      } catch (const Abandoned&) {
+      const std::optional<Cell> cell = train_cell(rates_, betas_, limit_, k, abandon_);
+      if (!cell) {
         return;
       }
       lock.lock();
-      slot(k) = {cell, true};
-      fresh_.push_back({k, cell});
+      slot(k) = {*cell, true};
+      fresh_.push_back({k, *cell});
       if (k == passed_) {
         front_ready_.notify_one();
       }
@@ -181,20 +210,9 @@ class Window {
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
            unsigned threads, const SweepCalls& calls) {
   Window window(rates, betas, limit, calls);
-  std::vector<std::thread> pool;
   const auto count = static_cast<unsigned>(
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, window.total())));
-  for (unsigned t = 0; t < count; ++t) {
-    try {
-      pool.emplace_back([&window] { window.work(); });
-    } catch (const std::system_error&) {
-      // Go on with the threads there are; without any, nothing can be done.
-      if (pool.empty()) {
-        throw;
-      }
-      break;
-    }
-  }
+  std::vector<std::thread> pool = start_threads(count, [&window] { window.work(); });
   if (pool.size() < count && calls.fewer_threads) {
     calls.fewer_threads(static_cast<unsigned>(pool.size()));
   }
@@ -229,6 +247,90 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
     return true;
   };
   sweep(rates, betas, limit, threads, calls);
+  return cells;
+}
+
+struct Trainers::Shared {
+  Shared(const std::vector<double>& r, const std::vector<double>& b, std::int64_t l)
+      : rates(r), betas(b), limit(l) {}
+
+  // One thread: the first cell given and not yet taken, trained; until the
+  // trainers end.
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      given.wait(lock, [&] { return stopped || waiting > 0; });
+      if (stopped) {
+        return;
+      }
+      const std::uint64_t k = ranges.front().first++;
+      if (--ranges.front().second == 0) {
+        ranges.pop_front();
+      }
+      --waiting;
+      lock.unlock();
+      const std::optional<Cell> cell = train_cell(rates, betas, limit, k, abandon);
+      if (!cell) {
+        return;
+      }
+      lock.lock();
+      done.push_back({k, *cell});
+      finished.notify_one();
+    }
+  }
+
+  const std::vector<double>& rates;
+  const std::vector<double>& betas;
+  std::int64_t limit;
+  mutable std::mutex mutex;
+  std::condition_variable given;                               // the threads wait for a cell
+  std::condition_variable finished;                            // finished() waits for a result
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> ranges;  // first, count
+  std::uint64_t waiting = 0;
+  std::vector<IndexedCell> done;
+  bool stopped = false;
+  std::atomic<bool> abandon{false};
+};
+
+Trainers::Trainers(const std::vector<double>& rates, const std::vector<double>& betas,
+                   std::int64_t limit, unsigned threads)
+    : shared_(std::make_unique<Shared>(rates, betas, limit)),
+      pool_(start_threads(std::max(1U, threads), [shared = shared_.get()] { shared->work(); })) {}
+
+Trainers::~Trainers() {
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stopped = true;
+    shared_->abandon = true;
+  }
+  shared_->given.notify_all();
+  for (std::thread& t : pool_) {
+    t.join();
+  }
+}
+
+void Trainers::give(std::uint64_t first, std::uint64_t count) {
+  if (count == 0) {
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->ranges.emplace_back(first, count);
+    shared_->waiting += count;
+  }
+  shared_->given.notify_all();
+}
+
+std::uint64_t Trainers::waiting() const {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->waiting;
+}
+
+std::vector<IndexedCell> Trainers::finished(std::chrono::microseconds wait) {
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->finished.wait_for(lock, wait, [&] { return !shared_->done.empty(); });
+  std::vector<IndexedCell> cells;
+  cells.swap(shared_->done);
   return cells;
 }
 

@@ -2,10 +2,13 @@
 // would train it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "run/run.h"
@@ -62,6 +65,38 @@ bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, s
 std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<double>& betas,
                         std::int64_t limit, unsigned threads,
                         const std::function<void(std::size_t)>& progress = {});
+
+// Threads that train the cells they are given, as they are given, for a
+// sweep whose cells are handed out from elsewhere (another machine's lead).
+// Each cell is trained exactly as sweep() trains it.
+class Trainers {
+ public:
+  // Starts `threads` threads, or as many as the system gives (started());
+  // throws std::system_error when not even one can be started. The values
+  // must outlive the trainers.
+  Trainers(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+           unsigned threads);
+  Trainers(const Trainers&) = delete;
+  Trainers& operator=(const Trainers&) = delete;
+  Trainers(Trainers&&) = delete;
+  Trainers& operator=(Trainers&&) = delete;
+  // Drops the cells being trained and those not yet taken.
+  ~Trainers();
+
+  unsigned started() const { return static_cast<unsigned>(pool_.size()); }
+  // Cells first .. first + count - 1 of the grid, after those given before.
+  void give(std::uint64_t first, std::uint64_t count);
+  // Cells given that no thread has taken yet.
+  std::uint64_t waiting() const;
+  // The cells finished since the last call, in the order they finished;
+  // waits up to `wait` for one when there are none.
+  std::vector<IndexedCell> finished(std::chrono::microseconds wait);
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::thread> pool_;
+};
 
 // rates * betas, or nothing when that is over `most`; worked out so that it
 // cannot overflow, whatever the width of size_t.

@@ -1,0 +1,539 @@
+// A sweep across the ranks of an MPI job. Rank 0 leads: it hands out runs of
+// cells to whichever rank asks for more (its own threads among them, since
+// leading takes a few microseconds a message and would leave a core idle),
+// because cells differ in cost by orders of magnitude; it gathers the cells
+// in grid order, as the threaded sweep does, and alone makes the sweep's
+// calls. No cell is handed out more than kWindow beyond the first not yet
+// passed on, which bounds the lead's memory and keeps the state file's
+// records within its window. Only standard point-to-point calls, made by
+// the main thread of each rank, so any MPI will do.
+#include <mpi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/cli.h"
+#include "console/platform.h"
+#include "grid/job.h"
+
+namespace xor_grid {
+
+namespace {
+
+// What the ranks tell each other, all in 64-bit words but the values.
+enum Tag : int {
+  kGrid = 1,  // lead: rates, betas, limit, threads a rank; no rates: nothing to do
+  kValues,    // lead: the rates then the betas, as doubles
+  kReport,    // rank: how many more cells it wants, then finished cells
+  kChunk,     // lead: runs of cells (first, count); none: no more to hand out
+  kStop,      // lead: the sweep is over, drop what is left
+  kStopped,   // rank: the number of cells it sent, its last message
+};
+
+using Words = std::vector<std::uint64_t>;
+
+struct Message {
+  int from;
+  int tag;
+  Words words;
+};
+
+// A rank asks for more once fewer than twice its threads' cells wait, and
+// then for four times as many: enough that its threads never run dry while
+// the answer comes, few enough that the sweep's last cells are spread out.
+constexpr std::uint64_t kLowWater = 2;
+constexpr std::uint64_t kAsk = 4;
+// Finished cells wait at most this long for a message that asks for more.
+constexpr auto kReportEvery = std::chrono::milliseconds(20);
+// How long a rank waits for its threads before it looks at its messages.
+constexpr auto kLook = std::chrono::microseconds(500);
+
+void send(const Words& words, int to, int tag) {
+  MPI_Send(words.data(), static_cast<int>(words.size()), MPI_UINT64_T, to, tag, MPI_COMM_WORLD);
+}
+
+Message receive(const MPI_Status& status) {
+  int count = 0;
+  MPI_Get_count(&status, MPI_UINT64_T, &count);
+  Message m{status.MPI_SOURCE, status.MPI_TAG, Words(static_cast<std::size_t>(count))};
+  MPI_Recv(m.words.data(), count, MPI_UINT64_T, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD,
+           MPI_STATUS_IGNORE);
+  return m;
+}
+
+// The next message from `from` (or from anyone), when one has come.
+std::optional<Message> poll(int from) {
+  int flag = 0;
+  MPI_Status status;
+  MPI_Iprobe(from, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &status);
+  if (flag == 0) {
+    return std::nullopt;
+  }
+  return receive(status);
+}
+
+void add_cell(Words& words, const IndexedCell& c) {
+  words.push_back(c.index);
+  words.push_back(static_cast<std::uint64_t>(c.cell.state));
+  words.push_back(static_cast<std::uint64_t>(c.cell.epochs));
+}
+
+// mpirun binds a rank to one core when it starts one or two of them, and
+// then all its threads share that core: said, since a cluster's user would
+// otherwise only see the job run many times slower.
+void warn_if_bound(const std::string& name, unsigned threads) {
+  const unsigned cores = xor_console::usable_cores();
+  if (cores < threads) {
+    xor_cli::say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
+                 std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
+                 " rdzeni (tak przypisal go mpirun), a watkow ma " + std::to_string(threads) +
+                 "; wynik bedzie ten sam, ale wolniej. Uruchom mpirun z --bind-to none albo "
+                 "podaj mniej --watki\n");
+  }
+}
+
+// A rank whose launcher (mpirun, or its daemon on another machine) has
+// ended is left alone, and would go on writing; it ends too, as a killed
+// job's ranks would. A rank waiting inside MPI is ended all the same.
+class Watchdog {
+ public:
+  void start(const std::string& name) {
+    const std::uint64_t parent = xor_console::parent_process();
+    thread_ = std::thread([this, parent, name] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+        if (xor_console::parent_process() != parent) {
+          xor_cli::say(name + ": mpirun sie zakonczyl, wiec ten proces tez\n");
+          std::_Exit(1);
+        }
+      }
+    });
+  }
+  void stop() {
+    if (!thread_.joinable()) {
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+};
+
+Watchdog& watchdog() {
+  static Watchdog w;
+  return w;
+}
+
+// Rank 0 of a sweep on several ranks.
+class Lead {
+ public:
+  Lead(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+       unsigned threads, int size, const SweepCalls& calls)
+      : calls_(calls),
+        total_(static_cast<std::uint64_t>(rates.size()) * betas.size()),
+        limit_(limit),
+        slots_(static_cast<std::size_t>(std::min(kWindow, total_))),
+        sent_by_(static_cast<std::size_t>(size), 0),
+        heard_(static_cast<std::size_t>(size), 0),
+        local_(rates, betas, limit, threads) {
+    if (local_.started() < threads && calls_.fewer_threads) {
+      calls_.fewer_threads(local_.started());
+    }
+  }
+
+  // True when every cell went to `in_order`; false when `keep_going`
+  // stopped it. The other ranks have stopped either way.
+  bool run() {
+    try {
+      known_ = calls_.known ? calls_.known() : std::nullopt;
+      for (;;) {
+        for (std::optional<Message> m = poll(MPI_ANY_SOURCE); m; m = poll(MPI_ANY_SOURCE)) {
+          take(*m);
+        }
+        put(0, local_.finished(std::chrono::microseconds(0)));
+        pass();
+        hand_out();
+        report();
+        const bool all = passed_ == total_;
+        const bool go_on = !calls_.keep_going || calls_.keep_going(passed_);
+        if (all || !go_on) {
+          stop_others(true);
+          return all;
+        }
+        put(0, local_.finished(kLook));
+      }
+    } catch (...) {
+      stop_others(false);
+      throw;
+    }
+  }
+
+  // Cells sent by each rank (the lead's own threads as rank 0), and the
+  // messages that went between the lead and the others.
+  const std::vector<std::uint64_t>& sent_by() const { return sent_by_; }
+  std::uint64_t messages() const { return messages_; }
+
+ private:
+  struct Slot {
+    Cell cell;
+    bool ready;
+  };
+
+  Slot& slot(std::uint64_t index) { return slots_[static_cast<std::size_t>(index % kWindow)]; }
+
+  void take(const Message& m) {
+    ++messages_;
+    if (m.tag == kReport && !m.words.empty()) {
+      std::vector<IndexedCell> cells;
+      for (std::size_t k = 1; k + 2 < m.words.size(); k += 3) {
+        cells.push_back(
+            {m.words[k],
+             {static_cast<State>(m.words[k + 1]), static_cast<std::int64_t>(m.words[k + 2])}});
+      }
+      put(m.from, cells);
+      if (heard_[static_cast<std::size_t>(m.from)] == 0) {
+        heard_[static_cast<std::size_t>(m.from)] = 1;
+        ++ranks_heard_;
+      }
+      if (m.words[0] > 0) {
+        asking_.push_back({m.from, m.words[0]});
+      }
+    } else if (m.tag == kStopped && !m.words.empty()) {
+      ++stopped_;
+    }
+  }
+
+  // Finished cells from rank `from`.
+  void put(int from, const std::vector<IndexedCell>& cells) {
+    for (const IndexedCell& c : cells) {
+      // Only a fault in this program could bring anything else.
+      if (c.index < passed_ || c.index >= passed_ + kWindow || c.index >= total_ ||
+          slot(c.index).ready || static_cast<unsigned>(c.cell.state) > 3 || c.cell.epochs < 1 ||
+          c.cell.epochs > limit_) {
+        throw std::logic_error("komorka " + std::to_string(c.index) + " od procesu " +
+                               std::to_string(from) + " nie pasuje do siatki");
+      }
+      slot(c.index) = {c.cell, true};
+      fresh_.push_back(c);
+    }
+    sent_by_[static_cast<std::size_t>(from)] += cells.size();
+  }
+
+  // Known cells to their slots, ready cells passed on in grid order, until
+  // neither moves.
+  void pass() {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (; known_ && known_->index < passed_ + kWindow; known_ = calls_.known()) {
+        // Known cells come in increasing order, each once.
+        if (known_->index >= passed_ && known_->index < total_ && !slot(known_->index).ready) {
+          slot(known_->index) = {known_->cell, true};
+          moved = true;
+        }
+      }
+      for (; passed_ < total_ && slot(passed_).ready; ++passed_) {
+        slot(passed_).ready = false;
+        if (calls_.in_order) {
+          calls_.in_order({passed_, slot(passed_).cell});
+        }
+        moved = true;
+      }
+    }
+  }
+
+  // Up to `want` cells not yet handed out, as runs (first, count), known
+  // cells left out; none when the window is full or all are out.
+  Words cells_for(std::uint64_t want) {
+    Words runs;
+    for (std::uint64_t given = 0; given < want && next_ < total_ && next_ < passed_ + kWindow;) {
+      if (next_ < passed_) {
+        next_ = passed_;
+        continue;
+      }
+      if (!slot(next_).ready) {
+        if (!runs.empty() && runs[runs.size() - 2] + runs.back() == next_) {
+          ++runs.back();
+        } else {
+          runs.push_back(next_);
+          runs.push_back(1);
+        }
+        ++given;
+      }
+      ++next_;
+    }
+    return runs;
+  }
+
+  // To every rank that asked, in the order they asked, then to the lead's
+  // own threads when they run low, while there are cells within the window.
+  // Nothing until every rank has asked once; that first round goes in the
+  // order of the ranks, the lead last, so that how a small grid is shared
+  // does not depend on which rank started first.
+  void hand_out() {
+    const auto others = static_cast<int>(sent_by_.size()) - 1;
+    if (ranks_heard_ < others) {
+      return;
+    }
+    if (!shared_once_) {
+      std::stable_sort(asking_.begin(), asking_.end(),
+                       [](const Asking& a, const Asking& b) { return a.rank < b.rank; });
+      shared_once_ = true;
+    }
+    while (!asking_.empty()) {
+      const Words runs = cells_for(asking_.front().want);
+      if (runs.empty() && next_ < total_) {
+        return;  // the window is full: the rank waits for it to move on
+      }
+      send(runs, asking_.front().rank, kChunk);
+      ++messages_;
+      asking_.pop_front();
+    }
+    const std::uint64_t threads = local_.started();
+    if (local_.waiting() < kLowWater * threads) {
+      const Words runs = cells_for(kAsk * threads);
+      for (std::size_t k = 0; k < runs.size(); k += 2) {
+        local_.give(runs[k], runs[k + 1]);
+      }
+    }
+  }
+
+  // Newly finished cells to `finished`.
+  void report() {
+    if (!fresh_.empty() && calls_.finished) {
+      calls_.finished(fresh_);
+    }
+    fresh_.clear();
+  }
+
+  // Every other rank told to stop, and its last messages read; the cells
+  // in them recorded when `record`, since they are finished.
+  void stop_others(bool record) {
+    const int size = static_cast<int>(sent_by_.size());
+    for (int r = 1; r < size; ++r) {
+      send({}, r, kStop);
+      ++messages_;
+    }
+    while (stopped_ < size - 1) {
+      MPI_Status status;
+      MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+      take(receive(status));
+    }
+    asking_.clear();
+    if (record) {
+      put(0, local_.finished(std::chrono::microseconds(0)));
+      report();
+    }
+  }
+
+  struct Asking {
+    int rank;
+    std::uint64_t want;
+  };
+
+  const SweepCalls& calls_;
+  std::uint64_t total_;
+  std::int64_t limit_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> sent_by_;
+  std::vector<char> heard_;  // whether each rank has said anything yet
+  Trainers local_;
+  std::optional<IndexedCell> known_;  // the next known cell not yet in its slot
+  std::uint64_t next_ = 0;            // the next cell to hand out
+  std::uint64_t passed_ = 0;          // cells passed on in order
+  std::vector<IndexedCell> fresh_;    // finished, not yet passed to `finished`
+  std::deque<Asking> asking_;
+  int ranks_heard_ = 0;
+  bool shared_once_ = false;
+  int stopped_ = 0;
+  std::uint64_t messages_ = 0;
+};
+
+// Every rank but the lead: trains the runs of cells it is given, asks for
+// more before its threads run dry, sends what finished.
+class Follower {
+ public:
+  Follower(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
+           unsigned threads, const std::string& name) {
+    try {
+      pool_.emplace(rates, betas, limit, threads);
+    } catch (const std::system_error&) {
+      xor_cli::say(name + ": system nie dal zadnego watku\n");
+      MPI_Abort(MPI_COMM_WORLD, 1);
+    }
+    if (pool_->started() < threads) {
+      xor_cli::say(name + ": system dal tylko " + std::to_string(pool_->started()) + " z " +
+                   std::to_string(threads) + " watkow; wynik jest ten sam\n");
+    }
+    warn_if_bound(name, pool_->started());
+  }
+
+  // Until the lead says stop.
+  void run() {
+    const std::uint64_t threads = pool_->started();
+    auto reported = std::chrono::steady_clock::now();
+    while (!stopping_) {
+      look();
+      for (const IndexedCell& c : pool_->finished(kLook)) {
+        add_cell(report_, c);
+      }
+      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * threads;
+      const auto now = std::chrono::steady_clock::now();
+      if (!stopping_ && (ask || (report_.size() > 1 && now - reported >= kReportEvery))) {
+        report_[0] = ask ? kAsk * threads : 0;
+        send_report();
+        asked_ = asked_ || ask;
+        reported = now;
+      }
+    }
+    send({sent_}, 0, kStopped);
+  }
+
+ private:
+  // What the lead has sent.
+  void look() {
+    for (std::optional<Message> m = poll(0); m; m = poll(0)) {
+      if (m->tag == kStop) {
+        stopping_ = true;
+      } else if (m->tag == kChunk) {
+        asked_ = false;
+        none_left_ = m->words.empty();
+        for (std::size_t k = 0; k + 1 < m->words.size(); k += 2) {
+          pool_->give(m->words[k], m->words[k + 1]);
+        }
+      }
+    }
+  }
+
+  // The report goes while what the lead sends is read, so that two large
+  // messages never wait for each other.
+  void send_report() {
+    MPI_Request request;
+    MPI_Isend(report_.data(), static_cast<int>(report_.size()), MPI_UINT64_T, 0, kReport,
+              MPI_COMM_WORLD, &request);
+    int done = 0;
+    while (MPI_Test(&request, &done, MPI_STATUS_IGNORE) == MPI_SUCCESS && done == 0) {
+      look();
+    }
+    MPI_Wait(&request, MPI_STATUS_IGNORE);  // done already: returns at once
+    sent_ += (report_.size() - 1) / 3;
+    report_.assign(1, 0);
+  }
+
+  std::optional<Trainers> pool_;
+  Words report_ = Words(1, 0);  // how many more it wants, then finished cells
+  bool asked_ = false;          // an answer is on its way
+  bool none_left_ = false;      // every cell has been handed out
+  bool stopping_ = false;
+  std::uint64_t sent_ = 0;
+};
+
+}  // namespace
+
+Job::Job(int& argc, char**& argv) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
+  MPI_Comm_size(MPI_COMM_WORLD, &size_);
+  if (size_ > 1 && provided < MPI_THREAD_FUNNELED) {
+    if (rank_ == 0) {
+      xor_cli::say("xor_sweep: to MPI nie pozwala na watki obok siebie\n");
+    }
+    MPI_Abort(MPI_COMM_WORLD, 1);
+  }
+  if (size_ > 1) {
+    watchdog().start("xor_sweep (proces " + std::to_string(rank_) + ")");
+  }
+}
+
+Job::~Job() { end(); }
+
+int Job::serve(const std::string& name) {
+  served_ = true;
+  // Waits without spinning a core while the lead reads its command line
+  // and its state file.
+  std::optional<Message> grid;
+  while (!(grid = poll(0))) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const Words& head = grid->words;
+  if (grid->tag != kGrid || head.size() != 4 || head[0] == 0 || head[1] == 0) {
+    return 0;
+  }
+  std::vector<double> values(static_cast<std::size_t>(head[0] + head[1]));
+  MPI_Recv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, 0, kValues, MPI_COMM_WORLD,
+           MPI_STATUS_IGNORE);
+  const auto rows = static_cast<std::ptrdiff_t>(head[0]);
+  const std::vector<double> rates(values.begin(), values.begin() + rows);
+  const std::vector<double> betas(values.begin() + rows, values.end());
+  const unsigned threads = head[3] > 0 ? static_cast<unsigned>(head[3])
+                                       : std::max(1U, std::thread::hardware_concurrency());
+  Follower follower(rates, betas, static_cast<std::int64_t>(head[2]), threads,
+                    name + " (proces " + std::to_string(rank_) + ")");
+  follower.run();
+  return 0;
+}
+
+bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& betas,
+                std::int64_t limit, unsigned threads, unsigned others_threads,
+                const SweepCalls& calls) {
+  warn_if_bound("xor_sweep (proces 0)", threads);
+  if (size_ == 1 || served_) {
+    return xor_grid::sweep(rates, betas, limit, threads, calls);
+  }
+  served_ = true;
+  std::vector<double> values(rates);
+  values.insert(values.end(), betas.begin(), betas.end());
+  for (int r = 1; r < size_; ++r) {
+    send({rates.size(), betas.size(), static_cast<std::uint64_t>(limit), others_threads}, r, kGrid);
+    MPI_Send(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, r, kValues,
+             MPI_COMM_WORLD);
+  }
+  Lead lead(rates, betas, limit, threads, size_, calls);
+  const bool all = lead.run();
+  std::string counts;
+  std::uint64_t cells = 0;
+  for (const std::uint64_t n : lead.sent_by()) {
+    counts += " " + std::to_string(n);
+    cells += n;
+  }
+  xor_cli::say("xor_sweep: procesy MPI: " + std::to_string(size_) + ", policzone komorki: " +
+               std::to_string(cells) + " (w kolejnych procesach:" + counts +
+               "), wiadomosci: " + std::to_string(lead.messages()) + "\n");
+  return all;
+}
+
+void Job::end() {
+  if (ended_) {
+    return;
+  }
+  ended_ = true;
+  if (rank_ == 0 && !served_) {
+    for (int r = 1; r < size_; ++r) {
+      send({0, 0, 0, 0}, r, kGrid);
+    }
+  }
+  MPI_Finalize();
+  watchdog().stop();
+}
+
+}  // namespace xor_grid
