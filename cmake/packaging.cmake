@@ -18,7 +18,7 @@ endif()
 install(TARGETS ${xor_programs} RUNTIME DESTINATION ${xor_bin_dir})
 # The example pictures, where the README's links look for them.
 install(DIRECTORY docs/ DESTINATION ${xor_doc_dir}/docs
-  FILES_MATCHING PATTERN "*.svg"
+  FILES_MATCHING PATTERN "*.svg" PATTERN "*.png"
   PATTERN "man" EXCLUDE)
 
 if(WIN32)
