@@ -219,7 +219,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
 
   std::function<void(std::size_t)> progress;
-  if (xor_console::is_terminal(stderr)) {
+  if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+                               as_rows)) {
     progress = xor_cli::ProgressBar(static_cast<std::size_t>(total), "komorek");
   }
   auto drawn = std::chrono::steady_clock::now();
