@@ -163,8 +163,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (!raster_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
     return tool.usage_error("obraz --png mialby " + std::to_string(columns * side) + " x " +
                             std::to_string(rows * side) + " pikseli, najwiecej wolno " +
-                            std::to_string(xor_picture::kMaxPixels) +
-                            " pikseli; zmniejsz siatke albo --skala");
+                            std::to_string(xor_picture::kMaxPixels) + " pikseli; zmniejsz siatke" +
+                            (side > 1 && total <= xor_picture::kMaxPixels ? " albo --skala" : ""));
   }
 
   std::optional<xor_picture::OutputFile> svg_file;
