@@ -300,9 +300,9 @@ TEST_P(LongLabels, StayInsideBothPictures) {
       xor_curve::record(runs.back(), 1000000, [](const xor_net::Network&, double) {});
     }
   }
-  const Reach curve = reach_of(xor_curve::learning_curve(runs, 1000000));
-  EXPECT_GT(curve.text_end, 0);
-  EXPECT_LE(curve.text_end, curve.page);
+  const Reach learning = reach_of(xor_curve::learning_curve(runs, 1000000));
+  EXPECT_GT(learning.text_end, 0);
+  EXPECT_LE(learning.text_end, learning.page);
   const Reach surface = reach_of(xor_curve::surface(runs.back(), 1000000));
   EXPECT_LE(surface.text_end, surface.page);
 }
