@@ -133,7 +133,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
                       xor_curve::columns_to_keep(), total == 1);
   }
   std::function<void(std::size_t)> progress;
-  if (xor_console::is_terminal(stderr)) {
+  if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+                               rows_wanted)) {
     progress = xor_cli::ProgressBar(total, "przebiegow");
   }
   xor_console::Output out(stdout);

@@ -164,8 +164,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
   if (!raster_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
     return tool.usage_error("obraz --png mialby " + std::to_string(columns * side) + " x " +
                             std::to_string(rows * side) + " pikseli, najwiecej wolno " +
-                            std::to_string(xor_picture::kMaxPixels) +
-                            " pikseli; zmniejsz siatke albo --skala");
+                            std::to_string(xor_picture::kMaxPixels) + " pikseli; zmniejsz siatke" +
+                            (side > 1 && total <= xor_picture::kMaxPixels ? " albo --skala" : ""));
   }
 
   std::optional<xor_picture::OutputFile> svg_file;
@@ -220,7 +220,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
   }
 
   std::function<void(std::size_t)> progress;
-  if (xor_console::is_terminal(stderr)) {
+  if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+                               as_rows)) {
     progress = xor_cli::ProgressBar(static_cast<std::size_t>(total), "komorek");
   }
   auto drawn = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/quote.h"
 
@@ -141,5 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Redraw{"", 10, 1, "\r"},
                     // A terminal that does not say its width is taken as 80 columns.
                     Redraw{"abc", 100, 0, "\rabc" + std::string(76, ' ')}));
+
+// The bar only where it is seen, and never between rows on the same screen.
+TEST(ProgressBar, DrawnOnlyWhereItKeepsApartFromTheRows) {
+  struct Case {
+    bool errors_on_terminal, output_on_terminal, rows_stream, wanted;
+  };
+  const std::vector<Case> cases = {
+      {true, true, true, false},    // rows on the screen: the bar would stick to them
+      {true, true, false, true},    // a table printed once the bar has finished
+      {true, false, true, true},    // rows to a file or pipe
+      {true, false, false, true},   //
+      {false, true, true, false},   // standard error not a terminal: no bar
+      {false, false, false, false}  //
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xor_cli::progress_wanted(c.errors_on_terminal, c.output_on_terminal, c.rows_stream),
+              c.wanted)
+        << c.errors_on_terminal << c.output_on_terminal << c.rows_stream;
+  }
+}
 
 }  // namespace

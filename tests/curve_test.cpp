@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "curve/extremes.h"
 #include "curve/picture.h"
 #include "curve/record.h"
+#include "picture/svg.h"
 
 namespace {
 
@@ -247,5 +249,69 @@ TEST(Pictures, MillionEpochCurveStaysSmall) {
   EXPECT_LT(svg.size(), 400000u);
   EXPECT_NE(svg.find("nie nauczona w 1000000 epok"), std::string::npos);
 }
+
+// The rightmost end of any text of the document, by the writer's own estimate
+// of its length (the pictures' texts that reach furthest start at their x),
+// and the page's width.
+struct Reach {
+  double text_end = 0;
+  double page = 0;
+};
+
+Reach reach_of(const std::string& svg) {
+  Reach r;
+  std::smatch m;
+  if (std::regex_search(svg, m, std::regex("<svg [^>]*width=\"([0-9.]+)\""))) {
+    r.page = std::stod(m[1]);
+  }
+  const std::regex element("<text x=\"([0-9.]+)\"([^>]*)>([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    const std::string attributes = (*it)[2];
+    if (attributes.find("text-anchor") == std::string::npos &&
+        attributes.find("rotate") == std::string::npos) {
+      const double size = attributes.find("font-size=\"15\"") != std::string::npos ? 15 : 11;
+      r.text_end =
+          std::max(r.text_end, std::stod((*it)[1]) + xor_picture::text_width((*it)[3].str(), size));
+    }
+  }
+  return r;
+}
+
+struct Labels {
+  std::vector<const char*> rates;
+  std::vector<const char*> betas;
+};
+
+void PrintTo(const Labels& l, std::ostream* os) {
+  *os << l.rates.front() << "/" << l.betas.front();
+}
+
+class LongLabels : public testing::TestWithParam<Labels> {};
+
+// Runs' descriptions as long as the values typed make them stay on the page.
+TEST_P(LongLabels, StayInsideBothPictures) {
+  const Labels& l = GetParam();
+  std::vector<xor_curve::Record> runs;
+  for (const char* rate : l.rates) {
+    for (const char* beta : l.betas) {
+      runs.emplace_back(xor_grid::GridValue{std::stod(rate), rate},
+                        xor_grid::GridValue{std::stod(beta), beta}, 100, true);
+      xor_curve::record(runs.back(), 1000000, [](const xor_net::Network&, double) {});
+    }
+  }
+  const Reach learning = reach_of(xor_curve::learning_curve(runs, 1000000));
+  EXPECT_GT(learning.text_end, 0);
+  EXPECT_LE(learning.text_end, learning.page);
+  const Reach surface = reach_of(xor_curve::surface(runs.back(), 1000000));
+  EXPECT_LE(surface.text_end, surface.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongLabels,
+    testing::Values(Labels{{"0.002"}, {"0.5"}}, Labels{{"1e300"}, {"1"}},
+                    Labels{{"0.30000000000000004", "1e-300"}, {"1.2345678901234567", "1e300"}},
+                    Labels{{"0.000000000000000000000000000000000000000000000001"},
+                           {"0.12345678901234567890123456789"}}));
 
 }  // namespace

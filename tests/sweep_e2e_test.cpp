@@ -168,6 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 extra", 2, "extra"},
         BadCall{"--uczenie 1 --beta", 2, "wartosci"},
         BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
+        // Only what can help: a smaller --skala only where the grid alone fits.
+        BadCall{"--uczenie 1:4097:1 --beta 1:4097:1 --png /nonexistent/k.png", 2,
+                "zmniejsz siatke\n"},
+        BadCall{"--uczenie 1:4097:1 --beta 1:4097:1 --skala 2 --png /nonexistent/k.png", 2,
+                "zmniejsz siatke\n"},
+        BadCall{"--uczenie 1:2049:1 --beta 1:2048:1 --skala 2 --png /nonexistent/k.png", 2,
+                "zmniejsz siatke albo --skala\n"},
         BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1, "/nonexistent/dir/x.svg"},
         BadCall{"--UCZENIE 1 --beta 1", 2, "nieznana opcja \"--UCZENIE\""},
         BadCall{"--ucz 1 --beta 1", 2, "nieznana opcja \"--ucz\""},

@@ -263,6 +263,10 @@ std::string redraw(std::string line, std::size_t shown, int width) {
   return "\r" + line;
 }
 
+bool progress_wanted(bool errors_on_terminal, bool output_on_terminal, bool rows_stream) {
+  return errors_on_terminal && !(output_on_terminal && rows_stream);
+}
+
 ProgressBar::ProgressBar(std::size_t total, std::string unit)
     : total_(total), unit_(std::move(unit)) {}
 

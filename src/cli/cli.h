@@ -77,6 +77,11 @@ std::string progress_line(std::size_t done, std::size_t total, const std::string
 // reaching the last of `width` columns.
 std::string redraw(std::string line, std::size_t shown, int width);
 
+// Whether a tool draws its progress bar: only on a terminal, and not while its
+// rows stream to that terminal too, where the bar's line would run into them
+// (the rows coming show the progress there).
+bool progress_wanted(bool errors_on_terminal, bool output_on_terminal, bool rows_stream);
+
 // Work done, of all, the time so far and the time left, redrawn on one line of standard
 // error as wide as the terminal.
 class ProgressBar {

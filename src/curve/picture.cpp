@@ -21,11 +21,22 @@ using xor_picture::Swatch;
 constexpr double kPlotWidth = 560;
 constexpr double kLeft = 90;
 constexpr double kLegendX = kLeft + kPlotWidth + 30;
-constexpr double kPageWidth = kLegendX + 330;
+constexpr double kPageWidth = kLegendX + 330;  // at least, for short legends
+constexpr double kMargin = 20;                 // right of the longest legend text
 constexpr const char* kInk = "#000000";
 constexpr const char* kTitle = " font-size=\"15\" font-weight=\"bold\"";
 
 std::string colour_of_run(std::size_t k) { return xor_picture::hex(xor_picture::distinct(k)); }
+
+// A page wide enough for a legend at `x`: its texts stand 30 px right of
+// the swatches in the page's 11 px font.
+double page_width(double x, const std::vector<LegendEntry>& entries) {
+  double width = kPageWidth;
+  for (const LegendEntry& e : entries) {
+    width = std::max(width, x + 30 + xor_picture::text_width(e.text, 11) + kMargin);
+  }
+  return width;
+}
 
 void frame_border(xor_picture::Svg& svg, const Frame& f) {
   svg.rect(f.left, f.top, f.width, f.height, "none", " stroke=\"#000000\"");
@@ -120,7 +131,13 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
   const Frame errors{kLeft, 60, kPlotWidth, 320};
   const Frame outputs{kLeft, errors.bottom() + 70, kPlotWidth, 200};
   const double page_height = (with_outputs ? outputs.bottom() : errors.bottom()) + 60;
-  xor_picture::Svg svg(kPageWidth, page_height);
+  std::vector<LegendEntry> entries;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    entries.push_back({colour_of_run(k), describe(runs[k], limit), Swatch::line});
+  }
+  entries.push_back({kInk, "prog 0.0001: nauczona, gdy kazdy blad pod nim", Swatch::dashed});
+  entries.push_back({"#ffffff", "koniec przebiegu (pelne kolko: nauczona)", Swatch::marker});
+  xor_picture::Svg svg(page_width(kLegendX, entries), page_height);
   svg.text(kLeft, 30, "Uczenie sieci XOR: najwiekszy kwadrat bledu w kazdej epoce", Anchor::start,
            kTitle);
 
@@ -141,11 +158,8 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
   svg.line({errors.left, threshold}, {errors.right(), threshold}, kInk,
            " stroke-width=\"1.2\" stroke-dasharray=\"6 3\"");
 
-  std::vector<LegendEntry> entries;
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    const std::string colour = colour_of_run(k);
-    svg.polyline(line_of(runs[k].error, x_place, y_place), colour, 1.5);
-    entries.push_back({colour, describe(runs[k], limit), Swatch::line});
+    svg.polyline(line_of(runs[k].error, x_place, y_place), colour_of_run(k), 1.5);
   }
   // The ends over every line, so that none hides another's.
   for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -158,8 +172,6 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
     }
   }
   frame_border(svg, errors);
-  entries.push_back({kInk, "prog 0.0001: nauczona, gdy kazdy blad pod nim", Swatch::dashed});
-  entries.push_back({"#ffffff", "koniec przebiegu (pelne kolko: nauczona)", Swatch::marker});
   xor_picture::legend(svg, kLegendX, errors.top, entries);
 
   if (with_outputs) {
@@ -275,10 +287,13 @@ std::string contour(const xor_net::Network& n, const Frame& f) {
 std::string surface(const Record& run, std::int64_t limit) {
   const xor_net::Network& n = run.learned;
   const Frame f{80, 70, 440, 440};
-  xor_picture::Svg svg(f.right() + 300, f.bottom() + 60);
+  const std::string about = describe(run, limit);
+  xor_picture::Svg svg(
+      std::max(f.right() + 300, f.left + xor_picture::text_width(about, 11) + kMargin),
+      f.bottom() + 60);
   svg.text(f.left, 28, "Wyjscie sieci XOR po epoce " + std::to_string(n.epoka), Anchor::start,
            kTitle);
-  svg.text(f.left, 48, describe(run, limit));
+  svg.text(f.left, 48, about);
 
   const xor_picture::LinearScale x_scale(kLow, kHigh, f.left, f.right());
   const xor_picture::LinearScale y_scale(kLow, kHigh, f.bottom(), f.top);
