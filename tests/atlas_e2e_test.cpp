@@ -271,6 +271,18 @@ TEST(Memory, OfALargeGridStaysBounded) {
       peak_kilobytes({"--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--csv"});
   EXPECT_GT(csv, 0);
   EXPECT_LT(csv, 24 * 1024) << "kB";
+  // Going on from a state file of the whole grid passes every cell on as
+  // known: the same bound, though the file holds them all.
+  const std::string state = "memory_" + std::to_string(getpid()) + ".st";
+  const std::vector<std::string> stated = {
+      "--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--csv", "--stan", state};
+  const long fresh = peak_kilobytes(stated);
+  const long resumed = peak_kilobytes(stated);
+  std::remove(state.c_str());
+  EXPECT_GT(fresh, 0);
+  EXPECT_LT(fresh, 24 * 1024) << "kB";
+  EXPECT_GT(resumed, 0);
+  EXPECT_LT(resumed, 24 * 1024) << "kB";
   // The map keeps eight bytes a cell and the picture three a pixel; the
   // heatmap embeds the same picture, drawn from the same map.
   const std::string picture = "memory_" + std::to_string(getpid()) + ".svg";
