@@ -164,6 +164,10 @@ TEST_P(DamagedStateFiles, AreReadUpToTheDamage) {
             "rm -f \"$IN\".*");
   EXPECT_EQ(r.out, "status 0\n");
   EXPECT_NE(r.err.find(d.says), std::string::npos) << r.err;
+  // Every line the sweep says names it.
+  for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+    EXPECT_EQ(r.err.compare(at, 11, "xor_sweep: "), 0) << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                "\"$IN.t\"; mv \"$IN.t\" \"$IN.st\"",
                "urwany zapis"},
         Damage{"zeros_after_a_power_loss", "head -c 40 /dev/zero >> \"$IN.st\"", "urwany zapis"},
-        Damage{"whole", "true", "wczytano 20 z 20 komorek"}));
+        Damage{"whole", "true", "wczytano 20 z 20 komorek"},
+        // Made just before a power loss: begun anew.
+        Damage{"empty", ": > \"$IN.st\"", ""}));
 
 struct Foreign {
   const char* name;
@@ -223,7 +229,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "/dev/null",
                 "limit-epok: 2999"},
         Foreign{"not_a_state_file", "echo notes > \"$IN.st\"", "to nie jest plik stanu"},
-        Foreign{"empty_file", ": > \"$IN.st\"", "to nie jest plik stanu"}));
+        Foreign{"header_cut",
+                "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 --stan \"$IN.t\" > "
+                "\"$IN.csv\"; head -c 60 \"$IN.t\" > \"$IN.st\"",
+                "urwany albo uszkodzony naglowek"},
+        Foreign{"magic_cut", "printf 'xor_sweep: plik' > \"$IN.st\"",
+                "urwany albo uszkodzony naglowek"}));
+
+struct Unwritable {
+  const char* name;
+  const char* path;  // the state file's name, in the shell
+  const char* says;
+};
+
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+class UnwritableStateFiles : public testing::TestWithParam<Unwritable> {};
+
+// Refused with the reason, the name quoted as a message shows it.
+TEST_P(UnwritableStateFiles, AreRefusedSayingWhy) {
+  const Unwritable& u = GetParam();
+  const Result r =
+      shell(std::string("$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 ") + "--stan " +
+            u.path + " > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"");
+  EXPECT_EQ(r.out, "status 1\n");
+  EXPECT_NE(r.err.find(u.says), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\033'), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), 300U) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableStateFiles,
+    testing::Values(
+        Unwritable{"missing_folder", "\"$IN.none/x.st\"", "nie ma takiego katalogu"},
+        Unwritable{"name_too_long", "\"$(head -c 5000 /dev/zero | tr '\\0' a)\"",
+                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa"},
+        Unwritable{"escape_in_the_name", "\"$IN.none/$(printf '\\033[31m')x.st\"", "\\x1b[31m"}));
 
 TEST(Resume, TheSameValuesWrittenOtherwiseAreTheSameGrid) {
   const Result r = shell(

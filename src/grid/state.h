@@ -19,6 +19,7 @@
 
 #include "grid/range.h"
 #include "grid/sweep.h"
+#include "picture/file.h"
 
 namespace xor_grid {
 
@@ -70,6 +71,8 @@ class StateFile {
   class Reader;
 
   bool fail(const std::string& message);
+  bool fail_with(const char* what, int error);
+  bool fail_writing(const xor_picture::OutputFile& out);
   bool flush(bool to_disk);
 
   std::string path_;
