@@ -191,7 +191,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
                      *limit)) {
       return state->foreign() ? tool.usage_error(state->error()) : tool.failure(state->error());
     }
-    xor_cli::say(state->note());
+    if (!state->note().empty()) {
+      xor_cli::say(tool.name() + ": " + state->note());
+    }
     if (state->known() > 0) {
       xor_cli::say(tool.name() + ": z pliku stanu wczytano " + std::to_string(state->known()) +
                    " z " + std::to_string(total) + " komorek\n");
@@ -283,10 +285,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
       xor_cli::say("\n");
     }
     if (state) {
-      xor_cli::say(tool.name() + ": przerwano; plik stanu \"" + state_path + "\" ma " +
+      const std::string name = xor_cli::quote_to_type(state_path);
+      xor_cli::say(tool.name() + ": przerwano; plik stanu " + name + " ma " +
                    std::to_string(state->recorded()) + " z " + std::to_string(total) +
-                   " komorek. To samo polecenie (z --stan \"" + state_path +
-                   "\") dokonczy obliczenia.\n");
+                   " komorek. To samo polecenie (z --stan " + name + ") dokonczy obliczenia.\n");
     } else {
       xor_cli::say(tool.name() +
                    ": przerwano; nic nie zapisano. Z opcja --stan PLIK przerwane obliczenia "

@@ -142,6 +142,30 @@ TEST_P(Signals, KeepEveryFinishedCellAndSayHowToGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
 
+// The size at which an earlier sweep on the file was killed; 0 for none.
+class TwoSweeps : public testing::TestWithParam<int> {};
+
+// A second sweep on the file of one that runs is refused at once, and the
+// first keeps all it does: a third run finds every cell recorded.
+TEST_P(TwoSweeps, OnOneStateFileTheSecondIsRefused) {
+  const Result r = shell(
+      std::string("rm -f \"$IN.st\" \"$IN.log\"\n") +
+      (GetParam() > 0 ? stop_at(GetParam(), "9") : "") +
+      "\nbefore=$(wc -c < \"$IN.st\" 2> /dev/null || echo 0)\n$SWEEP " + kGrid +
+      " --stan \"$IN.st\" > /dev/null 2>> \"$IN.log\" &\npid=$!\n"
+      "while kill -0 $pid 2> /dev/null && [ \"$(wc -c < \"$IN.st\" 2> /dev/null || echo 0)\" -lt "
+      "$((before + 200)) ]; do sleep 0.01; done\n$SWEEP " +
+      kGrid + " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\necho \"second $?\" > \"$OUT\"\n" +
+      "wait $pid; echo \"first $?\" >> \"$OUT\"\n$SWEEP " + kGrid +
+      " --stan \"$IN.st\" 2>&1 > /dev/null | grep -c 'wczytano 1160 z 1160' >> \"$OUT\"\n"
+      "rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "second 1\nfirst 0\n1\n") << r.err;
+  EXPECT_NE(r.err.find("\": jest juz uzywany przez inny xor_sweep\n"), std::string::npos) << r.err;
+}
+
+// The first begins the file, or goes on from one it rewrites first.
+INSTANTIATE_TEST_SUITE_P(Table, TwoSweeps, testing::Values(0, 2500));
+
 struct Damage {
   const char* name;
   const char* script;  // changes $IN.st, a finished state file
@@ -164,6 +188,10 @@ TEST_P(DamagedStateFiles, AreReadUpToTheDamage) {
             "rm -f \"$IN\".*");
   EXPECT_EQ(r.out, "status 0\n");
   EXPECT_NE(r.err.find(d.says), std::string::npos) << r.err;
+  // Every line the sweep says names it.
+  for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+    EXPECT_EQ(r.err.compare(at, 11, "xor_sweep: "), 0) << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                "\"$IN.t\"; mv \"$IN.t\" \"$IN.st\"",
                "urwany zapis"},
         Damage{"zeros_after_a_power_loss", "head -c 40 /dev/zero >> \"$IN.st\"", "urwany zapis"},
-        Damage{"whole", "true", "wczytano 20 z 20 komorek"}));
+        Damage{"whole", "true", "wczytano 20 z 20 komorek"},
+        // Made just before a power loss: begun anew.
+        Damage{"empty", ": > \"$IN.st\"", ""}));
 
 struct Foreign {
   const char* name;
@@ -223,7 +253,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "/dev/null",
                 "limit-epok: 2999"},
         Foreign{"not_a_state_file", "echo notes > \"$IN.st\"", "to nie jest plik stanu"},
-        Foreign{"empty_file", ": > \"$IN.st\"", "to nie jest plik stanu"}));
+        Foreign{"header_cut",
+                "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 --stan \"$IN.t\" > "
+                "\"$IN.csv\"; head -c 60 \"$IN.t\" > \"$IN.st\"",
+                "urwany albo uszkodzony naglowek"},
+        Foreign{"magic_cut", "printf 'xor_sweep: plik' > \"$IN.st\"",
+                "urwany albo uszkodzony naglowek"}));
+
+struct Unwritable {
+  const char* name;
+  const char* path;  // the state file's name, in the shell
+  const char* says;
+};
+
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+class UnwritableStateFiles : public testing::TestWithParam<Unwritable> {};
+
+// Refused with the reason, the name quoted as a message shows it.
+TEST_P(UnwritableStateFiles, AreRefusedSayingWhy) {
+  const Unwritable& u = GetParam();
+  const Result r =
+      shell(std::string("$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 ") + "--stan " +
+            u.path + " > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"");
+  EXPECT_EQ(r.out, "status 1\n");
+  EXPECT_NE(r.err.find(u.says), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\033'), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), 300U) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableStateFiles,
+    testing::Values(
+        Unwritable{"missing_folder", "\"$IN.none/x.st\"", "nie ma takiego katalogu"},
+        Unwritable{"name_too_long", "\"$(head -c 5000 /dev/zero | tr '\\0' a)\"",
+                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa"},
+        Unwritable{"escape_in_the_name", "\"$IN.none/$(printf '\\033[31m')x.st\"", "\\x1b[31m"}));
 
 TEST(Resume, TheSameValuesWrittenOtherwiseAreTheSameGrid) {
   const Result r = shell(
@@ -271,6 +336,18 @@ TEST(Memory, OfALargeGridStaysBounded) {
       peak_kilobytes({"--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--csv"});
   EXPECT_GT(csv, 0);
   EXPECT_LT(csv, 24 * 1024) << "kB";
+  // Going on from a state file of the whole grid passes every cell on as
+  // known: the same bound, though the file holds them all.
+  const std::string state = "memory_" + std::to_string(getpid()) + ".st";
+  const std::vector<std::string> stated = {
+      "--uczenie", "1:2048:1", "--beta", "1:2048:1", "--limit-epok", "1", "--csv", "--stan", state};
+  const long fresh = peak_kilobytes(stated);
+  const long resumed = peak_kilobytes(stated);
+  std::remove(state.c_str());
+  EXPECT_GT(fresh, 0);
+  EXPECT_LT(fresh, 24 * 1024) << "kB";
+  EXPECT_GT(resumed, 0);
+  EXPECT_LT(resumed, 24 * 1024) << "kB";
   // The map keeps eight bytes a cell and the picture three a pixel; the
   // heatmap embeds the same picture, drawn from the same map.
   const std::string picture = "memory_" + std::to_string(getpid()) + ".svg";

@@ -41,6 +41,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Quoting{std::string(46, '7') + "\x1b" + "77",
                             "\"" + std::string(46, '7') + "...\""}));
 
+class QuotedToType : public testing::TestWithParam<Quoting> {};
+
+// A plain name stays whole, to be typed again; any other is shown safely.
+TEST_P(QuotedToType, KeepsOnlyPlainTextWhole) {
+  const Quoting& q = GetParam();
+  EXPECT_EQ(xor_cli::quote_to_type(q.text), q.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuotedToType,
+    testing::Values(Quoting{"wyniki/m.stan", "\"wyniki/m.stan\""},
+                    Quoting{std::string(100, 'a'), "\"" + std::string(100, 'a') + "\""},
+                    Quoting{"a\x1b[31m", "\"a\\x1b[31m\""}, Quoting{"$HOME.st", "\"$HOME.st\""},
+                    Quoting{"x\"y", "\"x\\\"y\""}));
+
 struct Line {
   std::size_t done;
   std::size_t total;

@@ -31,4 +31,14 @@ std::string quote(std::string_view text) {
   return "\"" + inside + "\"";
 }
 
+std::string quote_to_type(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+      return quote(text);
+    }
+  }
+  return "\"" + std::string(text) + "\"";
+}
+
 }  // namespace xor_cli

@@ -16,4 +16,8 @@ constexpr std::size_t kQuotedLength = 48;
 // kQuotedLength is cut, ending in "...".
 std::string quote(std::string_view text);
 
+// `text` whole in double quotes, for a command to be typed again, when it is
+// printable ASCII with no quote or backslash; quote(text) otherwise.
+std::string quote_to_type(std::string_view text);
+
 }  // namespace xor_cli

@@ -1,6 +1,7 @@
 #include "grid/state.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/quote.h"
 #include "console/platform.h"
 #include "picture/file.h"
 
@@ -268,6 +270,18 @@ struct Place {
   std::uint64_t window;
 };
 
+// Why a file cannot be read, in words, for an errno value.
+std::string read_reason(int error) {
+  if (error == EACCES || error == EPERM) {
+    return "brak prawa odczytu";
+  }
+  return xor_picture::reason(error, false);
+}
+
+// The longest header a sweep writes is far shorter: each axis line holds
+// two values as they were typed.
+constexpr std::size_t kMaxHeader = 65536;
+
 // Printable ASCII of at most a line's length, for quoting a file's text.
 std::string shown(const std::string& line) {
   std::string s;
@@ -324,10 +338,39 @@ StateFile::~StateFile() {
     (void)flush(true);
     (void)std::fclose(append_);
   }
+  if (lock_ >= 0) {
+    xor_console::unlock_file(lock_);
+  }
+}
+
+bool StateFile::lock(const std::string& path) {
+  std::intptr_t held = -1;
+  errno = 0;
+  const xor_console::Locked locked = xor_console::lock_file(path, held);
+  if (locked == xor_console::Locked::busy) {
+    return fail("jest juz uzywany przez inny xor_sweep");
+  }
+  if (locked == xor_console::Locked::failed) {
+    return fail_with("nie mozna go zapisac", errno);
+  }
+  if (lock_ >= 0) {
+    xor_console::unlock_file(lock_);
+  }
+  lock_ = held;
+  return true;
+}
+
+bool StateFile::fail_writing(const xor_picture::OutputFile& out) {
+  error_ = "plik stanu: " + out.error();
+  return false;
+}
+
+bool StateFile::fail_with(const char* what, int error) {
+  return fail(std::string(what) + ": " + xor_picture::reason(error, false));
 }
 
 bool StateFile::fail(const std::string& message) {
-  error_ = "plik stanu \"" + path_ + "\": " + message;
+  error_ = "plik stanu " + xor_cli::quote(path_) + ": " + message;
   return false;
 }
 
@@ -335,21 +378,37 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
                      std::int64_t limit) {
   path_ = path;
   std::error_code failed;
+  // Held for the whole run, so that a second sweep never goes on from the
+  // same file; a device or a FIFO given as the file is left to fail below.
+  const std::filesystem::file_type type = std::filesystem::status(path, failed).type();
+  if (type == std::filesystem::file_type::not_found ||
+      type == std::filesystem::file_type::regular) {
+    if (!lock(path)) {
+      return false;
+    }
+  }
   const bool exists = std::filesystem::exists(path, failed);
-  bool rewrite = !exists;
+  // An empty file is one created just before a power loss: a new one.
+  const std::uint64_t size = exists ? std::filesystem::file_size(path, failed) : 0;
+  bool rewrite = !exists || size == 0;
   std::vector<Place> segments;
-  if (exists) {
-    const std::uint64_t size = std::filesystem::file_size(path, failed);
+  if (!rewrite) {
+    errno = 0;
     File file(failed ? nullptr : std::fopen(path.c_str(), "rb"));
     if (!file) {
-      return fail("nie mozna go odczytac");
+      return fail("nie mozna go odczytac: " + read_reason(failed ? failed.value() : errno));
     }
-    std::string start(header.size(), '\0');
+    std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxHeader)), '\0');
     start.resize(std::fread(start.data(), 1, start.size(), file.get()));
+    const std::size_t blank = start.find("\n\n");
+    start.resize(blank == std::string::npos ? start.size() : blank + 2);
     if (start != header) {
       foreign_ = true;
-      if (start.rfind(kMagic, 0) != 0) {
+      if (start.rfind(kMagic, 0) != 0 && std::string(kMagic).rfind(start, 0) != 0) {
         return fail("to nie jest plik stanu xor_sweep; podaj inny plik albo usun ten");
+      }
+      if (blank == std::string::npos) {
+        return fail("ma urwany albo uszkodzony naglowek; podaj inny plik albo usun ten");
       }
       std::string lines;
       for (std::size_t at = std::strlen(kMagic); at < start.size();) {
@@ -363,6 +422,9 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       return fail("jest z innej siatki albo innego limitu epok:" + lines +
                   "\nUruchom sweep z tymi samymi --uczenie, --beta i --limit-epok albo podaj "
                   "inny plik stanu.");
+    }
+    if (!xor_console::seek(file.get(), header.size())) {
+      return fail("nie mozna go odczytac: " + read_reason(errno));
     }
     Records records(file.get(), header.size(), size);
     Record r;
@@ -389,7 +451,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       }
     }
     if (read == Read::torn) {
-      note_ = "plik stanu \"" + path_ + "\": pominieto urwany zapis na koncu (" +
+      note_ = "plik stanu " + xor_cli::quote(path_) + ": pominieto urwany zapis na koncu (" +
               std::to_string(size - records.at()) + " B); te komorki zostana policzone ponownie\n";
     }
     // One segment in grid order is read as it is; anything else is first
@@ -402,7 +464,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
     if (rewrite) {
       xor_picture::OutputFile out(path);
       if (!out.open()) {
-        return fail("nie mozna go zapisac");
+        return fail_writing(out);
       }
       std::string chunk = header + encode_mark(1);
       known_ = 0;
@@ -413,20 +475,24 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
           ++known_;
           if (chunk.size() >= 65536) {
             if (!out.write(chunk)) {
-              return fail("nie mozna go zapisac");
+              return fail_writing(out);
             }
             chunk.clear();
           }
         }
       }
       if (!out.write(chunk) || !out.finish()) {
-        return fail("nie mozna go zapisac");
+        return fail_writing(out);
       }
       const std::uint64_t end = std::filesystem::file_size(path, failed);
       if (failed) {
-        return fail("nie mozna go odczytac");
+        return fail("nie mozna go odczytac: " + read_reason(failed.value()));
       }
       segments.assign(1, {header.size() + encode_mark(1).size(), end, 1});
+      // The file under the name is a new one now: it is the one to hold.
+      if (lock_ >= 0 && !lock(path)) {
+        return false;
+      }
     } else {
       // Read once through, so that what no sweep writes is found now.
       known_ = 0;
@@ -441,11 +507,12 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
     return fail(foreign_ ? "zawiera " + message : message);
   }
 
+  errno = 0;
   append_ = std::fopen(path.c_str(), "ab");
   const std::string mark = encode_mark(kWindow);
   if (append_ == nullptr || std::fwrite(mark.data(), 1, mark.size(), append_) != mark.size() ||
       !flush(true)) {
-    return fail("nie mozna do niego dopisywac");
+    return fail_with("nie mozna do niego dopisywac", errno);
   }
   return true;
 }
@@ -469,7 +536,7 @@ bool StateFile::record(const std::vector<IndexedCell>& cells) {
     bytes += encode_cell(c);
   }
   if (append_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), append_) != bytes.size()) {
-    return fail("zapis nie powiodl sie");
+    return fail_with("zapis nie powiodl sie", errno);
   }
   added_ += cells.size();
   return true;
@@ -493,7 +560,7 @@ bool StateFile::flush(bool to_disk) {
   }
   if (append_ == nullptr || std::fflush(append_) != 0 ||
       (to_disk && !xor_console::sync_to_disk(append_))) {
-    return fail("zapis nie powiodl sie");
+    return fail_with("zapis nie powiodl sie", errno);
   }
   return true;
 }
@@ -503,9 +570,10 @@ bool StateFile::close() {
     return true;
   }
   const bool flushed = flush(true);
+  errno = 0;
   const bool closed = std::fclose(append_) == 0;
   append_ = nullptr;
-  return (flushed && closed) || fail("zapis nie powiodl sie");
+  return flushed && (closed || fail_with("zapis nie powiodl sie", errno));
 }
 
 }  // namespace xor_grid

@@ -19,6 +19,7 @@
 
 #include "grid/range.h"
 #include "grid/sweep.h"
+#include "picture/file.h"
 
 namespace xor_grid {
 
@@ -69,11 +70,16 @@ class StateFile {
  private:
   class Reader;
 
+  // Takes the lock on the file `path` names now, in place of any held.
+  bool lock(const std::string& path);
   bool fail(const std::string& message);
+  bool fail_with(const char* what, int error);
+  bool fail_writing(const xor_picture::OutputFile& out);
   bool flush(bool to_disk);
 
   std::string path_;
   std::FILE* append_ = nullptr;
+  std::intptr_t lock_ = -1;
   std::unique_ptr<Reader> reader_;
   std::uint64_t known_ = 0;
   std::uint64_t added_ = 0;

@@ -113,10 +113,12 @@ class Window {
     std::unique_lock<std::mutex> lock(mutex_);
     known_at_ = known ? known->index : total_;
     for (bool any = true;; any = false) {
+      // At most a window's cells are passed on at a time: a resumed sweep
+      // whose cells are all known would otherwise gather the whole grid here.
       bool moved = true;
-      while (moved) {
+      while (moved && in_order.size() < kWindow) {
         moved = false;
-        for (; passed_ < total_ && slot(passed_).ready; ++passed_) {
+        for (; passed_ < total_ && slot(passed_).ready && in_order.size() < kWindow; ++passed_) {
           in_order.push_back({passed_, slot(passed_).cell});
           slot(passed_).ready = false;
           moved = true;
