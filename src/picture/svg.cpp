@@ -81,6 +81,12 @@ void append_base64(std::string& out, std::string_view bytes) {
   }
 }
 
+// The place and size of a rectangle or an image, as attributes.
+std::string box(double x, double y, double w, double h) {
+  return "x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) + "\" height=\"" +
+         number(h) + "\"";
+}
+
 }  // namespace
 
 std::string base64(std::string_view bytes) {
@@ -103,8 +109,7 @@ Svg::Svg(double width, double height) : s_("<?xml version=\"1.0\" encoding=\"UTF
 
 void Svg::rect(double x, double y, double w, double h, std::string_view fill,
                std::string_view extra) {
-  s_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
-        "\" height=\"" + number(h) + "\" fill=\"";
+  s_ += "<rect " + box(x, y, w, h) + " fill=\"";
   s_ += fill;
   s_ += "\"";
   s_ += extra;
@@ -113,8 +118,7 @@ void Svg::rect(double x, double y, double w, double h, std::string_view fill,
 
 void Svg::rect_titled(double x, double y, double w, double h, std::string_view fill,
                       std::string_view title) {
-  s_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
-        "\" height=\"" + number(h) + "\" fill=\"";
+  s_ += "<rect " + box(x, y, w, h) + " fill=\"";
   s_ += fill;
   s_ += "\"><title>" + escape(title) + "</title></rect>\n";
 }
@@ -199,9 +203,8 @@ void Svg::defs(std::string_view markup) {
 void Svg::image(double x, double y, double w, double h, std::string_view png,
                 std::string_view extra) {
   // optimizeSpeed for SVG 1.1 readers, pixelated for CSS ones.
-  s_ += "<image x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
-        "\" height=\"" + number(h) +
-        "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
+  s_ += "<image " + box(x, y, w, h) +
+        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
         "style=\"image-rendering:pixelated\"";
   s_ += extra;
   s_ += " href=\"data:image/png;base64,";
