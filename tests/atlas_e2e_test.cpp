@@ -142,30 +142,6 @@ TEST_P(Signals, KeepEveryFinishedCellAndSayHowToGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
 
-// The size at which an earlier sweep on the file was killed; 0 for none.
-class TwoSweeps : public testing::TestWithParam<int> {};
-
-// A second sweep on the file of one that runs is refused at once, and the
-// first keeps all it does: a third run finds every cell recorded.
-TEST_P(TwoSweeps, OnOneStateFileTheSecondIsRefused) {
-  const Result r = shell(
-      std::string("rm -f \"$IN.st\" \"$IN.log\"\n") +
-      (GetParam() > 0 ? stop_at(GetParam(), "9") : "") +
-      "\nbefore=$(wc -c < \"$IN.st\" 2> /dev/null || echo 0)\n$SWEEP " + kGrid +
-      " --stan \"$IN.st\" > /dev/null 2>> \"$IN.log\" &\npid=$!\n"
-      "while kill -0 $pid 2> /dev/null && [ \"$(wc -c < \"$IN.st\" 2> /dev/null || echo 0)\" -lt "
-      "$((before + 200)) ]; do sleep 0.01; done\n$SWEEP " +
-      kGrid + " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\necho \"second $?\" > \"$OUT\"\n" +
-      "wait $pid; echo \"first $?\" >> \"$OUT\"\n$SWEEP " + kGrid +
-      " --stan \"$IN.st\" 2>&1 > /dev/null | grep -c 'wczytano 1160 z 1160' >> \"$OUT\"\n"
-      "rm -f \"$IN\".*");
-  EXPECT_EQ(r.out, "second 1\nfirst 0\n1\n") << r.err;
-  EXPECT_NE(r.err.find("\": jest juz uzywany przez inny xor_sweep\n"), std::string::npos) << r.err;
-}
-
-// The first begins the file, or goes on from one it rewrites first.
-INSTANTIATE_TEST_SUITE_P(Table, TwoSweeps, testing::Values(0, 2500));
-
 struct Damage {
   const char* name;
   const char* script;  // changes $IN.st, a finished state file

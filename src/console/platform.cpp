@@ -203,39 +203,6 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return identity;
 }
 
-Locked lock_file(const std::string& path, std::intptr_t& handle) {
-  // Shared for everything, deleting too, so that the file can still be
-  // replaced by rename; the one byte locked lies far past any data.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    errno = errno_of(GetLastError());
-    return Locked::failed;
-  }
-  OVERLAPPED at{};
-  at.Offset = 0xFFFFFFFEU;
-  at.OffsetHigh = 0x7FFFFFFFU;
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-      return Locked::busy;
-    }
-    errno = errno_of(error);
-    return Locked::failed;
-  }
-  const std::optional<FileIdentity> locked = identity_of_handle(file);
-  if (!locked || !(identity_of(path) == locked)) {
-    CloseHandle(file);
-    return Locked::busy;
-  }
-  handle = reinterpret_cast<std::intptr_t>(file);
-  return Locked::yes;
-}
-
-void unlock_file(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
-
 std::optional<FileIdentity> standard_output_file() {
   return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
 }
@@ -307,7 +274,6 @@ unsigned usable_cores() { return std::max(1U, std::thread::hardware_concurrency(
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -716,30 +682,6 @@ std::optional<FileIdentity> standard_output_file() {
 }
 
 bool same_name(const std::string& a, const std::string& b) { return a == b; }
-
-Locked lock_file(const std::string& path, std::intptr_t& handle) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return Locked::failed;
-  }
-  struct stat locked {};
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    (void)close(fd);
-    errno = error;
-    return error == EWOULDBLOCK ? Locked::busy : Locked::failed;
-  }
-  if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) ||
-      !(identity_of(path) == FileIdentity{static_cast<std::uint64_t>(locked.st_dev),
-                                          static_cast<std::uint64_t>(locked.st_ino)})) {
-    (void)close(fd);
-    return Locked::busy;
-  }
-  handle = fd;
-  return Locked::yes;
-}
-
-void unlock_file(std::intptr_t handle) { (void)close(static_cast<int>(handle)); }
 
 void remove_at_once(const char* name) { (void)unlink(name); }
 

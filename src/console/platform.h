@@ -74,16 +74,6 @@ std::optional<FileIdentity> standard_output_file();
 // on POSIX, not on Windows.
 bool same_name(const std::string& a, const std::string& b);
 
-// An exclusive lock on a file, held until unlocked, which any other program
-// asking for one is refused at once. It keeps neither the file's data from
-// being read or written nor its name from being replaced.
-enum class Locked { yes, busy, failed };
-// Locks the regular file `path` names, created empty when there is none;
-// `busy` when another program holds it, or when the name leads to another
-// file by the time it is locked. Its handle is then kept in `handle`.
-Locked lock_file(const std::string& path, std::intptr_t& handle);
-void unlock_file(std::intptr_t handle);
-
 // Removes a file; may be called in a signal handler.
 void remove_at_once(const char* name);
 // From now on, a signal that ends the program first calls `cleanup`, which

@@ -338,26 +338,6 @@ StateFile::~StateFile() {
     (void)flush(true);
     (void)std::fclose(append_);
   }
-  if (lock_ >= 0) {
-    xor_console::unlock_file(lock_);
-  }
-}
-
-bool StateFile::lock(const std::string& path) {
-  std::intptr_t held = -1;
-  errno = 0;
-  const xor_console::Locked locked = xor_console::lock_file(path, held);
-  if (locked == xor_console::Locked::busy) {
-    return fail("jest juz uzywany przez inny xor_sweep");
-  }
-  if (locked == xor_console::Locked::failed) {
-    return fail_with("nie mozna go zapisac", errno);
-  }
-  if (lock_ >= 0) {
-    xor_console::unlock_file(lock_);
-  }
-  lock_ = held;
-  return true;
 }
 
 bool StateFile::fail_writing(const xor_picture::OutputFile& out) {
@@ -378,15 +358,6 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
                      std::int64_t limit) {
   path_ = path;
   std::error_code failed;
-  // Held for the whole run, so that a second sweep never goes on from the
-  // same file; a device or a FIFO given as the file is left to fail below.
-  const std::filesystem::file_type type = std::filesystem::status(path, failed).type();
-  if (type == std::filesystem::file_type::not_found ||
-      type == std::filesystem::file_type::regular) {
-    if (!lock(path)) {
-      return false;
-    }
-  }
   const bool exists = std::filesystem::exists(path, failed);
   // An empty file is one created just before a power loss: a new one.
   const std::uint64_t size = exists ? std::filesystem::file_size(path, failed) : 0;
@@ -489,10 +460,6 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
         return fail("nie mozna go odczytac: " + read_reason(failed.value()));
       }
       segments.assign(1, {header.size() + encode_mark(1).size(), end, 1});
-      // The file under the name is a new one now: it is the one to hold.
-      if (lock_ >= 0 && !lock(path)) {
-        return false;
-      }
     } else {
       // Read once through, so that what no sweep writes is found now.
       known_ = 0;

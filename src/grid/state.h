@@ -70,8 +70,6 @@ class StateFile {
  private:
   class Reader;
 
-  // Takes the lock on the file `path` names now, in place of any held.
-  bool lock(const std::string& path);
   bool fail(const std::string& message);
   bool fail_with(const char* what, int error);
   bool fail_writing(const xor_picture::OutputFile& out);
@@ -79,7 +77,6 @@ class StateFile {
 
   std::string path_;
   std::FILE* append_ = nullptr;
-  std::intptr_t lock_ = -1;
   std::unique_ptr<Reader> reader_;
   std::uint64_t known_ = 0;
   std::uint64_t added_ = 0;
