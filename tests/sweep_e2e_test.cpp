@@ -307,6 +307,12 @@ TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
   if (windows_build()) {
     GTEST_SKIP() << "POSIX signals reach Wine, not the Windows program";
   }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds asynchronous signals back to points of its own
+  // choosing, so what this measures there is its own timing; the plain and
+  // the address-sanitized builds run it.
+  GTEST_SKIP() << "signals are delivered by ThreadSanitizer's own rules";
+#endif
   const int sig = GetParam();
   std::string dir = (std::filesystem::temp_directory_path() / "xor_signal_XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
