@@ -16,9 +16,10 @@ else()
 endif()
 
 install(TARGETS ${xor_programs} RUNTIME DESTINATION ${xor_bin_dir})
-# The example pictures, where the README's links look for them.
+# The example pictures and the pages the README links to, where its links
+# look for them.
 install(DIRECTORY docs/ DESTINATION ${xor_doc_dir}/docs
-  FILES_MATCHING PATTERN "*.svg" PATTERN "*.png"
+  FILES_MATCHING PATTERN "*.svg" PATTERN "*.png" PATTERN "*.md"
   PATTERN "man" EXCLUDE)
 
 if(WIN32)
