@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "console/input.h"
+#include "grid/heatmap.h"
+#include "grid/map_pictures.h"
 #include "grid/range.h"
-#include "grid/report.h"
 #include "grid/sweep.h"
+#include "grid/text_report.h"
 #include "picture/svg.h"
 
 namespace {

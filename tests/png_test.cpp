@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "grid/heatmap.h"
 #include "grid/map.h"
 #include "grid/range.h"
-#include "grid/report.h"
 #include "picture/colour.h"
 #include "picture/svg.h"
 

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "grid/heatmap.h"
 #include "grid/range.h"
-#include "grid/report.h"
 #include "grid/sweep.h"
+#include "grid/text_report.h"
 #include "run_program.h"
 
 namespace {

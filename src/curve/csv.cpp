@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "grid/report.h"
+#include "grid/text_report.h"
 
 namespace xor_curve {
 

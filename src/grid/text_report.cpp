@@ -1,0 +1,140 @@
+#include "grid/text_report.h"
+
+#include <algorithm>
+#include <array>
+
+namespace xor_grid {
+
+std::string mark(const Cell& cell) {
+  constexpr std::array<const char*, 4> kMarks = {"", "L", "NaN", "Z"};
+  return cell.state == State::trained ? std::to_string(cell.epochs)
+                                      : kMarks.at(static_cast<std::size_t>(cell.state));
+}
+
+namespace {
+
+std::string padded_left(const std::string& s, std::size_t width) {
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+std::string padded_right(const std::string& s, std::size_t width) {
+  return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
+}
+
+}  // namespace
+
+std::string table(const Grid& grid) {
+  const std::string corner = "wsp_ucz \\ beta";
+  std::size_t first = corner.size();
+  for (const GridValue& r : grid.rates) {
+    first = std::max(first, r.text.size());
+  }
+  std::vector<std::size_t> widths;
+  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+    std::size_t w = grid.betas[b].text.size();
+    for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+      w = std::max(w, mark(grid.at(r, b)).size());
+    }
+    widths.push_back(w);
+  }
+  std::string text = "Epoka, w ktorej siec zostala nauczona\n\n" + padded_right(corner, first);
+  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+    text += "  " + padded_left(grid.betas[b].text, widths[b]);
+  }
+  text += "\n";
+  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+    text += padded_right(grid.rates[r].text, first);
+    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+      text += "  " + padded_left(mark(grid.at(r, b)), widths[b]);
+    }
+    text += "\n";
+  }
+  text += "\nLegenda: liczba  epoka, w ktorej siec zostala nauczona\n";
+  text += "         L       nie nauczona w limicie " + std::to_string(grid.limit) + " epok\n";
+  text += "         NaN     wyjscia sieci przestaly byc liczbami\n";
+  text += "         Z       zastoj: wagi przestaly sie zmieniac, siec nigdy sie nie nauczy\n";
+  return text;
+}
+
+std::string csv_header() { return "wsp_ucz,beta,epoki,stan\n"; }
+
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell) {
+  return rate.text + "," + beta.text + "," + std::to_string(cell.epochs) + "," +
+         state_name(cell.state) + "\n";
+}
+
+std::string csv(const Grid& grid) {
+  std::string text = csv_header();
+  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+      text += csv_row(grid.rates[r], grid.betas[b], grid.at(r, b));
+    }
+  }
+  return text;
+}
+
+void to_sheet(char* begin, const char* end) {
+  for (char* c = begin; c != end; ++c) {
+    if (*c == ',') {
+      *c = ';';
+    } else if (*c == '.') {
+      *c = ',';
+    }
+  }
+}
+
+bool fits_a_terminal(const std::string& table) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < table.size(); ++lines) {
+    const std::size_t eol = std::min(table.find('\n', at), table.size());
+    if (eol - at > kTableWidth) {
+      return false;
+    }
+    at = eol + 1;
+  }
+  return lines <= kTableRows + 10;
+}
+
+void Summary::add(const IndexedCell& c) {
+  ++states_.at(static_cast<std::size_t>(c.cell.state));
+  if (c.cell.state == State::trained) {
+    if (fewest_.cell.epochs == 0 || c.cell.epochs < fewest_.cell.epochs) {
+      fewest_ = c;
+    }
+    if (c.cell.epochs > most_.cell.epochs) {
+      most_ = c;
+    }
+  }
+}
+
+std::string sheet(const Grid& grid) {
+  std::string text = csv(grid);
+  to_sheet(text.data(), text.data() + text.size());
+  return text;
+}
+
+std::string Summary::pair(std::uint64_t index) const {
+  return "wsp_ucz " + rates_[static_cast<std::size_t>(index / betas_.size())].text + ", beta " +
+         betas_[static_cast<std::size_t>(index % betas_.size())].text;
+}
+
+std::string Summary::text() const {
+  const std::uint64_t cells = static_cast<std::uint64_t>(rates_.size()) * betas_.size();
+  std::string s = "Siatka " + std::to_string(rates_.size()) + " x " +
+                  std::to_string(betas_.size()) + " = " + std::to_string(cells) +
+                  " komorek, limit " + std::to_string(limit_) + " epok\n\n";
+  for (std::size_t k = 0; k < states_.size(); ++k) {
+    s += padded_right(std::string(state_name(static_cast<State>(k))) + ":", 10) +
+         padded_left(std::to_string(states_[k]), 10) + " komorek\n";
+  }
+  if (states_[0] > 0) {
+    s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" + pair(fewest_.index) +
+         ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" + pair(most_.index) +
+         ")\n";
+  }
+  s += "\nTabela calej siatki nie zmiescilaby sie na ekranie: kazda komorke podaje --csv, "
+       "a mape --png PLIK.\n";
+  return s;
+}
+
+}  // namespace xor_grid

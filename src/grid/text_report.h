@@ -1,0 +1,66 @@
+// What a sweep prints: the table, CSV and spreadsheet rows, the summary of
+// a grid too big for a table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "grid/grid.h"
+#include "grid/range.h"
+#include "grid/sweep.h"
+
+namespace xor_grid {
+
+// What the table shows of a cell: a trained cell its epoch, the others a
+// mark ("L", "NaN", "Z").
+std::string mark(const Cell& cell);
+
+// Learning rates down the rows, betas across, each cell its epoch or a short
+// mark, and a legend.
+std::string table(const Grid& grid);
+
+// The header "wsp_ucz,beta,epoki,stan" and one row a cell.
+std::string csv(const Grid& grid);
+// The same a piece at a time, for a grid streamed cell by cell.
+std::string csv_header();
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell);
+
+// Whether a table's widest line fits a wide terminal.
+constexpr std::size_t kTableWidth = 200;
+constexpr std::size_t kTableRows = 200;
+bool fits_a_terminal(const std::string& table);
+
+// What a grid too big for a table comes to: cells in each state, and the
+// fewest and most epochs of the trained ones with a pair for each.
+class Summary {
+ public:
+  Summary(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+          std::int64_t limit)
+      : rates_(rates), betas_(betas), limit_(limit) {}
+  void add(const IndexedCell& c);
+  std::string text() const;
+
+ private:
+  std::string pair(std::uint64_t index) const;
+
+  const std::vector<GridValue>& rates_;
+  const std::vector<GridValue>& betas_;
+  std::int64_t limit_;
+  std::array<std::uint64_t, 4> states_{};
+  IndexedCell fewest_{0, {State::trained, 0}};
+  IndexedCell most_{0, {State::trained, 0}};
+};
+
+// The same rows for a spreadsheet with Polish settings: fields separated by
+// semicolons, numbers with a decimal comma.
+std::string sheet(const Grid& grid);
+
+// CSV text made sheet text in place: the commas between fields become
+// semicolons, decimal points become decimal commas. Right for rows whose
+// fields hold no comma and no point but a decimal one, as every tool's do.
+void to_sheet(char* begin, const char* end);
+
+}  // namespace xor_grid
