@@ -2,6 +2,11 @@
 # .deb from a Linux build, a ZIP from the 32-bit Windows build.
 include(GNUInstallDirs)
 
+# Who answers for the package; a build for another distributor names its own.
+set(XOR_PACKAGE_MAINTAINER
+  "xor_trainer maintainers <maintainers@users.noreply.c-seed-a661178a.example>"
+  CACHE STRING "The .deb's maintainer, as Name <address>")
+
 set(xor_programs xor_trainer ${XOR_TOOLS})
 set(xor_doc_name xor-trainer)
 
@@ -31,17 +36,40 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION ${xor_doc_dir})
 else()
   install(FILES README.md DESTINATION ${xor_doc_dir})
-  # One page a program, stamped with the version.
+  # One page a program, stamped with the version, and gzipped as Debian
+  # keeps them (without a time stamp, so that builds agree).
+  find_program(XOR_GZIP gzip REQUIRED)
+  set(xor_gzipped "")
   foreach(program ${xor_programs})
     configure_file(docs/man/${program}.1 man/${program}.1 @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1
+    list(APPEND xor_gzipped man/${program}.1)
+  endforeach()
+  # The package's own changelog, copyright and the note on its static
+  # programs for Debian's checker.
+  configure_file(cmake/debian/changelog debian/changelog @ONLY)
+  list(APPEND xor_gzipped debian/changelog)
+  set(xor_gzip_outputs "")
+  foreach(file ${xor_gzipped})
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz
+      COMMAND ${XOR_GZIP} -9nc ${file} > ${file}.gz
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} VERBATIM)
+    list(APPEND xor_gzip_outputs ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
+  endforeach()
+  add_custom_target(xor_gzipped ALL DEPENDS ${xor_gzip_outputs})
+  foreach(program ${xor_programs})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz
       DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz cmake/debian/copyright
+    DESTINATION ${xor_doc_dir})
+  install(FILES cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${xor_doc_name})
 endif()
 
 set(CPACK_PACKAGE_NAME ${xor_doc_name})
 set(CPACK_PACKAGE_VENDOR "xor_trainer")
-set(CPACK_PACKAGE_CONTACT "xor_trainer <xor-trainer@localhost>")
+set(CPACK_PACKAGE_CONTACT "${XOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "siec trzech neuronow uczona funkcji XOR metoda propagacji wstecznej")
 set(CPACK_PACKAGE_DESCRIPTION
