@@ -1,0 +1,79 @@
+#include "network/vector.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "network/glibc_exp.h"
+
+namespace xor_net {
+
+void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta) {
+  Network n;
+  load(n);
+  lanes.wsp_ucz[lane] = wsp_ucz;
+  lanes.beta[lane] = beta;
+  for (int k = 0; k < kWeights; ++k) {
+    lanes.W[k][lane] = n.W[k];
+  }
+  lanes.epoka[lane] = 0;
+}
+
+std::vector<double> exp_check_arguments(std::size_t random_count) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> xs = {
+      0.0, -0.0, 1.0, -1.0, kInf, -kInf, kNan, -kNan, std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+      -std::numeric_limits<double>::max(),
+      // Overflow, the last normal and the last subnormal result.
+      709.782712893384, 709.7827128933841, -708.3964185322641, -708.396418532264,
+      -745.1332191019411, -745.1332191019412, -744.44, -740.0};
+  // Both sides of every edge of the main path: 2^-54, 512 and 1024.
+  for (const double edge : {0x1p-54, 512.0, 1024.0}) {
+    for (const double sign : {1.0, -1.0}) {
+      const double x = sign * edge;
+      xs.insert(xs.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 2 * x)});
+    }
+  }
+  // Each table entry's middle and the points where k/N rounds to the next
+  // entry, over the range the network meets.
+  const double step = -glibc::kNegLn2hiN;
+  for (int k = -96000; k <= 96000; k += 7) {
+    const double middle = k * step;
+    const double boundary = (k + 0.5) * step;
+    xs.insert(xs.end(),
+              {middle, boundary, std::nextafter(boundary, -kInf), std::nextafter(boundary, kInf)});
+  }
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> wide(-750.0, 750.0);
+  std::uniform_real_distribution<double> near(-40.0, 40.0);
+  for (std::size_t i = 0; i < random_count; ++i) {
+    xs.push_back(i % 2 == 0 ? wide(random) : near(random));
+  }
+  while (xs.size() % kLanes != 0) {
+    xs.push_back(0.5);
+  }
+  return xs;
+}
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+std::optional<double> exp4_difference(const std::vector<double>& xs) {
+  std::vector<double> ys(xs.size());
+  exp4(xs.data(), ys.data(), xs.size());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!same_bits(ys[i], std::exp(xs[i]))) {
+      return xs[i];
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace xor_net

@@ -1,0 +1,59 @@
+// The epoch of four cells at once, one in each lane of a four-double vector,
+// and the exp over four doubles it runs on. Built for x86-64 with glibc,
+// whose exp the vector one reproduces bit for bit (see glibc_exp.h); every
+// other build has only stand-ins that are never to be called, as
+// vector_built() says.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "network/network.h"
+
+namespace xor_net {
+
+constexpr int kLanes = 4;
+
+// True when this build has the vector code; it may still be run only where
+// xor_os::has_avx2_fma() holds.
+bool vector_built();
+
+// y[i] = exp(x[i]) for i below `count`, a multiple of kLanes: the FMA build
+// of glibc's exp four at a time, arguments off its main path (|x| below
+// 2^-54 or from 512 up, not finite) through the C library's scalar exp.
+void exp4(const double* x, double* y, std::size_t count);
+
+// The arguments the vector exp is checked on before it is trusted: special
+// values, both sides of every edge of its main path, the table's entries
+// and the points between them over the range the network meets, and
+// `random_count` random ones from a fixed seed; a multiple of kLanes.
+std::vector<double> exp_check_arguments(std::size_t random_count);
+
+// The first of `xs` (a multiple of kLanes long) whose exp4 differs in any
+// bit from the C library's exp, if there is one.
+std::optional<double> exp4_difference(const std::vector<double>& xs);
+
+// How a lane's cell ended at the last epoch run, in the order the trainer
+// tests: a breakdown first, then the stop test, then unchanged weights.
+enum class LaneEnd : std::int8_t { running, broken_down, trained, stalled, limit };
+
+// The training state of four cells. Everything a forward pass computes is
+// computed anew from the weights each epoch, so this is all a cell carries.
+struct Lanes {
+  double wsp_ucz[kLanes] = {};
+  double beta[kLanes] = {};
+  double W[kWeights][kLanes] = {};
+  std::int64_t epoka[kLanes] = {};
+};
+
+// Writes the starting weights and a zero epoch count into lane `lane`.
+void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta);
+
+// Runs the trainer's epochs on all four lanes at once, each with exactly the
+// arithmetic of epoch(), until a lane ends (or reaches `limit`, which every
+// lane must still be below). Tells in `ends` how each lane stands after the
+// last epoch; the bits of the result are the lanes that ended.
+unsigned epochs4(Lanes& lanes, std::int64_t limit, LaneEnd (&ends)[kLanes]);
+
+}  // namespace xor_net

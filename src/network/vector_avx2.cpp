@@ -1,0 +1,191 @@
+// The four-lane epoch and exp, for AVX2 with FMA. This file alone is
+// compiled for those instructions, and it defines nothing inline or
+// templated that another file could pick up: only what vector.h declares
+// runs them, and only once the processor has been asked.
+#include <immintrin.h>
+
+#include <cmath>
+
+#include "network/glibc_exp.h"
+#include "network/vector.h"
+
+namespace xor_net {
+
+namespace {
+
+using namespace glibc;
+
+__m256d splat(double x) { return _mm256_set1_pd(x); }
+
+__m256i splat64(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
+
+// glibc's FMA build, line for line (see glibc_exp.cpp): the same products,
+// sums and fused multiply-adds in the same order, four lanes at a time.
+__m256d exp_lanes(__m256d x) {
+  const __m256i abstop =
+      _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(x), 52), splat64(0x7ff));
+  const __m256i off_path = _mm256_or_si256(_mm256_cmpgt_epi64(splat64(kTopSmall), abstop),
+                                           _mm256_cmpgt_epi64(abstop, splat64(kTopLarge - 1)));
+  __m256d kd = _mm256_fmadd_pd(splat(kInvLn2N), x, splat(kShift));
+  const __m256i ki = _mm256_castpd_si256(kd);
+  kd = _mm256_sub_pd(kd, splat(kShift));
+  const __m256d r =
+      _mm256_fmadd_pd(kd, splat(kNegLn2loN), _mm256_fmadd_pd(kd, splat(kNegLn2hiN), x));
+  const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, splat64(kTableSize - 1)), 1);
+  const __m256i top = _mm256_slli_epi64(ki, 52 - kTableBits);
+  const auto* table = reinterpret_cast<const long long*>(kTable);
+  const __m256d tail = _mm256_castsi256_pd(_mm256_i64gather_epi64(table, idx, 8));
+  const __m256i sbits = _mm256_add_epi64(_mm256_i64gather_epi64(table + 1, idx, 8), top);
+  const __m256d r2 = _mm256_mul_pd(r, r);
+  const __m256d tmp = _mm256_fmadd_pd(
+      _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(r, splat(kC5), splat(kC4)),
+      _mm256_fmadd_pd(r2, _mm256_fmadd_pd(r, splat(kC3), splat(kC2)), _mm256_add_pd(tail, r)));
+  const __m256d scale = _mm256_castsi256_pd(sbits);
+  __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
+  const int slow = _mm256_movemask_pd(_mm256_castsi256_pd(off_path));
+  if (slow != 0) {
+    alignas(32) double xs[kLanes];
+    alignas(32) double ys[kLanes];
+    _mm256_store_pd(xs, x);
+    _mm256_store_pd(ys, y);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if ((slow & (1 << lane)) != 0) {
+        ys[lane] = std::exp(xs[lane]);
+      }
+    }
+    y = _mm256_load_pd(ys);
+  }
+  return y;
+}
+
+// 1 / (exp(-beta * s) + 1), as the network's sigmoid forms it.
+__m256d sigmoid(__m256d minus_beta, __m256d s) {
+  const __m256d one = splat(1.0);
+  return _mm256_div_pd(one, _mm256_add_pd(exp_lanes(_mm256_mul_pd(minus_beta, s)), one));
+}
+
+// The training set as load() writes it.
+constexpr double kX[kPatterns][kInputs] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+constexpr double kZ[kPatterns] = {0, 1, 1, 0};
+
+struct Vectors {
+  __m256d wsp_ucz;
+  __m256d beta;
+  __m256d W[kWeights];
+};
+
+// One epoch of epoch()'s arithmetic on four cells; the result's lanes are
+// all ones where the cell broke down, passed the stop test or kept its
+// weights, in that order of precedence.
+void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchanged) {
+  const __m256d one = splat(1.0);
+  const __m256d minus_beta = _mm256_xor_pd(v.beta, splat(-0.0));
+  __m256d U1[kPatterns];
+  __m256d U2[kPatterns];
+  __m256d Y[kPatterns];
+  for (int i = 0; i < kPatterns; ++i) {
+    __m256d s1 = _mm256_setzero_pd();
+    __m256d s2 = _mm256_setzero_pd();
+    for (int j = 0; j < kInputs; ++j) {
+      s1 = _mm256_add_pd(_mm256_mul_pd(splat(kX[i][j]), v.W[j]), s1);
+      s2 = _mm256_add_pd(_mm256_mul_pd(splat(kX[i][j]), v.W[3 + j]), s2);
+    }
+    U1[i] = sigmoid(minus_beta, s1);
+    U2[i] = sigmoid(minus_beta, s2);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(U1[i], v.W[6]), _mm256_mul_pd(U2[i], v.W[7]));
+    Y[i] = sigmoid(minus_beta, t);
+  }
+  const __m256d W_before[kWeights] = {v.W[0], v.W[1], v.W[2], v.W[3],
+                                      v.W[4], v.W[5], v.W[6], v.W[7]};
+  __m256d delta[kPatterns];
+  broken = _mm256_setzero_pd();
+  __m256d failing = _mm256_setzero_pd();
+  for (int i = 0; i < kPatterns; ++i) {
+    delta[i] = _mm256_sub_pd(splat(kZ[i]), Y[i]);
+    broken = _mm256_or_pd(broken, _mm256_cmp_pd(Y[i], Y[i], _CMP_UNORD_Q));
+    failing = _mm256_or_pd(
+        failing, _mm256_cmp_pd(_mm256_mul_pd(delta[i], delta[i]), splat(kThreshold), _CMP_GT_OQ));
+  }
+  for (int i = 0; i < kPatterns; ++i) {
+    const __m256d d1 = _mm256_mul_pd(delta[i], W_before[6]);
+    const __m256d d2 = _mm256_mul_pd(delta[i], W_before[7]);
+    // ... * X * beta * Y * (1 - Y), left to right as the scalar step.
+    for (int j = 0; j < kInputs; ++j) {
+      const __m256d x = splat(kX[i][j]);
+      __m256d c1 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(d1, v.wsp_ucz), v.beta), U1[i]);
+      c1 = _mm256_mul_pd(_mm256_mul_pd(c1, _mm256_sub_pd(one, U1[i])), x);
+      c1 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(c1, v.beta), Y[i]), _mm256_sub_pd(one, Y[i]));
+      v.W[j] = _mm256_add_pd(c1, v.W[j]);
+      __m256d c2 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(d2, v.wsp_ucz), v.beta), U2[i]);
+      c2 = _mm256_mul_pd(_mm256_mul_pd(c2, _mm256_sub_pd(one, U2[i])), x);
+      c2 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(c2, v.beta), Y[i]), _mm256_sub_pd(one, Y[i]));
+      v.W[3 + j] = _mm256_add_pd(c2, v.W[3 + j]);
+    }
+  }
+  for (int i = 0; i < kPatterns; ++i) {
+    const __m256d common = _mm256_mul_pd(delta[i], v.wsp_ucz);
+    __m256d c6 = _mm256_mul_pd(_mm256_mul_pd(common, U1[i]), v.beta);
+    c6 = _mm256_mul_pd(_mm256_mul_pd(c6, Y[i]), _mm256_sub_pd(one, Y[i]));
+    v.W[6] = _mm256_add_pd(c6, v.W[6]);
+    __m256d c7 = _mm256_mul_pd(_mm256_mul_pd(common, U2[i]), v.beta);
+    c7 = _mm256_mul_pd(_mm256_mul_pd(c7, Y[i]), _mm256_sub_pd(one, Y[i]));
+    v.W[7] = _mm256_add_pd(c7, v.W[7]);
+  }
+  passed = _mm256_xor_pd(failing, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
+  unchanged = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (int k = 0; k < kWeights; ++k) {
+    unchanged = _mm256_and_pd(unchanged, _mm256_cmp_pd(v.W[k], W_before[k], _CMP_EQ_OQ));
+  }
+}
+
+}  // namespace
+
+bool vector_built() { return true; }
+
+void exp4(const double* x, double* y, std::size_t count) {
+  for (std::size_t i = 0; i + kLanes <= count; i += kLanes) {
+    _mm256_storeu_pd(y + i, exp_lanes(_mm256_loadu_pd(x + i)));
+  }
+}
+
+unsigned epochs4(Lanes& lanes, std::int64_t limit, LaneEnd (&ends)[kLanes]) {
+  Vectors v{_mm256_loadu_pd(lanes.wsp_ucz), _mm256_loadu_pd(lanes.beta), {}};
+  for (int k = 0; k < kWeights; ++k) {
+    v.W[k] = _mm256_loadu_pd(lanes.W[k]);
+  }
+  std::int64_t furthest = lanes.epoka[0];
+  for (int lane = 1; lane < kLanes; ++lane) {
+    furthest = furthest < lanes.epoka[lane] ? lanes.epoka[lane] : furthest;
+  }
+  __m256d broken;
+  __m256d passed;
+  __m256d unchanged;
+  std::int64_t run = 0;
+  do {
+    epoch_lanes(v, broken, passed, unchanged);
+    ++run;
+  } while (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(broken, passed), unchanged)) == 0 &&
+           furthest + run < limit);
+  for (int k = 0; k < kWeights; ++k) {
+    _mm256_storeu_pd(lanes.W[k], v.W[k]);
+  }
+  const int broken_bits = _mm256_movemask_pd(broken);
+  const int passed_bits = _mm256_movemask_pd(passed);
+  const int unchanged_bits = _mm256_movemask_pd(unchanged);
+  unsigned ended = 0;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    lanes.epoka[lane] += run;
+    const int bit = 1 << lane;
+    ends[lane] = (broken_bits & bit) != 0      ? LaneEnd::broken_down
+                 : (passed_bits & bit) != 0    ? LaneEnd::trained
+                 : (unchanged_bits & bit) != 0 ? LaneEnd::stalled
+                 : lanes.epoka[lane] >= limit  ? LaneEnd::limit
+                                               : LaneEnd::running;
+    if (ends[lane] != LaneEnd::running) {
+      ended |= 1U << lane;
+    }
+  }
+  return ended;
+}
+
+}  // namespace xor_net

@@ -1,0 +1,17 @@
+// Builds without the vector code: the sweep keeps to the scalar steps, and
+// these are never called.
+#include <cstdlib>
+
+#include "network/vector.h"
+
+namespace xor_net {
+
+bool vector_built() { return false; }
+
+void exp4(const double* /*x*/, double* /*y*/, std::size_t /*count*/) { std::abort(); }
+
+unsigned epochs4(Lanes& /*lanes*/, std::int64_t /*limit*/, LaneEnd (&/*ends*/)[kLanes]) {
+  std::abort();
+}
+
+}  // namespace xor_net

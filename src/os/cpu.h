@@ -1,0 +1,11 @@
+// What the processor offers beyond the build's baseline, as far as the
+// system lets programs use it.
+#pragma once
+
+namespace xor_os {
+
+// True when four-double AVX2 instructions and fused multiply-adds can run
+// here: the processor has them and the system saves their registers.
+bool has_avx2_fma();
+
+}  // namespace xor_os

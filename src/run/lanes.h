@@ -1,0 +1,44 @@
+// Many runs at once: the sweep's cells four at a time in the lanes of the
+// vector epoch, where this machine has been found to give the very digits of
+// the scalar steps, and one at a time where it has not.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "run/run.h"
+
+namespace xor_run {
+
+// Which way the cells are trained here, and why: a line for --version.
+struct Path {
+  bool vector;
+  std::string why;
+};
+
+// The environment variable that, set to anything but "0", forces the scalar
+// path (to compare the two).
+constexpr const char* kScalarVariable = "XOR_SKALARNIE";
+
+// Decided on the first call, once for the whole process: the vector path
+// when the build has it, the processor runs it, the variable does not forbid
+// it and its exp agrees bit for bit with the C library's on every check
+// argument.
+const Path& path();
+
+struct Pair {
+  double wsp_ucz;
+  double beta;
+};
+
+// Trains every cell `next` hands out (false when it has no more) for at most
+// `limit` epochs and gives each outcome to `done` with the cell's id, as it
+// ends; each outcome is train()'s for the pair. On the vector path a lane
+// whose cell has ended takes the next cell at once.
+using NextCell = std::function<bool(std::uint64_t& id, Pair& pair)>;
+using CellDone = std::function<void(std::uint64_t id, const Outcome& outcome)>;
+void train_cells(std::int64_t limit, const NextCell& next, const CellDone& done);
+// The same on the vector path alone; only where path().vector holds.
+void train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done);
+
+}  // namespace xor_run

@@ -1,0 +1,219 @@
+// The vector path against the scalar one it must equal bit for bit: glibc's
+// two exp builds, the four-lane exp, the four-lane epoch and the trainer of
+// many cells.
+#include "network/vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "network/glibc_exp.h"
+#include "os/cpu.h"
+#include "run/lanes.h"
+
+namespace {
+
+std::uint64_t bits(double x) {
+  std::uint64_t u = 0;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+bool glibc_x86_64() {
+#if defined(__GLIBC__) && defined(__x86_64__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Whether libm runs its FMA build here: the processor has FMA and AVX2 and
+// the glibc tunables do not hide them.
+bool libm_fused() {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const std::string hidden = tunables != nullptr ? tunables : "";
+  return xor_os::has_avx2_fma() && hidden.find("-FMA") == std::string::npos &&
+         hidden.find("-AVX2") == std::string::npos;
+}
+
+bool vector_runs_here() { return xor_net::vector_built() && xor_os::has_avx2_fma(); }
+
+// `count` arguments from a fixed seed, half over all the network meets, half
+// where its sigmoids spend most of their calls.
+std::vector<double> random_arguments(std::mt19937_64& random, std::size_t count) {
+  std::uniform_real_distribution<double> wide(-750.0, 750.0);
+  std::uniform_real_distribution<double> near(-20.0, 20.0);
+  std::vector<double> xs(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    xs[i] = i % 2 == 0 ? wide(random) : near(random);
+  }
+  return xs;
+}
+
+TEST(GlibcExp, TheCopyOfTheBuildLibmRunsGivesItsBits) {
+  if (!glibc_x86_64()) {
+    GTEST_SKIP() << "glibc on x86-64 only";
+  }
+  const auto copy = libm_fused() ? xor_net::exp_glibc_fma : xor_net::exp_glibc_sse2;
+  const auto other = libm_fused() ? xor_net::exp_glibc_sse2 : xor_net::exp_glibc_fma;
+  std::vector<double> xs = xor_net::exp_check_arguments(0);
+  std::mt19937_64 random(1);
+  const std::vector<double> more = random_arguments(random, 10000000);
+  xs.insert(xs.end(), more.begin(), more.end());
+  std::size_t differ_from_other = 0;
+  for (const double x : xs) {
+    const double expected = std::exp(x);
+    ASSERT_EQ(bits(copy(x)), bits(expected)) << "x = " << x;
+    differ_from_other += bits(other(x)) != bits(expected) ? 1 : 0;
+  }
+  // The two builds are told apart by these arguments at all.
+  EXPECT_GT(differ_from_other, 0U);
+}
+
+TEST(GlibcExp, SpecialValuesAsGlibcGivesThem) {
+  for (const auto copy : {xor_net::exp_glibc_fma, xor_net::exp_glibc_sse2}) {
+    EXPECT_EQ(copy(0.0), 1.0);
+    EXPECT_EQ(copy(-INFINITY), 0.0);
+    EXPECT_EQ(copy(INFINITY), INFINITY);
+    EXPECT_TRUE(std::isnan(copy(NAN)));
+    EXPECT_EQ(copy(710.0), INFINITY);
+    EXPECT_EQ(copy(-746.0), 0.0);
+    EXPECT_EQ(copy(-745.0), 0x1p-1074);
+  }
+}
+
+class VectorExp : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!vector_runs_here()) {
+      GTEST_SKIP() << "no vector path in this build or on this processor";
+    }
+    if (!libm_fused()) {
+      GTEST_SKIP() << "libm runs its SSE2 build here";
+    }
+  }
+};
+
+TEST_F(VectorExp, EqualsTheScalarOneOnTheCheckArguments) {
+  const auto difference = xor_net::exp4_difference(xor_net::exp_check_arguments(100000));
+  EXPECT_FALSE(difference.has_value()) << "x = " << *difference;
+}
+
+// 10^8 arguments in blocks; about 1 s on one core (the benchmark script runs
+// 10^9).
+TEST_F(VectorExp, EqualsTheScalarOneOnAHundredMillionArguments) {
+  std::mt19937_64 random(2);
+  for (int block = 0; block < 100; ++block) {
+    const auto difference = xor_net::exp4_difference(random_arguments(random, 1000000));
+    ASSERT_FALSE(difference.has_value()) << "x = " << *difference;
+  }
+}
+
+TEST(Path, FollowsTheBuildTheProcessorTheVariableAndTheCheck) {
+  const xor_run::Path& path = xor_run::path();
+  const char* forced = std::getenv(xor_run::kScalarVariable);
+  const bool scalar_asked = forced != nullptr && *forced != '\0' && std::string(forced) != "0";
+  EXPECT_EQ(path.vector, vector_runs_here() && !scalar_asked && libm_fused()) << path.why;
+  const std::string start = path.vector ? "wektorowa" : "skalarna";
+  EXPECT_EQ(path.why.rfind(start, 0), 0U) << path.why;
+  if (vector_runs_here() && !scalar_asked && !libm_fused()) {
+    EXPECT_NE(path.why.find("rozni sie"), std::string::npos) << path.why;
+  }
+}
+
+class VectorEpoch : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xor_run::path().vector) {
+      GTEST_SKIP() << xor_run::path().why;
+    }
+  }
+};
+
+// Four long runs side by side for a number of epochs: every weight as the
+// scalar epochs leave it, to the bit.
+TEST_F(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
+  const double pairs[xor_net::kLanes][2] = {{0.5, 1}, {5, 1}, {0.25, 3}, {8, 0.125}};
+  xor_net::Lanes lanes;
+  std::vector<xor_net::Network> scalar(xor_net::kLanes);
+  for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+    xor_net::load_lane(lanes, lane, pairs[lane][0], pairs[lane][1]);
+    scalar[lane].wsp_ucz = pairs[lane][0];
+    scalar[lane].beta = pairs[lane][1];
+    xor_net::load(scalar[lane]);
+  }
+  for (std::int64_t limit = 1; limit <= 3000; limit += limit < 10 ? 1 : 997) {
+    xor_net::LaneEnd ends[xor_net::kLanes];
+    ASSERT_EQ(xor_net::epochs4(lanes, limit, ends), 0xfU) << "all four reach the limit";
+    for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+      while (scalar[lane].epoka < limit) {
+        xor_net::epoch(scalar[lane]);
+      }
+      ASSERT_EQ(ends[lane], xor_net::LaneEnd::limit);
+      ASSERT_EQ(lanes.epoka[lane], limit);
+      for (int k = 0; k < xor_net::kWeights; ++k) {
+        ASSERT_EQ(bits(lanes.W[k][lane]), bits(scalar[lane].W[k]))
+            << "lane " << lane << ", weight " << k << ", epoch " << limit;
+      }
+    }
+  }
+}
+
+struct Cell {
+  double wsp_ucz;
+  double beta;
+};
+
+std::map<std::uint64_t, xor_run::Outcome> in_lanes(const std::vector<Cell>& cells,
+                                                   std::int64_t limit) {
+  std::map<std::uint64_t, xor_run::Outcome> outcomes;
+  std::uint64_t given = 0;
+  xor_run::train_cells_in_lanes(
+      limit,
+      [&](std::uint64_t& id, xor_run::Pair& pair) {
+        if (given == cells.size()) {
+          return false;
+        }
+        id = given;
+        pair = {cells[given].wsp_ucz, cells[given].beta};
+        ++given;
+        return true;
+      },
+      [&](std::uint64_t id, const xor_run::Outcome& outcome) {
+        EXPECT_TRUE(outcomes.emplace(id, outcome).second) << "cell " << id << " twice";
+      });
+  return outcomes;
+}
+
+// Cells of every state and of very different lengths, more than four and
+// not a multiple of four, so that lanes are refilled, copied and left idle.
+TEST_F(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
+  std::vector<Cell> cells = {{5, 1},     {0.5, 1},   {0, 1},      {1, 0},   {8, 3},
+                             {0.25, 3},  {3, 1.5},   {1.75, 1.5}, {2.5, 2}, {5.75, 1.25},
+                             {8, 0.875}, {1e300, 1}, {NAN, 1},    {-1, 1},  {40, 40}};
+  for (const std::int64_t limit : {0, 1, 2, 50, 30000}) {
+    const auto outcomes = in_lanes(cells, limit);
+    ASSERT_EQ(outcomes.size(), cells.size());
+    for (std::uint64_t id = 0; id < cells.size(); ++id) {
+      const xor_run::Outcome scalar = xor_run::train(cells[id].wsp_ucz, cells[id].beta, limit);
+      EXPECT_EQ(outcomes.at(id).state, scalar.state)
+          << cells[id].wsp_ucz << " / " << cells[id].beta;
+      EXPECT_EQ(outcomes.at(id).epochs, scalar.epochs)
+          << cells[id].wsp_ucz << " / " << cells[id].beta << ", limit " << limit;
+    }
+  }
+}
+
+TEST_F(VectorEpoch, TheTrainersStopEpoch) {
+  const auto outcomes = in_lanes({{5, 1}}, 100000);
+  EXPECT_EQ(outcomes.at(0).state, xor_run::State::trained);
+  EXPECT_EQ(outcomes.at(0).epochs, 18384);
+}
+
+}  // namespace
