@@ -1,6 +1,6 @@
 // Teaches a network of three sigmoid neurons the XOR function by batch
 // back-propagation, reporting every epoch until each squared error is at
-// most 0.0001.
+// most 0.0001, or until training breaks down or stalls and so never can.
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "console/platform.h"
 #include "console/report.h"
 #include "network/network.h"
+#include "run/run.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ int output_failed() {
   std::cerr << "Blad: nie mozna zapisac wyjscia programu.\n";
   std::cerr.flush();
   return 1;
+}
+
+// The end of the run as `end` says it, the closing pause, and the status:
+// 0 only when the network has learnt.
+int finish(xor_run::State end) {
+  if (end == xor_run::State::trained) {
+    xor_console::report_results(out, siec);
+  } else if (end == xor_run::State::nan) {
+    xor_console::report_breakdown(out);
+  } else {
+    xor_console::report_stall(out);
+  }
+  xor_console::closing_pause(out, std::cin);
+  if (out.failed()) {
+    return output_failed();
+  }
+  return end == xor_run::State::trained ? 0 : 1;
 }
 
 }  // namespace
@@ -45,26 +63,18 @@ int main() {
   xor_net::load(siec);
   out.text("\n");
 
-  bool trained = false;
+  std::optional<xor_run::State> end;
   do {
-    ++siec.epoka;
-    xor_net::net_inputs(siec);
+    const xor_run::Weights before = siec.W;
+    xor_net::begin_epoch(siec);
     out.text("\n");
-    xor_net::outputs(siec);
-    xor_net::corrections(siec);
-    trained = xor_net::trained(siec);
+    const bool trained = xor_net::end_epoch(siec);
     xor_console::report_epoch(out, siec);
     if (out.failed()) {
       return output_failed();  // nobody can see the training any more
     }
-    if (xor_net::broken_down(siec)) {
-      xor_console::report_breakdown(out);
-      xor_console::closing_pause(out, std::cin);
-      return out.failed() ? output_failed() : 1;
-    }
-  } while (!trained);
+    end = xor_run::ending(siec, trained, before);
+  } while (!end);
 
-  xor_console::report_results(out, siec);
-  xor_console::closing_pause(out, std::cin);
-  return out.failed() ? output_failed() : 0;
+  return finish(*end);
 }

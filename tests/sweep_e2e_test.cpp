@@ -78,27 +78,20 @@ TEST_P(CellsAgainstTheTrainer, AgreeOnHowTheRunEnds) {
   const std::string typed = std::string(p.rate) + "\n" + p.beta + "\n";
   const std::string last = "\nepoka: " + std::to_string(epochs) + " \n";
   const std::string next = "\nepoka: " + std::to_string(epochs + 1) + " \n";
-  if (state == "nauczona" || state == "nan") {
-    // The trainer ends at that very epoch.
+  if (state != "limit") {
+    // The trainer ends at that very epoch, with success only when trained.
     const Result t = run_shell(typed, "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"");
     EXPECT_EQ(t.status, state == "nauczona" ? 0 : 1);
     EXPECT_NE(t.out.find(last), std::string::npos);
     EXPECT_EQ(t.out.find(next), std::string::npos);
+    EXPECT_EQ(t.out.find("ZASTOJ") != std::string::npos, state == "zastoj");
   } else {
-    // The trainer is still going past that epoch; after a stall every
-    // report repeats the stalled epoch's outputs.
+    // The trainer is still going past that epoch.
     const Result t = run_shell(typed, "$TRAINER < \"$IN\" 2> \"$ERR\" | head -c " +
                                           std::to_string(80 * epochs + 2000) + " > \"$OUT\"");
     EXPECT_EQ(t.out.find("KONIEC"), std::string::npos);
-    const std::size_t at = t.out.find(last);
-    const std::size_t after = t.out.find(next);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_NE(after, std::string::npos);
-    if (state == "zastoj") {
-      const std::string outputs = t.out.substr(t.out.find('Y', at), after - t.out.find('Y', at));
-      const std::size_t y_next = t.out.find('Y', after);
-      EXPECT_EQ(t.out.substr(y_next, outputs.size()), outputs);
-    }
+    EXPECT_NE(t.out.find(last), std::string::npos);
+    EXPECT_NE(t.out.find(next), std::string::npos);
   }
 }
 

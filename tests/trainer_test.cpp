@@ -47,13 +47,13 @@ TEST(Trainer, ShortRunPrintsTheWholeTranscript) {
   }
 }
 
-// The transcript of a whole run, from the network's own arithmetic and the
-// C library's printf. A run that has not trained by `limit` epochs is cut
-// there, so that a broken network cannot make the test itself endless.
-std::string printf_transcript(double wsp_ucz, double beta, std::int64_t limit) {
+// The start of a transcript, from the network's own arithmetic and the C
+// library's printf: every epoch until one passes the stop test or `limit`
+// epochs are printed, so that a broken network cannot make the test itself
+// endless. `n` is the network as the last epoch left it.
+std::string printf_epochs(xor_net::Network& n, double wsp_ucz, double beta, std::int64_t limit) {
   std::string text = kBanner + kAskRate + kAskBeta + "\n";
   std::array<char, 64> line{};
-  xor_net::Network n;
   n.wsp_ucz = wsp_ucz;
   n.beta = beta;
   xor_net::load(n);
@@ -67,6 +67,14 @@ std::string printf_transcript(double wsp_ucz, double beta, std::int64_t limit) {
       text += line.data();
     }
   }
+  return text;
+}
+
+// The transcript of a whole run that trains.
+std::string printf_transcript(double wsp_ucz, double beta, std::int64_t limit) {
+  xor_net::Network n;
+  std::string text = printf_epochs(n, wsp_ucz, beta, limit);
+  std::array<char, 64> line{};
   std::snprintf(line.data(), line.size(), "epoka: %lld \n\n", static_cast<long long>(n.epoka));
   text += std::string("\nSIEC NAUCZONA -> KONIEC!\n\nWyniki:\n") + line.data();
   for (int i = 0; i < xor_net::kPatterns; ++i) {
@@ -91,19 +99,44 @@ TEST(Trainer, LongRunStopsAtItsEpoch) {
   EXPECT_NE(r.out.find("\n\nepoka: 18383 \n"), std::string::npos);
 }
 
-TEST(Trainer, OutputsThatAreNoLongerNumbersEndInFailure) {
-  const Result r = run("1e300\n1\n");
+// A run that can never train, and how the trainer ends it.
+struct Untrainable {
+  double wsp_ucz;
+  double beta;
+  std::int64_t last_epoch;
+  const char* message;
+};
+
+void PrintTo(const Untrainable& u, std::ostream* os) { *os << u.wsp_ucz << " " << u.beta; }
+
+class Untrainables : public testing::TestWithParam<Untrainable> {};
+
+// Every epoch up to the one that shows it, exactly as a run that trains
+// prints them; then the message in place of the results, and status 1.
+TEST_P(Untrainables, EndInFailureAfterTheEpochThatShowsIt) {
+  const Untrainable& u = GetParam();
+  std::array<char, 64> typed{};
+  std::snprintf(typed.data(), typed.size(), "%.17g\n%.17g\n", u.wsp_ucz, u.beta);
+  const Result r = run(typed.data());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\nepoka: 3 \nY0: "), std::string::npos);
-  EXPECT_EQ(r.out.find("epoka: 4 "), std::string::npos);
-  EXPECT_EQ(r.out.find("KONIEC"), std::string::npos);
-  EXPECT_EQ(r.out.find("Wyniki"), std::string::npos);
-  EXPECT_TRUE(ends_with(r.out,
-                        "nan\n\nUCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ "
-                        "LICZBAMI!\n\n" +
-                            pause_text()))
-      << r.out;
+  EXPECT_EQ(r.err, "");
+  xor_net::Network n;
+  const std::string expected =
+      printf_epochs(n, u.wsp_ucz, u.beta, u.last_epoch) + "\n" + u.message + "\n\n" + pause_text();
+  EXPECT_TRUE(r.out == expected) << run_program_detail::head(r.out);
 }
+
+const char* const kStall =
+    "ZASTOJ UCZENIA -> WAGI PRZESTALY SIE ZMIENIAC, SIEC NIGDY SIE NIE NAUCZY!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Untrainables,
+    testing::Values(Untrainable{1e300, 1, 3,
+                                "UCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ LICZBAMI!"},
+                    // No weight moves, so every later epoch would print the first again.
+                    Untrainable{0, 1, 1, kStall}, Untrainable{1, 0, 1, kStall},
+                    // Corrections far below the weights' last digit.
+                    Untrainable{1e-300, 1, 1, kStall}));
 
 // A refused word, and what the message says of it.
 struct Refused {
@@ -144,24 +177,26 @@ TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
   }
 }
 
+// Learning rate 5 with beta 2 never trains, yet its weights never stop
+// moving: the trainer goes on until it is stopped.
 TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {
-  const Result r = run_shell("0 0\n", "$TRAINER < \"$IN\" 2> \"$ERR\" | head -c 300000 > \"$OUT\"");
+  const Result r = run_shell("5 2\n", "$TRAINER < \"$IN\" 2> \"$ERR\" | head -c 300000 > \"$OUT\"");
   EXPECT_GT(r.out.size(), 250000u);  // all that head let through, LF or CR LF
-  EXPECT_NE(r.out.find("epoka: 4000 \nY0: 0.500000\nY1: 0.500000\nY2: 0.500000\nY3: 0.500000\n"),
-            std::string::npos);
+  EXPECT_NE(r.out.find("\nepoka: 4000 \nY0: "), std::string::npos);
+  EXPECT_EQ(r.out.find("ZASTOJ"), std::string::npos);
 }
 
 TEST(Trainer, OutputThatCannotBeWrittenEndsTheRun) {
   const std::string message = "Blad: nie mozna zapisac wyjscia programu.\n";
   // A closed pipe whose signal is ignored, and a full disk.
   const Result piped =
-      run_shell("0 0\n",
+      run_shell("5 2\n",
                 "(trap '' PIPE; $TRAINER < \"$IN\" 2> \"$ERR\"; echo $? > \"$OUT\") | head -c 10 "
                 "> /dev/null");
   EXPECT_EQ(piped.out, "1\n");
   EXPECT_EQ(piped.err, message);
   // /dev/full is Linux's; elsewhere the pipe alone has to do.
-  for (const char* typed : {"0 0\n", "0.5 5\n"}) {
+  for (const char* typed : {"5 2\n", "0.5 5\n"}) {
     const Result full = run_shell(typed,
                                   "if [ -e /dev/full ]; then $TRAINER < \"$IN\" > /dev/full 2> "
                                   "\"$ERR\"; echo $? > \"$OUT\"; else echo 1 > \"$OUT\"; fi");
@@ -186,7 +221,7 @@ class Harness : public testing::TestWithParam<Endless> {};
 TEST_P(Harness, CutsAnEndlessRun) {
   const Endless& e = GetParam();
   Result r;
-  EXPECT_NONFATAL_FAILURE(r = run_shell("0 1\n", e.shell, "", e.bounds), e.says);
+  EXPECT_NONFATAL_FAILURE(r = run_shell("5 2\n", e.shell, "", e.bounds), e.says);
   EXPECT_NE(r.cut.find(e.says), std::string::npos) << r.cut;
   EXPECT_LT(r.out.size(), 3000u) << "a cut run's text is shown short";
   for (const char* file : {".in", ".sh", ".out", ".err"}) {
@@ -198,7 +233,7 @@ TEST_P(Harness, CutsAnEndlessRun) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Harness,
     testing::Values(
-        // Learning rate 0 never trains: the trainer writes until it is stopped.
+        // A run that never trains: the trainer writes until it is stopped.
         Endless{"WritingToAFile", "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"", Bounds{100000, 60},
                 "cut at its bound of 100000 bytes a file: wrote 100000 bytes"},
         Endless{"WritingErrors", "$TRAINER < \"$IN\" > \"$ERR\" 2> \"$OUT\"", Bounds{100000, 60},

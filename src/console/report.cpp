@@ -48,4 +48,8 @@ void report_breakdown(Output& out) {
   out.text("\nUCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ LICZBAMI!\n\n");
 }
 
+void report_stall(Output& out) {
+  out.text("\nZASTOJ UCZENIA -> WAGI PRZESTALY SIE ZMIENIAC, SIEC NIGDY SIE NIE NAUCZY!\n\n");
+}
+
 }  // namespace xor_console

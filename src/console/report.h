@@ -21,4 +21,8 @@ void report_results(Output& out, const xor_net::Network& n);
 // Said instead of the results when the outputs have stopped being numbers.
 void report_breakdown(Output& out);
 
+// Said instead of the results when an epoch moved no weight: every later
+// epoch would print the same, for ever.
+void report_stall(Output& out);
+
 }  // namespace xor_console

@@ -71,12 +71,20 @@ bool trained(const Network& n) {
   return all_pass;
 }
 
-bool epoch(Network& n) {
+void begin_epoch(Network& n) {
   ++n.epoka;
   net_inputs(n);
+}
+
+bool end_epoch(Network& n) {
   outputs(n);
   corrections(n);
   return trained(n);
+}
+
+bool epoch(Network& n) {
+  begin_epoch(n);
+  return end_epoch(n);
 }
 
 double output_at(const Network& n, double x1, double x2) {

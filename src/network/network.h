@@ -55,8 +55,14 @@ void corrections(Network& n);
 // is greater than the threshold.
 bool trained(const Network& n);
 
-// One whole epoch as the trainer runs it: advance the epoch counter, forward
-// pass, corrections; then the stop test.
+// The first half of an epoch: advance the epoch counter, then the net
+// inputs. The trainer prints the epoch's blank line between the halves.
+void begin_epoch(Network& n);
+
+// The second half: the outputs, the corrections, then the stop test's answer.
+bool end_epoch(Network& n);
+
+// One whole epoch as the trainer runs it: both halves, nothing between.
 bool epoch(Network& n);
 
 // The network's output for any point (x1, x2) of the input plane, the bias

@@ -1,10 +1,11 @@
-// One training run as the tools beside the trainer see it: trained from the
-// fixed start with the trainer's own steps, ended as the trainer would end
-// it, or earlier when it can never end.
+// One training run: how it ends, by the one rule the trainer and the tools
+// share, and a run as the tools beside the trainer see it, trained from the
+// fixed start with the trainer's own steps, or cut at a limit of epochs.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "network/network.h"
 
@@ -25,6 +26,26 @@ struct Outcome {
 // The word a state is known by in the tools' output.
 const char* state_name(State state);
 
+// The weights an epoch starts from, kept so that its end can tell a stall.
+using Weights = std::array<double, xor_net::kWeights>;
+
+// How the epoch just run ends the run, if it does, in the order the trainer
+// ends: a breakdown first, then the stop test (`trained`, the epoch's own
+// answer), then a stall: no weight moved from `before`, so every later
+// epoch would repeat this one. Nothing while training goes on.
+inline std::optional<State> ending(const xor_net::Network& n, bool trained, const Weights& before) {
+  if (xor_net::broken_down(n)) {
+    return State::nan;
+  }
+  if (trained) {
+    return State::trained;
+  }
+  if (n.W == before) {
+    return State::stalled;
+  }
+  return std::nullopt;
+}
+
 // Trains the pair from the fixed start for at most `limit` epochs, calling
 // `on_epoch(n)` after every epoch with the network as that epoch left it
 // (its outputs are the ones the trainer reports for it).
@@ -35,18 +56,11 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, OnEpoch&& on_epoc
   n.beta = beta;
   xor_net::load(n);
   while (n.epoka < limit) {
-    const std::array<double, xor_net::kWeights> before = n.W;
+    const Weights before = n.W;
     const bool trained = xor_net::epoch(n);
     on_epoch(static_cast<const xor_net::Network&>(n));
-    // In the order the trainer ends: a breakdown first, then the stop test.
-    if (xor_net::broken_down(n)) {
-      return {State::nan, n.epoka};
-    }
-    if (trained) {
-      return {State::trained, n.epoka};
-    }
-    if (n.W == before) {
-      return {State::stalled, n.epoka};
+    if (const std::optional<State> end = ending(n, trained, before)) {
+      return {*end, n.epoka};
     }
   }
   return {State::limit, limit};
