@@ -172,14 +172,23 @@ TEST(CsvRows, KeepEveryNthEpochAndAlwaysTheLast) {
 
 TEST(Record, LargestSquaredErrorIsWhatTheStopTestSees) {
   xor_curve::Record r({0.5, "0.5"}, {5, "5"}, 100, true);
-  std::vector<double> worst;
-  xor_curve::record(r, 1000000, [&](const xor_net::Network& n, double w) {
-    worst.push_back(w);
-    EXPECT_EQ(w <= xor_net::kThreshold, xor_net::trained(n)) << n.epoka;
+  // Counted, and checked once: a slip in the stop test must not print a
+  // message for each of thousands of epochs.
+  std::int64_t epochs = 0;
+  std::int64_t disagree = 0;
+  std::int64_t first_disagreeing = 0;
+  double last_worst = 1;
+  xor_curve::record(r, 1000, [&](const xor_net::Network& n, double w) {
+    ++epochs;
+    last_worst = w;
+    if ((w <= xor_net::kThreshold) != xor_net::trained(n) && disagree++ == 0) {
+      first_disagreeing = n.epoka;
+    }
   });
+  EXPECT_EQ(disagree, 0) << "epochs where they disagree, the first " << first_disagreeing;
   EXPECT_EQ(r.outcome.epochs, 221);
-  EXPECT_EQ(worst.size(), 221u);
-  EXPECT_LE(worst.back(), xor_net::kThreshold);
+  EXPECT_EQ(epochs, 221);
+  EXPECT_LE(last_worst, xor_net::kThreshold);
 }
 
 TEST(Record, LearnedNetworkGivesTheLastEpochsOutputsAtThePatterns) {

@@ -84,6 +84,35 @@ TEST(Fixed, MatchesPrintfOnEdges) {
                       -nan});
 }
 
+struct Tie {
+  double value;  // exactly halfway between two values of the last digit
+  int decimals;
+  const char* shown;
+};
+
+void PrintTo(const Tie& t, std::ostream* os) { *os << printf_fixed(t.value, 10); }
+
+class ExactTies : public testing::TestWithParam<Tie> {};
+
+// Halfway in binary too, so only the rule decides: to the even digit, as the
+// C library's printf rounds. Halves of odd sixteenths are ties at three
+// decimals, of odd 128ths at six.
+TEST_P(ExactTies, GoToTheEvenDigit) {
+  const Tie& t = GetParam();
+  const std::string ours = captured([&](Output& out) { out.fixed(t.value, t.decimals); });
+  EXPECT_EQ(ours, t.shown);
+  EXPECT_EQ(ours, printf_fixed(t.value, t.decimals));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactTies,
+    testing::Values(Tie{0.0625, 3, "0.062"}, Tie{0.1875, 3, "0.188"}, Tie{0.3125, 3, "0.312"},
+                    Tie{0.9375, 3, "0.938"}, Tie{-0.0625, 3, "-0.062"}, Tie{-0.9375, 3, "-0.938"},
+                    Tie{1000.0625, 3, "1000.062"}, Tie{0.0078125, 6, "0.007812"},
+                    Tie{0.0234375, 6, "0.023438"}, Tie{0.9921875, 6, "0.992188"},
+                    Tie{0.5078125, 6, "0.507812"}, Tie{-0.0078125, 6, "-0.007812"},
+                    Tie{12.0390625, 6, "12.039062"}));
+
 TEST(Fixed, MatchesPrintfOnUnitValues) {
   std::vector<double> values;
   std::mt19937_64 bits(20261222);  // fixed seed: the same values every run

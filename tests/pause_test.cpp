@@ -36,6 +36,8 @@ struct Start {
 // the trainer's process id and then every change of its state on a pipe.
 class Session {
  public:
+  using Deadline = std::chrono::steady_clock::time_point;
+
   explicit Session(const Start& start) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0 || pipe(states_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
@@ -76,9 +78,13 @@ class Session {
   void signal(int sig) const { kill(trainer_, sig); }
 
   // Reads what the terminal shows until `text` appears, at `from` or later.
+  // False when it has not within one patience, however much a run that
+  // never ends prints meanwhile, or once the screen holds more than any
+  // run that ends can print.
   bool wait_for(const std::string& text, std::size_t from = 0) {
+    const Deadline deadline = patience_from_now();
     while (shown_.find(text, from) == std::string::npos) {
-      if (!pump(nullptr)) {
+      if (shown_.size() > kMostShown || !pump(nullptr, deadline)) {
         return false;
       }
     }
@@ -113,6 +119,11 @@ class Session {
   }
   const termios& before() const { return before_; }
   const std::string& shown() const { return shown_; }
+  // The end of it, short enough for a failure's message.
+  std::string last_shown() const {
+    constexpr std::size_t kLast = 2000;
+    return shown_.size() <= kLast ? shown_ : "[...]" + shown_.substr(shown_.size() - kLast);
+  }
 
   // What was typed and nobody read: after the trainer has ended, it would
   // be the shell's.
@@ -132,8 +143,16 @@ class Session {
   }
 
  private:
+  // The longest whole run of the trainer (learning rate 5, beta 1) prints
+  // 1.2 MB; a terminal adds a CR to each line.
+  static constexpr std::size_t kMostShown = std::size_t{4} << 20;
+
   static std::chrono::duration<double> patience() {
     return std::chrono::duration<double>(10 * time_factor());
+  }
+  static Deadline patience_from_now() {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(patience());
   }
 
   [[noreturn]] void be_the_shell(const Start& start) {
@@ -182,8 +201,7 @@ class Session {
   }
 
   // Shows what the terminal prints meanwhile; false at the deadline.
-  bool pump(int* state) {
-    const auto deadline = std::chrono::steady_clock::now() + patience();
+  bool pump(int* state, Deadline deadline) {
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -209,7 +227,7 @@ class Session {
       }
     }
   }
-  bool next_state(int& state) { return pump(&state); }
+  bool next_state(int& state) { return pump(&state, patience_from_now()); }
 
   int master_ = -1;
   int slave_ = -1;
@@ -234,15 +252,15 @@ bool same_settings(const termios& a, const termios& b) {
 // answers waits in the terminal when the pause begins.
 void reach_the_pause(Session& s) {
   s.type("0.5\n5\n\n");
-  ASSERT_TRUE(s.wait_for("SIEC NAUCZONA")) << s.shown();
-  ASSERT_TRUE(s.wait_for(kPrompt)) << s.shown();
+  ASSERT_TRUE(s.wait_for("SIEC NAUCZONA")) << s.last_shown();
+  ASSERT_TRUE(s.wait_for(kPrompt)) << s.last_shown();
 }
 
 // Ends the pause with a key and checks that it was all it took.
 void press_and_end(Session& s, const std::string& key) {
   s.type(key);
   const std::optional<int> status = s.next_change();
-  ASSERT_TRUE(status) << "still waiting after the key; terminal shows: " << s.shown();
+  ASSERT_TRUE(status) << "still waiting after the key; terminal shows: " << s.last_shown();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   EXPECT_TRUE(same_settings(s.settings(), s.before())) << "terminal not given back";
   const std::size_t after_prompt = s.shown().rfind(kPrompt) + kPrompt.size();
