@@ -26,6 +26,7 @@
 #include "grid/text_report.h"
 #include "picture/file.h"
 #include "picture/png.h"
+#include "text/sheet.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
       return;
     }
     std::string turned = row;
-    xor_grid::to_sheet(turned.data(), turned.data() + turned.size());
+    xor_text::to_sheet(turned.data(), turned.data() + turned.size());
     out.add(turned);
   };
   if (as_rows) {

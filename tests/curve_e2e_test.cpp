@@ -455,7 +455,7 @@ TEST_P(Outputs, AreTheLibrarysOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Outputs,
-    testing::Values(Drawn{"", "1", "0.5", {"1", "5"}, "3000", "obrazy", false},
+    testing::Values(Drawn{"", "1", "0.5", {"1", "2", "5"}, "3000", "obrazy", false},
                     Drawn{"--csv", "1", "0.5", {"5"}, "1000000", "z odstepem", false},
                     Drawn{"--arkusz", "1000", "5", {"1"}, "1000000", "z odstepem/i dalej", true}));
 

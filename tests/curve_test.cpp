@@ -304,8 +304,8 @@ TEST_P(LongLabels, StayInsideBothPictures) {
   std::vector<xor_curve::Record> runs;
   for (const char* rate : l.rates) {
     for (const char* beta : l.betas) {
-      runs.emplace_back(xor_grid::GridValue{std::stod(rate), rate},
-                        xor_grid::GridValue{std::stod(beta), beta}, 100, true);
+      runs.emplace_back(xor_text::Value{std::stod(rate), rate},
+                        xor_text::Value{std::stod(beta), beta}, 100, true);
       xor_curve::record(runs.back(), 1000000, [](const xor_net::Network&, double) {});
     }
   }

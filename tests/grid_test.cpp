@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "console/input.h"
 #include "grid/heatmap.h"
 #include "grid/map_pictures.h"
 #include "grid/range.h"
 #include "grid/sweep.h"
 #include "grid/text_report.h"
 #include "picture/svg.h"
+#include "text/number.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_P(GoodRanges, GiveTheirDecimalsExactly) {
   std::vector<std::string> texts;
   for (const xor_grid::GridValue& v : range.values) {
     texts.push_back(v.text);
-    EXPECT_EQ(v.value, xor_console::parse_number(v.text)) << v.text;
+    EXPECT_EQ(v.value, xor_text::parse_number(v.text)) << v.text;
   }
   EXPECT_EQ(texts, c.values);
 }
@@ -55,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
         RangeCase{"1e3:3e3:1e3", {"1000", "2000", "3000"}},
         RangeCase{"0.10:0.30:0.10", {"0.1", "0.2", "0.3"}}, RangeCase{"0.5", {"0.5"}},
+        // An end with more decimals than the start and the step.
+        RangeCase{"0:1.05:0.1",
+                  {"0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1"}},
+        RangeCase{"1:1.25:0.1", {"1", "1.1", "1.2"}},
+        // A single value is read as the trainer reads it.
+        RangeCase{"0x10", {"16"}}, RangeCase{"0x1.4p2", {"5"}},
+        RangeCase{"1234567890123456789", {"1234567890123456768"}},
+        RangeCase{"1.000000000000000000000000000001", {"1"}}, RangeCase{"4e-320", {"4e-320"}},
         RangeCase{"+2", {"2"}}, RangeCase{"1e-5", {"1e-05"}}, RangeCase{"0.1:0.1:5", {"0.1"}},
         // Shown in their shortest form, which reads back the same.
         RangeCase{"1e300", {"1e+300"}}, RangeCase{"1e19", {"1e+19"}}, RangeCase{"1e+19", {"1e+19"}},
@@ -109,23 +117,27 @@ TEST_P(BadRanges, AreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadRanges,
-    testing::Values(BadRange{"1:2", "OD:DO:KROK"}, BadRange{"1:2:3:4", "OD:DO:KROK"},
-                    BadRange{"1:2:0", "dodatni"}, BadRange{"1:2:-0.1", "dodatni"},
-                    BadRange{"2:1:0.1", "mniejsze"}, BadRange{"0,5", "nie jest liczba"},
-                    BadRange{"nan", "nie jest liczba"}, BadRange{"inf", "nie jest liczba"},
-                    BadRange{"", "nie jest liczba"}, BadRange{"1:2:", "nie jest liczba"},
-                    BadRange{"0x10", "nie jest liczba"}, BadRange{"1e", "nie jest liczba"},
-                    BadRange{"1234567890123456789", "nie jest liczba"}, BadRange{"1e400", "double"},
-                    BadRange{"1e-350", "double"}, BadRange{"0:1:1e-7", "ponad 1000000"},
-                    BadRange{"1e-300:1e300:1", "za duzo cyfr"},
-                    BadRange{"1.0000000000000000001", "nie jest liczba"},
-                    BadRange{"1e300:2e300:0", "dodatni"},
-                    // Steps below a double's resolution at their values.
-                    BadRange{"1e16:10000000000000004:1",
-                             "rozdzielczosci liczb double przy "
-                             "wartosci 1e+16"},
-                    BadRange{"5:5.000000000000001:0.0000000000000001", "rozdzielczosci"},
-                    BadRange{"1e-320:2e-320:1e-330", "rozdzielczosci"}));
+    testing::Values(
+        BadRange{"1:2", "OD:DO:KROK"}, BadRange{"1:2:3:4", "OD:DO:KROK"},
+        BadRange{"1:2:0", "dodatni"}, BadRange{"1:2:-0.1", "dodatni"},
+        BadRange{"2:1:0.1", "mniejsze"}, BadRange{"0,5", "nie jest liczba"},
+        BadRange{"nan", "nie jest liczba"}, BadRange{"inf", "nie jest liczba"},
+        BadRange{"", "nie jest liczba"}, BadRange{"1:2:", "nie jest liczba"},
+        BadRange{"1e", "nie jest liczba"}, BadRange{"1e400", "double"},
+        BadRange{"1e-350", "double"}, BadRange{"1e-999", "double"},
+        BadRange{"0:1e-400:1", "\"1e-400\" nie miesci sie w liczbach typu double"},
+        BadRange{"0:1:1e-7", "ponad 1000000"}, BadRange{"1e-300:1e300:1", "za duzo cyfr"},
+        BadRange{"0:1:1e-999", "za duzo cyfr"},
+        // A range is worked out in decimal; a single value may be any number.
+        BadRange{"0x1:0x10:0x1", "\"0x1\" nie jest takim ulamkiem"},
+        BadRange{"1.0000000000000000001:2:1", "\"1.0000000000000000001\" nie jest takim"},
+        BadRange{"0:1234567890123456789:1", "18 cyfrach"}, BadRange{"1e300:2e300:0", "dodatni"},
+        // Steps below a double's resolution at their values.
+        BadRange{"1e16:10000000000000004:1",
+                 "rozdzielczosci liczb double przy "
+                 "wartosci 1e+16"},
+        BadRange{"5:5.000000000000001:0.0000000000000001", "rozdzielczosci"},
+        BadRange{"1e-320:2e-320:1e-330", "rozdzielczosci"}));
 
 struct ListCase {
   const char* text;
@@ -144,7 +156,7 @@ TEST_P(Lists, JoinTheirItemsInTheOrderWritten) {
   std::vector<std::string> texts;
   for (const xor_grid::GridValue& v : list.values) {
     texts.push_back(v.text);
-    EXPECT_EQ(v.value, xor_console::parse_number(v.text)) << v.text;
+    EXPECT_EQ(v.value, xor_text::parse_number(v.text)) << v.text;
   }
   EXPECT_EQ(texts, c.values);
   EXPECT_NE(list.error.find(c.says), std::string::npos) << list.error;
@@ -159,7 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"1,,2", {}, "nie jest liczba"}, ListCase{"1,", {}, "nie jest liczba"},
                     ListCase{",1", {}, "nie jest liczba"}, ListCase{"1,2:1:1", {}, "mniejsze"},
                     ListCase{"0:1:0.1,1:2:1", {}, "lista \"0:1:0.1,1:2:1\" ma ponad 12"},
-                    ListCase{"0:2:0.1", {}, "ponad 12"}));
+                    ListCase{"0:2:0.1", {}, "ponad 12"},
+                    // A number with a decimal comma is refused, with how to write it and
+                    // how to list the two values; lists people mean go through.
+                    ListCase{"0,5",
+                             {},
+                             "\"0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze "
+                             "sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna miala kropke "
+                             "(\"0.0,5\")"},
+                    ListCase{"2,25", {}, "(\"2.25\")"}, ListCase{"-0,5", {}, "(\"-0.5\")"},
+                    ListCase{"0,5:1", {}, "(\"0.5:1\")"}, ListCase{"0,5e-1", {}, "(\"0.5e-1\")"},
+                    ListCase{"1,2", {}, "(\"1.0,2\")"}, ListCase{"1,2,3", {"1", "2", "3"}, ""},
+                    ListCase{"1.0,2", {"1", "2"}, ""}, ListCase{"1,2.5", {"1", "2.5"}, ""},
+                    ListCase{"1,2:4:1", {"1", "2", "3", "4"}, ""}));
 
 struct CellCase {
   double wsp_ucz;

@@ -9,46 +9,65 @@
 
 #include "captured.h"
 #include "console/output.h"
+#include "text/number.h"
 
 namespace {
 
-using xor_console::parse_number;
+using xor_text::Reading;
 
 struct WordCase {
   const char* word;
-  std::optional<double> value;
+  Reading reading;
+  double value = 0.0;  // when it is a number
 };
 
 void PrintTo(const WordCase& c, std::ostream* os) { *os << '"' << c.word << '"'; }
 
-class ParseNumber : public testing::TestWithParam<WordCase> {};
+class ReadNumber : public testing::TestWithParam<WordCase> {};
 
-TEST_P(ParseNumber, TakesOnlyWholeFiniteNumbers) {
+TEST_P(ReadNumber, TakesOnlyWholeFiniteNumbers) {
   const WordCase& c = GetParam();
-  EXPECT_EQ(parse_number(c.word), c.value) << '"' << c.word << '"';
+  const xor_text::Number n = xor_text::read_number(c.word);
+  EXPECT_EQ(n.reading, c.reading);
+  if (c.reading == Reading::number) {
+    EXPECT_EQ(n.value, c.value);
+    EXPECT_EQ(xor_text::parse_number(c.word), c.value);
+  } else {
+    EXPECT_EQ(xor_text::parse_number(c.word), std::nullopt);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseNumber,
-    testing::Values(WordCase{"0.5", 0.5}, WordCase{"5e-1", 0.5}, WordCase{"5E-1", 0.5},
-                    WordCase{"-3", -3.0}, WordCase{"+2", 2.0}, WordCase{".5", 0.5},
-                    WordCase{"5.", 5.0}, WordCase{"0x1p-1", 0.5}, WordCase{"1e308", 1e308},
-                    WordCase{"4e-320", 4e-320},  // subnormal, but a double all the same
-                    WordCase{"0", 0.0}, WordCase{"-0", 0.0},
-                    // A decimal comma, words, not-a-number and out of range.
-                    WordCase{"0,5", std::nullopt}, WordCase{"abc", std::nullopt},
-                    WordCase{"5abc", std::nullopt}, WordCase{"1e", std::nullopt},
-                    WordCase{"--1", std::nullopt}, WordCase{"", std::nullopt},
-                    WordCase{"nan", std::nullopt}, WordCase{"NAN(1)", std::nullopt},
-                    WordCase{"inf", std::nullopt}, WordCase{"-infinity", std::nullopt},
-                    WordCase{"1e309", std::nullopt}, WordCase{"-1e309", std::nullopt},
-                    WordCase{"1e-400", std::nullopt}));
+constexpr Reading kNumber = Reading::number;
+constexpr Reading kNotANumber = Reading::not_a_number;
+constexpr Reading kOutOfRange = Reading::out_of_range;
 
-TEST(ParseNumber, RefusesAnEmbeddedNul) {
-  EXPECT_EQ(parse_number(std::string("1\0"
-                                     "2",
-                                     3)),
-            std::nullopt);
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadNumber,
+    testing::Values(
+        WordCase{"0.5", kNumber, 0.5}, WordCase{"5e-1", kNumber, 0.5},
+        WordCase{"5E-1", kNumber, 0.5}, WordCase{"-3", kNumber, -3.0}, WordCase{"+2", kNumber, 2.0},
+        WordCase{".5", kNumber, 0.5}, WordCase{"5.", kNumber, 5.0},
+        WordCase{"0x1p-1", kNumber, 0.5}, WordCase{"0x5", kNumber, 5.0},
+        WordCase{"0x1.4p2", kNumber, 5.0}, WordCase{"1e308", kNumber, 1e308},
+        WordCase{"4e-320", kNumber, 4e-320},  // subnormal, but a double all the same
+        WordCase{"0", kNumber, 0.0}, WordCase{"-0", kNumber, 0.0},
+        // More digits than a double keeps: rounded, as the C library rounds.
+        WordCase{"0.5000000000000000000000000000001", kNumber, 0.5},
+        WordCase{"1234567890123456789012345678901", kNumber, 1234567890123456789012345678901.0},
+        // A decimal comma, words, not-a-number and out of range.
+        WordCase{"0,5", kNotANumber}, WordCase{"abc", kNotANumber}, WordCase{"5abc", kNotANumber},
+        WordCase{"1e", kNotANumber}, WordCase{"--1", kNotANumber}, WordCase{"", kNotANumber},
+        WordCase{"nan", kNotANumber}, WordCase{"NAN(1)", kNotANumber}, WordCase{"inf", kNotANumber},
+        WordCase{"-infinity", kNotANumber}, WordCase{"1e309", kOutOfRange},
+        WordCase{"-1e309", kOutOfRange}, WordCase{"1e999", kOutOfRange},
+        WordCase{"1e-400", kOutOfRange}, WordCase{"1e-999", kOutOfRange}));
+
+TEST(ReadNumber, RefusesAnEmbeddedNul) {
+  EXPECT_EQ(xor_text::read_number(std::string("1\0"
+                                              "2",
+                                              3))
+                .reading,
+            kNotANumber);
 }
 
 // One dialogue: what the user typed, what each prompt got.

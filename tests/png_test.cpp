@@ -152,7 +152,7 @@ struct Drawn {
   Decoded embedded;
 };
 
-const xor_grid::Range kRates = xor_grid::parse_list("1,2", 10);
+const xor_grid::Range kRates = xor_grid::parse_list("1:2:1", 10);
 const xor_grid::Range kBetas = xor_grid::parse_list("1,2,3", 10);
 
 const Drawn& drawn() {

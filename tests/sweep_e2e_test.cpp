@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 2:1:0.1 --beta 1", 2, "mniejsze"},
         BadCall{"--uczenie 0:1:0.00001 --beta 0:1:0.00001", 2, "10000200001 komorek"},
         BadCall{"--uczenie nan --beta 1", 2, "nie jest liczba"},
-        BadCall{"--uczenie 1 --beta 1e999", 2, "nie jest liczba"},
+        BadCall{"--uczenie 1 --beta 1e999", 2, "\"1e999\" nie miesci sie w liczbach typu double"},
         BadCall{"--uczenie 1e400 --beta 1", 2, "double"},
         BadCall{"--uczenie 0.5,,1 --beta 1", 2, "kropka"},
         BadCall{"--uczenie 1 --beta 1 --limit-epok 0", 2, "--limit-epok"},
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
                 "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
         BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,
-                "9999...\" nie jest liczba", false},
+                "9999...\" nie miesci sie", false},
         BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
                 "siatka ma 4294967296 komorek"},
         // Refused at once: this grid would train for days first.

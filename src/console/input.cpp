@@ -1,10 +1,9 @@
 #include "console/input.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "text/number.h"
 
 namespace xor_console {
 
@@ -64,39 +63,12 @@ std::string printable(const Word& word) {
   return shown;
 }
 
-// What strtod makes of a word: its value, whether it took the whole word,
-// and whether the number is beyond what a double holds.
-struct Parsed {
-  double value = 0.0;
-  bool whole = false;
-  bool out_of_range = false;
-};
-
-Parsed parse(const std::string& word) {
-  Parsed parsed;
-  if (word.empty()) {
-    return parsed;
-  }
-  errno = 0;
-  char* end = nullptr;
-  parsed.value = std::strtod(word.c_str(), &end);
-  parsed.whole = end == word.c_str() + word.size();
-  // strtod also flags results that are merely subnormal; refuse only what
-  // cannot be held at all: overflow, or underflow all the way to zero.
-  parsed.out_of_range = errno == ERANGE && (std::isinf(parsed.value) || parsed.value == 0.0);
-  return parsed;
-}
-
 // Why a word is not taken, in the words of the message that names it.
 std::string why_refused(const Word& word) {
   if (word.too_long) {
     return "ma ponad " + std::to_string(kMaxWord) + " znakow";
   }
-  const Parsed parsed = parse(word.text);
-  if (parsed.whole && parsed.out_of_range) {
-    return "nie miesci sie w liczbach typu double";
-  }
-  return "nie jest liczba";
+  return xor_text::why_not_a_number(xor_text::read_number(word.text).reading);
 }
 
 }  // namespace
@@ -129,14 +101,6 @@ std::optional<Word> read_word(std::istream& in) {
   return word;
 }
 
-std::optional<double> parse_number(const std::string& word) {
-  const Parsed parsed = parse(word);
-  if (parsed.whole && !parsed.out_of_range && std::isfinite(parsed.value)) {
-    return parsed.value;
-  }
-  return std::nullopt;
-}
-
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
                                     std::string_view prompt) {
   for (;;) {
@@ -149,7 +113,7 @@ std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream&
       return std::nullopt;
     }
     if (!word->too_long) {
-      if (const std::optional<double> value = parse_number(word->text)) {
+      if (const std::optional<double> value = xor_text::parse_number(word->text)) {
         return value;
       }
     }

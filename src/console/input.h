@@ -26,12 +26,8 @@ struct Word {
 // A UTF-8 byte-order mark at the very start of the stream is skipped.
 std::optional<Word> read_word(std::istream& in);
 
-// The value of a word that is wholly one finite number in the C locale's
-// form ("0.5", "5e-1", "-3", ...). Nothing for anything else, "nan", "inf"
-// and numbers outside the range of double included.
-std::optional<double> parse_number(const std::string& word);
-
-// Shows the prompt and reads one parameter. A word that is not a number is
+// Shows the prompt and reads one parameter, a word that is wholly one number
+// as xor_text::parse_number reads it. A word that is not a number is
 // named on `err`, the rest of its line is dropped and the prompt is shown
 // again. Nothing, after a message on `err`, when input ends first.
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,

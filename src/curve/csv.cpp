@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <utility>
 
-#include "grid/text_report.h"
+#include "text/sheet.h"
 
 namespace xor_curve {
 
 std::string header(Form form) {
   std::string text = kCsvHeader;
   if (form == Form::sheet) {
-    xor_grid::to_sheet(text.data(), text.data() + text.size());
+    xor_text::to_sheet(text.data(), text.data() + text.size());
   }
   return text;
 }
@@ -33,7 +33,7 @@ void csv_row(xor_console::Output& out, const std::string& lead, std::int64_t epo
   p = std::to_chars(p, p + 30, worst).ptr;
   *p++ = '\n';
   if (form == Form::sheet) {
-    xor_grid::to_sheet(begin, p);
+    xor_text::to_sheet(begin, p);
   }
   out.commit(p);
 }

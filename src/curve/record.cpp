@@ -14,7 +14,7 @@ std::array<Extremes, xor_net::kPatterns> four(std::size_t columns, bool wanted) 
 
 // A value as a legend names it: its decimal, or when that is too long to
 // read (1e300 spelled out), the shortest form of the same double.
-std::string shown(const xor_grid::GridValue& v) {
+std::string shown(const xor_text::Value& v) {
   constexpr std::size_t kLongest = 16;
   if (v.text.size() <= kLongest) {
     return v.text;
@@ -26,7 +26,7 @@ std::string shown(const xor_grid::GridValue& v) {
 
 }  // namespace
 
-Record::Record(xor_grid::GridValue rate_, xor_grid::GridValue beta_, std::size_t columns,
+Record::Record(xor_text::Value rate_, xor_text::Value beta_, std::size_t columns,
                bool with_outputs_)
     : rate(std::move(rate_)),
       beta(std::move(beta_)),

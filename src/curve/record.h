@@ -9,7 +9,7 @@
 #include <string>
 
 #include "curve/extremes.h"
-#include "grid/range.h"
+#include "text/number.h"
 #include "network/network.h"
 #include "run/run.h"
 
@@ -30,11 +30,11 @@ inline double largest_squared_error(const xor_net::Network& n) {
 }
 
 struct Record {
-  Record(xor_grid::GridValue rate, xor_grid::GridValue beta, std::size_t columns,
+  Record(xor_text::Value rate, xor_text::Value beta, std::size_t columns,
          bool with_outputs);
 
-  xor_grid::GridValue rate;
-  xor_grid::GridValue beta;
+  xor_text::Value rate;
+  xor_text::Value beta;
   xor_run::Outcome outcome{xor_run::State::limit, 0};
   Extremes error;
   bool with_outputs;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "cli/quote.h"
-#include "console/input.h"
+#include "text/number.h"
 
 namespace xor_grid {
 
@@ -20,8 +20,9 @@ struct Decimal {
   int exponent;
 };
 
-constexpr int kMaxExponent = 400;  // beyond any double, yet short enough to spell out
-constexpr int kMaxDigits = 18;     // significant digits that fit in 64 bits
+// Far beyond any double's, small enough to add up in an int.
+constexpr int kMaxExponent = 100000;
+constexpr int kMaxDigits = 18;  // significant digits that fit in 64 bits
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -95,7 +96,7 @@ std::optional<Decimal> parse_decimal(std::string_view s) {
     }
     exponent += negative_exponent ? -written : written;
   }
-  if (at != s.size() || exponent < -2 * kMaxExponent || exponent > kMaxExponent) {
+  if (at != s.size() || exponent < -3 * kMaxExponent || exponent > kMaxExponent) {
     return std::nullopt;
   }
   return Decimal{negative ? -digits : digits, digits == 0 ? 0 : exponent};
@@ -121,21 +122,21 @@ std::string scientific(std::int64_t digits, int exponent) {
 
 Range failed(std::string message) { return Range{{}, std::move(message)}; }
 
-}  // namespace
-
-std::string value_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  std::string text(buffer.data(), end.ptr);
-  // The shortest form reads back as the same double wherever strtod rounds
-  // correctly; where it would not, 17 significant digits always do.
-  if (xor_console::parse_number(text) != value) {
-    const auto exact = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                     std::chars_format::general, 17);
-    text.assign(buffer.data(), exact.ptr);
-  }
-  return text;
+Range not_a_number(std::string_view word, xor_text::Reading reading) {
+  return failed(xor_cli::quote(word) + " " + xor_text::why_not_a_number(reading) +
+                " (np. 0.5 albo 5e-1; separatorem dziesietnym jest kropka)");
 }
+
+// A single value, as the trainer would read it.
+Range one_value(std::string_view text) {
+  const xor_text::Number n = xor_text::read_number(text);
+  if (n.reading != xor_text::Reading::number) {
+    return not_a_number(text, n.reading);
+  }
+  return Range{{{n.value, xor_text::shortest_text(n.value)}}, ""};
+}
+
+}  // namespace
 
 Range parse_range(std::string_view text, std::size_t max_values) {
   std::vector<std::string_view> parts;
@@ -151,19 +152,29 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     return failed("zakres " + xor_cli::quote(text) +
                   " ma miec postac OD:DO:KROK albo byc jedna wartoscia");
   }
+  if (parts.size() == 1) {
+    return one_value(text);
+  }
   std::vector<Decimal> numbers;
-  for (const std::string_view part : parts) {
-    const std::optional<Decimal> d = parse_decimal(part);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    // The ends must be doubles; a step need only be a decimal.
+    const xor_text::Number n = xor_text::read_number(parts[k]);
+    if (n.reading == xor_text::Reading::not_a_number ||
+        (k < 2 && n.reading == xor_text::Reading::out_of_range)) {
+      return not_a_number(parts[k], n.reading);
+    }
+    const std::optional<Decimal> d = parse_decimal(parts[k]);
     if (!d) {
-      return failed(xor_cli::quote(part) +
-                    " nie jest liczba dziesietna (np. 0.5 albo 5e-1; separatorem jest kropka, "
-                    "najwyzej 18 cyfr znaczacych)");
+      return failed("zakres " + xor_cli::quote(text) + " liczy sie dokladnie w ulamkach " +
+                    "dziesietnych, a " + xor_cli::quote(parts[k]) +
+                    " nie jest takim ulamkiem o najwyzej 18 cyfrach znaczacych (np. 0.5 albo "
+                    "5e-1); pojedyncza wartosc moze byc dowolna liczba");
     }
     numbers.push_back(*d);
   }
   const Decimal from = numbers[0];
-  const Decimal to = parts.size() == 3 ? numbers[1] : from;
-  const Decimal step = parts.size() == 3 ? numbers[2] : Decimal{1, from.exponent};
+  const Decimal to = numbers[1];
+  const Decimal step = numbers[2];
 
   if (step.digits <= 0) {
     return failed("krok zakresu " + xor_cli::quote(text) + " musi byc dodatni");
@@ -202,9 +213,9 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   // first, before the count of values is judged.
   if (count > 1) {
     for (const std::uint64_t k : {std::uint64_t{0}, count - 2}) {
-      const std::optional<double> v = xor_console::parse_number(decimal(k));
-      if (v && v == xor_console::parse_number(decimal(k + 1))) {
-        return below_resolution(value_text(*v));
+      const std::optional<double> v = xor_text::parse_number(decimal(k));
+      if (v && v == xor_text::parse_number(decimal(k + 1))) {
+        return below_resolution(xor_text::shortest_text(*v));
       }
     }
   }
@@ -215,19 +226,63 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   Range range;
   for (std::uint64_t k = 0; k < count; ++k) {
     const std::string text_k = decimal(k);
-    const std::optional<double> value = xor_console::parse_number(text_k);
+    const std::optional<double> value = xor_text::parse_number(text_k);
     if (!value) {
-      return failed("wartosc " + xor_cli::quote(text_k) + " nie miesci sie w liczbach typu double");
+      return failed("zakres " + xor_cli::quote(text) +
+                    " siega wartosci, ktora nie miesci sie w liczbach typu double");
     }
     if (!range.values.empty() && range.values.back().value == *value) {
       return below_resolution(range.values.back().text);
     }
-    range.values.push_back({*value, value_text(*value)});
+    range.values.push_back({*value, xor_text::shortest_text(*value)});
   }
   return range;
 }
 
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+}
+
+// Two items that read as one number with a decimal comma, as Polish
+// settings write it: "0,5", "-2,25", "0,5e-1", and "0,5:1" (meant as
+// 0.5:1, a range without its step). Two whole numbers too, "1,2": which of
+// 1.2 or the list is meant cannot be told, and a wrong guess would sweep
+// other values in silence. Lists of more items ("1,2,3"), with a point
+// ("0.5,1") or with a whole range ("1,2:4:1") are plainly lists.
+bool decimal_comma(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
+    return false;
+  }
+  std::string_view whole = text.substr(0, comma);
+  if (!whole.empty() && (whole[0] == '+' || whole[0] == '-')) {
+    whole.remove_prefix(1);
+  }
+  const std::string_view after = text.substr(comma + 1);
+  const std::size_t colon = after.find(':');
+  if (colon != std::string_view::npos && after.find(':', colon + 1) != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view fraction = after.substr(0, std::min(colon, after.find_first_of("eE")));
+  return all_digits(whole) && all_digits(fraction);
+}
+
+}  // namespace
+
 Range parse_list(std::string_view text, std::size_t max_values) {
+  if (decimal_comma(text)) {
+    const std::size_t comma = text.find(',');
+    std::string number(text);
+    number[comma] = '.';
+    const std::string two =
+        std::string(text.substr(0, comma)) + ".0" + std::string(text.substr(comma));
+    return failed(xor_cli::quote(text) +
+                  " wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie z kropka (" +
+                  xor_cli::quote(number) + "), a dwie wartosci tak, by jedna miala kropke (" +
+                  xor_cli::quote(two) + ")");
+  }
   Range list;
   for (std::size_t start = 0;;) {
     const std::size_t comma = text.find(',', start);

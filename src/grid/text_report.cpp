@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/sheet.h"
+
 namespace xor_grid {
 
 std::string mark(const Cell& cell) {
@@ -73,16 +75,6 @@ std::string csv(const Grid& grid) {
   return text;
 }
 
-void to_sheet(char* begin, const char* end) {
-  for (char* c = begin; c != end; ++c) {
-    if (*c == ',') {
-      *c = ';';
-    } else if (*c == '.') {
-      *c = ',';
-    }
-  }
-}
-
 bool fits_a_terminal(const std::string& table) {
   std::size_t lines = 0;
   for (std::size_t at = 0; at < table.size(); ++lines) {
@@ -109,7 +101,7 @@ void Summary::add(const IndexedCell& c) {
 
 std::string sheet(const Grid& grid) {
   std::string text = csv(grid);
-  to_sheet(text.data(), text.data() + text.size());
+  xor_text::to_sheet(text.data(), text.data() + text.size());
   return text;
 }
 

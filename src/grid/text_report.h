@@ -58,9 +58,4 @@ class Summary {
 // semicolons, numbers with a decimal comma.
 std::string sheet(const Grid& grid);
 
-// CSV text made sheet text in place: the commas between fields become
-// semicolons, decimal points become decimal commas. Right for rows whose
-// fields hold no comma and no point but a decimal one, as every tool's do.
-void to_sheet(char* begin, const char* end);
-
 }  // namespace xor_grid
