@@ -104,7 +104,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
   app.add_option("--svg", picture, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
   app.add_option("--png", raster_path, "zapisz mape jako obraz PNG, piksel na komorke")
       ->type_name("PLIK");
-  app.add_option("--skala", scale_text, "pikseli na bok komorki w --png (domyslnie 1)")
+  app.add_option(
+         "--skala", scale_text,
+         "pikseli na bok komorki w --png (domyslnie tyle, by dluzszy bok mial co najmniej 512)")
       ->type_name("K");
   app.add_option("--stan", state_path,
                  "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
@@ -159,6 +161,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv, xor_grid::Job& job) {
   const std::uint64_t rows = rates.values.size();
   const std::uint64_t columns = betas.values.size();
   const std::uint64_t total = rows * columns;  // at most 2^40, no overflow
+  if (app.count("--skala") == 0) {
+    scale = xor_grid::png_scale(rows, columns);
+  }
   if (total > kMaxCells) {
     return tool.usage_error("siatka ma " + std::to_string(total) + " komorek, najwiecej wolno " +
                             std::to_string(kMaxCells));

@@ -541,7 +541,7 @@ TEST(Heatmap, OfABigGridEmbedsItsRasterSharp) {
   EXPECT_NE(svg.find("href=\"data:image/png;base64,"), std::string::npos);
   EXPECT_EQ(svg.find("<title>"), std::string::npos) << "cells drawn one by one";
   // 5000 values make blocks of two.
-  EXPECT_NE(svg.find("piksel: 1 x 2 komorek"), std::string::npos);
+  EXPECT_NE(svg.find("piksel: 1 × 2 komórek"), std::string::npos);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Escaping,
                          testing::Values(Escaped{"wsp_ucz 0.5", "wsp_ucz 0.5"},
                                          Escaped{"a<b>&c", "a&lt;b&gt;&amp;c"},
                                          Escaped{"\"'", "&quot;&apos;"}, Escaped{"bell\a", "bell?"},
+                                         // Polish letters pass as the UTF-8 they are.
+                                         Escaped{"współczynnik żółć", "współczynnik żółć"},
                                          Escaped{"", ""}));
 
 struct Encoded {
@@ -123,8 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         Ticks{0, 1000000, 7, false, {"0", "200 000", "400 000", "600 000", "800 000", "1 000 000"}},
         Ticks{0, 1, 6, false, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
         Ticks{-0.5, 1.5, 5, false, {"-0.5", "0", "0.5", "1", "1.5"}},
-        Ticks{1e-5, 1, 8, true, {"1e-5", "0.0001", "0.001", "0.01", "0.1", "1"}},
-        Ticks{1e-12, 1, 8, true, {"1e-12", "1e-10", "1e-8", "1e-6", "0.0001", "0.01", "1"}},
+        // Below 0.0001 the whole axis in powers of ten, so numbers are written one way.
+        Ticks{1e-5, 1, 8, true, {"10⁻⁵", "10⁻⁴", "10⁻³", "10⁻²", "10⁻¹", "10⁰"}},
+        Ticks{1e-12, 1, 8, true, {"10⁻¹²", "10⁻¹⁰", "10⁻⁸", "10⁻⁶", "10⁻⁴", "10⁻²", "10⁰"}},
+        Ticks{0.0001, 1, 8, true, {"0.0001", "0.001", "0.01", "0.1", "1"}},
+        Ticks{2e-6, 5e-5, 9, true, {"2·10⁻⁶", "5·10⁻⁶", "10⁻⁵", "2·10⁻⁵", "5·10⁻⁵"}},
         Ticks{221, 182018, 6, true, {"1000", "10 000", "100 000"}},
         Ticks{221, 4061, 6, true, {"500", "1000", "2000"}}));
 

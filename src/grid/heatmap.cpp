@@ -1,8 +1,11 @@
 #include "grid/heatmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "grid/map.h"
 #include "grid/text_report.h"
@@ -34,10 +37,47 @@ double axis_length(std::size_t n) {
   return std::clamp(48.0 * static_cast<double>(n), 240.0, 720.0);
 }
 
-double widest(const std::vector<GridValue>& values, std::size_t step) {
+// Whether the values step evenly from the first to the last, as a range's do.
+bool evenly_spaced(const std::vector<GridValue>& values) {
+  const double step = values[1].value - values[0].value;
+  for (std::size_t k = 1; k < values.size(); ++k) {
+    const double d = values[k].value - values[k - 1].value;
+    if (!(std::abs(d - step) <= std::abs(step) * 1e-6)) {
+      return false;
+    }
+  }
+  return step != 0;
+}
+
+// Round numbers along an evenly spaced axis, or nothing when they would be
+// long numbers (values far from zero against their span) rather than round.
+std::vector<AxisLabel> round_labels(const std::vector<GridValue>& values, double length,
+                                    double room) {
+  const double first = values.front().value;
+  const double last = values.back().value;
+  const double low = std::min(first, last);
+  const double high = std::max(first, last);
+  if (!(std::max(std::abs(low), std::abs(high)) < (high - low) * 1e6)) {
+    return {};
+  }
+  const double n = static_cast<double>(values.size());
+  const double spread = length * (n - 1) / n;  // from the first cell's middle to the last's
+  // Ten or so, as plotting libraries name an axis, fewer where they would crowd.
+  const int most = std::min(11, static_cast<int>(std::floor(spread / room)) + 1);
+  std::vector<AxisLabel> labels;
+  for (const xor_picture::Tick& t : xor_picture::linear_ticks(low, high, most)) {
+    if (t.label.empty() || t.label.size() > 10 || t.label.find('e') != std::string::npos) {
+      return {};
+    }
+    labels.push_back({(t.value - first) / (last - first) * (n - 1) + 0.5, t.label, true});
+  }
+  return labels.size() >= 2 ? labels : std::vector<AxisLabel>{};
+}
+
+double widest(const std::vector<AxisLabel>& labels) {
   double w = 0;
-  for (std::size_t k = 0; k < values.size(); k += step) {
-    w = std::max(w, text_width(values[k].text, kFont));
+  for (const AxisLabel& l : labels) {
+    w = std::max(w, text_width(l.text, kFont));
   }
   return w;
 }
@@ -45,43 +85,79 @@ double widest(const std::vector<GridValue>& values, std::size_t step) {
 // Where everything of a heatmap goes, from the lengths of its labels.
 struct Layout {
   double cell_width, cell_height;
-  std::size_t row_step, column_step;
+  std::vector<AxisLabel> rows, columns;
   xor_picture::Frame area;
   double legend_x;
   double width, height;  // of the page
 };
 
-std::string limit_text(std::int64_t limit) {
-  return "L: nie nauczona w " + std::to_string(limit) + " epok";
+const char* const kBarTitle = "epoki (skala logarytmiczna)";
+const char* const kNoneTrained = "żadna komórka się nie nauczyła";
+
+}  // namespace
+
+std::vector<xor_picture::LegendEntry> state_entries(std::int64_t limit,
+                                                    const StatesPresent& states) {
+  std::vector<xor_picture::LegendEntry> entries;
+  const auto add = [&](State s, xor_picture::Rgb colour, std::string text) {
+    if (states.at(static_cast<std::size_t>(s))) {
+      entries.push_back({xor_picture::hex(colour), std::move(text), xor_picture::Swatch::box});
+    }
+  };
+  add(State::limit, kLimitColour, "L: nienauczona w " + xor_picture::whole_number(limit) + " epok");
+  add(State::nan, kNanColour, "NaN: wyjścia przestały być liczbami");
+  add(State::stalled, kStalledColour, "Z: zastój, wagi przestały się zmieniać");
+  return entries;
 }
 
-const char* const kNanText = "NaN: wyjscia przestaly byc liczbami";
-const char* const kStalledText = "Z: zastoj, wagi przestaly sie zmieniac";
-const char* const kBarTitle = "epoki (skala logarytmiczna)";
+std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range) {
+  if (range.fewest == range.most) {
+    return {{0.5, xor_picture::whole_number(range.most)}};
+  }
+  std::vector<xor_picture::Tick> ticks;
+  const double low = static_cast<double>(range.fewest);
+  const double high = static_cast<double>(range.most);
+  for (const xor_picture::Tick& t : xor_picture::log_ticks(low, high, 6)) {
+    if (!t.label.empty()) {
+      ticks.push_back({scale_position(t.value, range), t.label});
+    }
+  }
+  if (ticks.size() < 2) {
+    ticks = {{0, xor_picture::whole_number(range.fewest)},
+             {1, xor_picture::whole_number(range.most)}};
+  }
+  return ticks;
+}
+
+namespace {
 
 Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-              std::int64_t limit, const std::vector<xor_picture::Tick>& ticks) {
+              const std::vector<xor_picture::LegendEntry>& states,
+              const std::vector<xor_picture::Tick>& ticks) {
   Layout l{};
   const double width = axis_length(betas.size());
   const double height = axis_length(rates.size());
   l.cell_width = width / static_cast<double>(betas.size());
   l.cell_height = height / static_cast<double>(rates.size());
-  l.row_step = label_step(l.cell_height, 18);
-  l.column_step = label_step(l.cell_width, 20);
-  const double row_labels = widest(rates, l.row_step);
-  const double column_labels = widest(betas, l.column_step);
+  l.rows = axis_labels(rates, height, 18);
+  l.columns = axis_labels(betas, width, 20);
+  const double row_labels = widest(l.rows);
+  const double column_labels = widest(l.columns);
   // From the page's edge: the upright axis title, a gap, the row labels and
   // their gap to the area; the first column label slants down to the left
   // and must not leave the page either.
-  const double left = std::max(12 + kFont + 10 + row_labels + 6,
-                               12 + (column_labels + kFont) * kSlant - l.cell_width / 2);
+  const double first_column = l.columns.empty() ? 0.5 : l.columns.front().at;
+  const double left =
+      std::max(12 + kFont + 10 + row_labels + 6,
+               12 + (column_labels + kFont) * kSlant - l.cell_width * first_column + 3);
   l.area = {left, 50, width, height};
   // Below the area: the slanted labels, then the axis title.
   const double labels_depth = 8 + (column_labels + kFont) * kSlant;
   l.legend_x = l.area.right() + 30;
-  double legend_width =
-      std::max({text_width(kBarTitle, kFont), 30 + text_width(limit_text(limit), kFont),
-                30 + text_width(kNanText, kFont), 30 + text_width(kStalledText, kFont)});
+  double legend_width = std::max(text_width(kBarTitle, kFont), text_width(kNoneTrained, kFont));
+  for (const xor_picture::LegendEntry& e : states) {
+    legend_width = std::max(legend_width, 30 + text_width(e.text, kFont));
+  }
   for (const xor_picture::Tick& t : ticks) {
     legend_width = std::max(legend_width, 25 + text_width(t.label, kFont));
   }
@@ -90,72 +166,83 @@ Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>&
   return l;
 }
 
-// The colour bar's named epochs, each at its place on the scale (0 to 1).
-std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range) {
-  std::vector<xor_picture::Tick> ticks;
-  if (range.most == 0) {
-    return {{0.5, "brak nauczonych"}};
-  }
-  const double low = static_cast<double>(range.fewest);
-  const double high = static_cast<double>(range.most);
-  if (high > low) {
-    for (const xor_picture::Tick& t : xor_picture::log_ticks(low, high, 6)) {
-      if (!t.label.empty()) {
-        ticks.push_back({scale_position(t.value, range), t.label});
-      }
-    }
-  }
-  if (ticks.size() < 2) {
-    // Too short a range for round numbers: its ends.
-    ticks = {{0, std::to_string(range.fewest)},
-             {high > low ? 1.0 : 0.5, std::to_string(range.most)}};
-  }
-  return ticks;
-}
-
-// The page of a heatmap, all but its cells: title, axes with their labels,
-// the colour bar and the states' legend.
+// The page of a heatmap with its title; its layout in `l`.
 xor_picture::Svg page(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                      std::int64_t limit, const EpochRange& range, Layout& l) {
-  const std::vector<xor_picture::Tick> ticks = bar_ticks(range);
-  l = layout(rates, betas, limit, ticks);
+                      std::int64_t limit, const EpochRange& range, const StatesPresent& states,
+                      Layout& l) {
+  l = layout(rates, betas, state_entries(limit, states), bar_ticks(range));
   xor_picture::Svg s(l.width, l.height);
   s.text(l.area.left, 22, "Epoki do nauczenia sieci XOR", Anchor::start,
          " font-size=\"15\" font-weight=\"bold\"");
   return s;
 }
 
-void axes_and_legend(xor_picture::Svg& s, const std::vector<GridValue>& rates,
-                     const std::vector<GridValue>& betas, std::int64_t limit,
-                     const EpochRange& range, const Layout& l) {
+void axes(xor_picture::Svg& s, const Layout& l) {
   const xor_picture::Frame& a = l.area;
   s.rect(a.left, a.top, a.width, a.height, "none", " stroke=\"#000000\" stroke-width=\"1\"");
-  for (std::size_t r = 0; r < rates.size(); r += l.row_step) {
-    s.text(a.left - 6, a.top + l.cell_height * (static_cast<double>(r) + 0.5) + 4, rates[r].text,
-           Anchor::end);
+  for (const AxisLabel& r : l.rows) {
+    const double y = a.top + l.cell_height * r.at;
+    if (r.tick) {
+      s.line({a.left - 4, y}, {a.left, y}, "#000000");
+    }
+    s.text(a.left - 6, y + 4, r.text, Anchor::end);
   }
   double labels_depth = 0;
-  for (std::size_t b = 0; b < betas.size(); b += l.column_step) {
-    labels_depth = std::max(labels_depth, (text_width(betas[b].text, kFont) + kFont) * kSlant);
-    s.text(a.left + l.cell_width * (static_cast<double>(b) + 0.5) + 3, a.bottom() + 8,
-           betas[b].text, Anchor::end, "", -45);
+  for (const AxisLabel& c : l.columns) {
+    const double x = a.left + l.cell_width * c.at;
+    if (c.tick) {
+      s.line({x, a.bottom()}, {x, a.bottom() + 4}, "#000000");
+    }
+    labels_depth = std::max(labels_depth, (text_width(c.text, kFont) + kFont) * kSlant);
+    s.text(x + 3, a.bottom() + 8, c.text, Anchor::end, "", -45);
   }
   s.text(a.left + a.width / 2, a.bottom() + 8 + labels_depth + 16, "beta", Anchor::middle);
-  s.text(12 + kFont, a.top + a.height / 2, "wspolczynnik uczenia", Anchor::middle, "", -90);
+  s.text(12 + kFont, a.top + a.height / 2, "współczynnik uczenia", Anchor::middle, "", -90);
+}
 
-  // The scale: a bar from most epochs at the top to fewest at the bottom,
-  // named at round numbers of epochs.
-  const xor_picture::Frame bar{l.legend_x, a.top, 18, 200};
-  xor_picture::colour_bar(s, bar, xor_picture::sequential, bar_ticks(range), kBarTitle);
-  const std::vector<xor_picture::LegendEntry> states = {
-      {xor_picture::hex(kLimitColour), limit_text(limit), xor_picture::Swatch::box},
-      {xor_picture::hex(kNanColour), kNanText, xor_picture::Swatch::box},
-      {xor_picture::hex(kStalledColour), kStalledText, xor_picture::Swatch::box},
-  };
-  xor_picture::legend(s, l.legend_x - 5, bar.bottom() + 20, states);
+// The scale: a bar from most epochs at the top to fewest at the bottom,
+// named at round numbers of epochs; under it the other states the grid has.
+void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
+            const StatesPresent& states, const Layout& l) {
+  const xor_picture::Frame bar{l.legend_x, l.area.top, 18, 200};
+  double y = l.area.top;
+  if (range.most == 0) {
+    s.text(l.legend_x, l.area.top, kNoneTrained);
+  } else {
+    const bool one_value = range.fewest == range.most;
+    xor_picture::colour_bar(
+        s, bar, [one_value](double t) { return xor_picture::sequential(one_value ? 0.5 : t); },
+        bar_ticks(range), kBarTitle);
+    y = bar.bottom();
+  }
+  xor_picture::legend(s, l.legend_x - 5, y + 20, state_entries(limit, states));
+}
+
+// How a cell's tooltip names its end, in the picture's words.
+std::string ending(const Cell& c) {
+  constexpr std::array<const char*, 4> kEnds = {"nauczona", "nienauczona w limicie",
+                                                "wyjścia przestały być liczbami", "zastój"};
+  return std::string(kEnds.at(static_cast<std::size_t>(c.state))) + ", " +
+         xor_picture::whole_number(c.epochs) + " epok";
 }
 
 }  // namespace
+
+std::vector<AxisLabel> axis_labels(const std::vector<GridValue>& values, double length,
+                                   double room) {
+  const std::size_t step = label_step(length / static_cast<double>(values.size()), room);
+  if (step > 1 && values.size() > 2 && evenly_spaced(values)) {
+    std::vector<AxisLabel> labels = round_labels(values, length, room);
+    if (!labels.empty()) {
+      return labels;
+    }
+  }
+  std::vector<AxisLabel> labels;
+  for (std::size_t k = 0; k < values.size(); k += step) {
+    labels.push_back({static_cast<double>(k) + 0.5, values[k].text, false});
+  }
+  return labels;
+}
 
 bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
   // Cells under 2 pixels would leave seams between them, and each takes
@@ -165,11 +252,13 @@ bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
 
 std::string svg(const Grid& grid) {
   EpochRange range;
+  StatesPresent states{};
   for (const Cell& c : grid.cells) {
     range.add(c);
+    states.at(static_cast<std::size_t>(c.state)) = true;
   }
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, l);
+  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, l);
   // The table's marks, where a cell has room for the longest of them.
   const bool marked = l.cell_width >= text_width("NaN", kFont) + 4 && l.cell_height >= 14;
   // Cells edge to edge, without the seams smoothing would draw between them.
@@ -180,22 +269,26 @@ std::string svg(const Grid& grid) {
       const double x = l.area.left + l.cell_width * static_cast<double>(b);
       const double y = l.area.top + l.cell_height * static_cast<double>(r);
       // The exact figures show when the pointer rests on a cell.
-      s.rect_titled(x, y, l.cell_width, l.cell_height, xor_picture::hex(cell_colour(c, range)),
-                    "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " +
-                        state_name(c.state) + ", " + std::to_string(c.epochs) + " epok");
+      // Each reaches half a pixel into the next, so no seam shows between them.
+      const double w = l.cell_width + (b + 1 < grid.betas.size() ? 0.5 : 0);
+      const double h = l.cell_height + (r + 1 < grid.rates.size() ? 0.5 : 0);
+      s.rect_titled(
+          x, y, w, h, xor_picture::hex(cell_colour(c, range)),
+          "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " + ending(c));
       if (marked && c.state != State::trained) {
         s.text(x + l.cell_width / 2, y + l.cell_height / 2 + 4, mark(c), Anchor::middle);
       }
     }
   }
   s.end_group();
-  axes_and_legend(s, grid.rates, grid.betas, grid.limit, range, l);
+  axes(s, l);
+  legend(s, grid.limit, range, states, l);
   return s.finish();
 }
 
 std::string svg(const RasterGrid& grid) {
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, grid.epochs, l);
+  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, grid.epochs, grid.states, l);
   // The last block on an axis may hold fewer cells than the others; the
   // picture reaches past the area by the cells it lacks and is cut there.
   const auto blocks = [](std::size_t n, std::uint64_t per) { return (n + per - 1) / per * per; };
@@ -223,11 +316,14 @@ std::string svg(const RasterGrid& grid) {
   s.image(a.left, a.top, width, height, *png, " clip-path=\"url(#obszar)\"");
   if (grid.rows_per_block > 1 || grid.columns_per_block > 1) {
     s.text(a.right(), 38,
-           "piksel: " + std::to_string(grid.rows_per_block) + " x " +
-               std::to_string(grid.columns_per_block) + " komorek, ich przewazajacy stan",
+           "piksel: " + xor_picture::whole_number(static_cast<std::int64_t>(grid.rows_per_block)) +
+               " × " +
+               xor_picture::whole_number(static_cast<std::int64_t>(grid.columns_per_block)) +
+               " komórek, ich przeważający stan",
            Anchor::end, " fill=\"#555555\"");
   }
-  axes_and_legend(s, grid.rates, grid.betas, grid.limit, grid.epochs, l);
+  axes(s, l);
+  legend(s, grid.limit, grid.epochs, grid.states, l);
   return s.finish();
 }
 

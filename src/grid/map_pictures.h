@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "grid/heatmap.h"
 #include "grid/map.h"
 #include "grid/range.h"
 #include "grid/sweep.h"
 #include "picture/png.h"
 
 namespace xor_grid {
+
+// Pixels a cell's side takes in the PNG when no scale is asked for: a small
+// grid is enlarged until its longer side has at least 512 pixels, so that
+// it is a picture and not a stamp; a grid that big or bigger gets one.
+int png_scale(std::uint64_t rows, std::uint64_t columns);
 
 // The maps a sweep's pictures are drawn from, fed cell by cell in grid
 // order: one for the PNG (`scale` pixels a cell), one for the heatmap's
@@ -38,6 +44,7 @@ class MapPictures {
   std::optional<Map> png_map_;
   std::optional<Map> svg_map_;
   std::optional<xor_picture::Raster> png_;  // drawn for the heatmap, kept for the PNG
+  StatesPresent states_{};
 };
 
 }  // namespace xor_grid

@@ -96,8 +96,13 @@ std::string base64(std::string_view bytes) {
 }
 
 double text_width(std::string_view text, double font_size) {
+  // A character is as many bytes as it has, less its continuation bytes
+  // (10xxxxxx).
+  const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  });
   // Digits are 0.64 em wide in DejaVu Sans, a little less in most others.
-  return static_cast<double>(text.size()) * font_size * 0.64;
+  return static_cast<double>(characters) * font_size * 0.64;
 }
 
 Svg::Svg(double width, double height) : s_("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {
@@ -212,6 +217,10 @@ void Svg::image(double x, double y, double w, double h, std::string_view png,
   s_ += "\"/>\n";
 }
 
+std::string Svg::unique_id(std::string_view stem) {
+  return std::string(stem) + std::to_string(++ids_);
+}
+
 std::string Svg::finish() {
   s_ += "</svg>\n";
   return std::move(s_);
@@ -276,6 +285,22 @@ std::string round_label(int m, int e) {
   return negative ? "-" + s : s;
 }
 
+std::string power_label(int m, int e) {
+  constexpr std::array<const char*, 10> kSuperscripts = {"⁰", "¹", "²", "³", "⁴",
+                                                         "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string exponent;
+  for (const char digit : std::to_string(e < 0 ? -static_cast<std::int64_t>(e) : e)) {
+    exponent += kSuperscripts.at(static_cast<std::size_t>(digit - '0'));
+  }
+  return (m == 1 ? "" : std::to_string(m) + "·") + "10" + (e < 0 ? "⁻" : "") + exponent;
+}
+
+std::string whole_number(std::int64_t n) {
+  const std::string digits =
+      std::to_string(n < 0 ? -static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
+  return (n < 0 ? "-" : "") + grouped(digits);
+}
+
 std::vector<Tick> linear_ticks(double low, double high, int most) {
   if (!(high > low) || most < 1) {
     return {Tick{low, round_label(static_cast<int>(std::lround(low)), 0)}};
@@ -312,6 +337,7 @@ std::vector<Tick> log_ticks(double low, double high, int most) {
   const bool with_twos_and_fives = 3 * decades <= most;
   const int every = std::max(1, (decades + most - 1) / std::max(1, most));
   std::vector<Tick> ticks;
+  std::vector<std::array<int, 2>> names;  // m and e of each tick, 0 0 when unnamed
   for (int e = first; e <= last; ++e) {
     for (int m = 1; m <= 9; ++m) {
       const double v = m * power_of_ten(e);
@@ -320,7 +346,17 @@ std::vector<Tick> log_ticks(double low, double high, int most) {
       }
       const bool named =
           m == 1 ? ((e % every) + every) % every == 0 : with_twos_and_fives && (m == 2 || m == 5);
-      ticks.push_back({v, named ? round_label(m, e) : ""});
+      ticks.push_back({v, ""});
+      names.push_back({named ? m : 0, e});
+    }
+  }
+  const bool powers = std::any_of(names.begin(), names.end(), [](const std::array<int, 2>& n) {
+    return n[0] != 0 && n[1] < -4;
+  });
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    if (names[k][0] != 0) {
+      ticks[k].label =
+          powers ? power_label(names[k][0], names[k][1]) : round_label(names[k][0], names[k][1]);
     }
   }
   return ticks;
@@ -395,15 +431,16 @@ double legend(Svg& svg, double x, double y, const std::vector<LegendEntry>& entr
 void colour_bar(Svg& svg, const Frame& bar, const std::function<Rgb(double)>& colour,
                 const std::vector<Tick>& ticks, std::string_view title) {
   svg.text(bar.left, bar.top - 10, title);
-  constexpr int kBands = 64;
-  const double band = bar.height / kBands;
-  for (int k = 0; k < kBands; ++k) {
-    const double t = 1.0 - (k + 0.5) / kBands;
-    // Each band reaches a little into the next, so no seam shows between them.
-    svg.rect(bar.left, bar.top + band * k, bar.width, k + 1 < kBands ? band + 0.5 : band,
-             hex(colour(t)));
+  constexpr int kStops = 16;
+  const std::string id = svg.unique_id("skala");
+  std::string gradient = "<linearGradient id=\"" + id + "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+  for (int k = 0; k <= kStops; ++k) {
+    const double t = static_cast<double>(k) / kStops;
+    gradient +=
+        "<stop offset=\"" + round_label(k * 625, -4) + "\" stop-color=\"" + hex(colour(t)) + "\"/>";
   }
-  svg.rect(bar.left, bar.top, bar.width, bar.height, "none", " stroke=\"#000000\"");
+  svg.defs(gradient + "</linearGradient>");
+  svg.rect(bar.left, bar.top, bar.width, bar.height, "url(#" + id + ")", " stroke=\"#000000\"");
   for (const Tick& t : ticks) {
     const double y = bar.top + bar.height * (1.0 - t.value);
     svg.line({bar.right(), y}, {bar.right() + 4, y}, kInk);

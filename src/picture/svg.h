@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ std::string number(double v);
 // Bytes as base64 (RFC 4648, padded), as a data URI carries them.
 std::string base64(std::string_view bytes);
 
-// About how wide `text` is at `font_size` in the usual sans-serif fonts,
-// erring wide: room for a label is worked out from its length.
+// About how wide `text` (UTF-8) is at `font_size` in the usual sans-serif
+// fonts, erring wide: room for a label is worked out from its length in
+// characters.
 double text_width(std::string_view text, double font_size);
 
 struct Point {
@@ -64,11 +66,15 @@ class Svg {
   void image(double x, double y, double w, double h, std::string_view png,
              std::string_view extra = "");
 
+  // A name no other element of this document has, for defs() to define.
+  std::string unique_id(std::string_view stem);
+
   // The whole document.
   std::string finish();
 
  private:
   std::string s_;
+  int ids_ = 0;
 };
 
 // A value's place along an axis, from a domain to pixels.
@@ -102,12 +108,21 @@ std::vector<Tick> linear_ticks(double low, double high, int most);
 
 // Ticks at the powers of ten from low to high (every other one when there
 // are too many to name), unnamed minor ticks between, and the 2s and 5s
-// named too when the range is short.
+// named too when the range is short. An axis that reaches below 0.0001 is
+// named in powers of ten throughout ("10⁻⁵", "10⁻⁴", ... "10⁰"), so that
+// its numbers are written one way.
 std::vector<Tick> log_ticks(double low, double high, int most);
 
 // The text of a round value m * 10^e: digits grouped by threes in whole
 // numbers ("50 000"), plain decimals down to 0.0001, "1e-5" below.
 std::string round_label(int m, int e);
+
+// The same as a power of ten: "10⁻⁵", "2·10⁻⁵".
+std::string power_label(int m, int e);
+
+// A whole number as every picture writes it: digits grouped by threes from
+// five digits on ("18 384", "1000"), as round_label() groups them.
+std::string whole_number(std::int64_t n);
 
 // The rectangle of a plot's area on the page.
 struct Frame {
@@ -138,7 +153,9 @@ double legend(Svg& svg, double x, double y, const std::vector<LegendEntry>& entr
 
 // An upright bar of `colour(t)` from t = 1 at the top to t = 0 at the
 // bottom, framed, with `ticks` (values from 0 to 1) named beside it and a
-// title above.
+// title above. The bar is one gradient through `colour` at every 1/16,
+// exact for scales that run straight between stops at quarters, and
+// without the seams that bands of their own would show.
 void colour_bar(Svg& svg, const Frame& bar, const std::function<Rgb(double)>& colour,
                 const std::vector<Tick>& ticks, std::string_view title);
 

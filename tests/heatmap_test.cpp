@@ -1,0 +1,176 @@
+// The heatmap's axes, colour bar and legend, and the PNG's default scale.
+#include "grid/heatmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "grid/map_pictures.h"
+#include "grid/range.h"
+#include "picture/colour.h"
+#include "picture/svg.h"
+
+namespace {
+
+using xor_run::State;
+
+struct AxisCase {
+  const char* values;
+  double length;  // pixels
+  std::vector<std::string> labels;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.values << " on " << c.length; }
+
+class AxisLabels : public testing::TestWithParam<AxisCase> {};
+
+// Every value while each has room; round numbers within the axis on an even
+// range too long for that; every so many values of an uneven list.
+TEST_P(AxisLabels, NameRoundNumbersInsideTheAxis) {
+  const AxisCase& c = GetParam();
+  const xor_grid::Range values = xor_grid::parse_list(c.values, 1 << 20);
+  ASSERT_EQ(values.error, "");
+  const std::vector<xor_grid::AxisLabel> labels =
+      xor_grid::axis_labels(values.values, c.length, 18);
+  std::vector<std::string> texts;
+  double last = 0;
+  for (const xor_grid::AxisLabel& l : labels) {
+    texts.push_back(l.text);
+    EXPECT_GT(l.at, last) << l.text;
+    EXPECT_LE(l.at, static_cast<double>(values.values.size()) - 0.5) << l.text;
+    last = l.at;
+  }
+  EXPECT_EQ(texts, c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxisLabels,
+    testing::Values(
+        AxisCase{"0.5:5:0.5", 480, {"0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5", "5"}},
+        AxisCase{"1,2,5,10,20", 240, {"1", "2", "5", "10", "20"}},
+        AxisCase{"0.01:10:0.01", 720, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        AxisCase{"0.0025:2.56:0.0025", 720, {"0.5", "1", "1.5", "2", "2.5"}},
+        AxisCase{"0.01:4.91:0.01", 720, {"0.5", "1", "1.5", "2", "2.5", "3", "3.5", "4", "4.5"}},
+        AxisCase{"1:400:1", 720, {"50", "100", "150", "200", "250", "300", "350", "400"}},
+        AxisCase{"-1:1:0.01",
+                 720,
+                 {"-1", "-0.8", "-0.6", "-0.4", "-0.2", "0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        // Uneven: every other value, as they are.
+        AxisCase{"1:19:1,100,1000",
+                 240,
+                 {"1", "3", "5", "7", "9", "11", "13", "15", "17", "19", "1000"}}));
+
+struct BarCase {
+  std::int64_t fewest, most;
+  std::vector<std::string> ticks;
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.fewest << ".." << c.most; }
+
+class ColourBar : public testing::TestWithParam<BarCase> {};
+
+// One epoch is one tick in the middle; a range its round numbers or ends.
+TEST_P(ColourBar, NamesTheEpochsOnce) {
+  const BarCase& c = GetParam();
+  std::vector<std::string> labels;
+  for (const xor_picture::Tick& t : xor_grid::bar_ticks({c.fewest, c.most})) {
+    labels.push_back(t.label);
+    EXPECT_GE(t.value, 0);
+    EXPECT_LE(t.value, 1);
+  }
+  EXPECT_EQ(labels, c.ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ColourBar,
+                         testing::Values(BarCase{18384, 18384, {"18 384"}}, BarCase{1, 1, {"1"}},
+                                         BarCase{
+                                             221, 18384, {"500", "1000", "2000", "5000", "10 000"}},
+                                         BarCase{18384, 18390, {"18 384", "18 390"}}));
+
+// The colours of such a picture: one for every cell and the whole bar.
+TEST(ColourBar, OfOneEpochIsOneColour) {
+  const xor_grid::Range rates = xor_grid::parse_list("5,5.5", 10);
+  const xor_grid::Range betas = xor_grid::parse_list("1,2", 10);
+  const std::vector<xor_grid::Cell> cells(4, {State::trained, 18384});
+  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 100000});
+  const std::regex stop("stop-color=\"(#[0-9a-f]{6})\"");
+  std::set<std::string> colours;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), stop); it != std::sregex_iterator();
+       ++it) {
+    colours.insert((*it)[1]);
+  }
+  EXPECT_EQ(colours, std::set<std::string>{"#21918c"});
+  EXPECT_NE(svg.find(">18 384</text>"), std::string::npos);
+}
+
+struct LegendCase {
+  xor_grid::StatesPresent states;
+  std::vector<std::string> texts;
+};
+
+class Legend : public testing::TestWithParam<LegendCase> {};
+
+// Only the states the grid has, in the order of State.
+TEST_P(Legend, ListsTheStatesPresent) {
+  std::vector<std::string> texts;
+  for (const xor_picture::LegendEntry& e : xor_grid::state_entries(200000, GetParam().states)) {
+    texts.push_back(e.text);
+  }
+  EXPECT_EQ(texts, GetParam().texts);
+}
+
+const std::string kLimit = "L: nienauczona w 200 000 epok";
+const std::string kNan = "NaN: wyjścia przestały być liczbami";
+const std::string kStalled = "Z: zastój, wagi przestały się zmieniać";
+
+INSTANTIATE_TEST_SUITE_P(Table, Legend,
+                         testing::Values(LegendCase{{true, false, false, false}, {}},
+                                         LegendCase{{true, true, false, false}, {kLimit}},
+                                         LegendCase{{false, false, true, true}, {kNan, kStalled}},
+                                         LegendCase{{true, true, true, true},
+                                                    {kLimit, kNan, kStalled}}));
+
+struct ScaleCase {
+  std::uint64_t rows, columns;
+  int scale;
+};
+
+class PngScale : public testing::TestWithParam<ScaleCase> {};
+
+// Small grids enlarged to 512 pixels or more on the longer side; big ones
+// a pixel a cell.
+TEST_P(PngScale, MakesSmallGridsAPicture) {
+  const ScaleCase& c = GetParam();
+  EXPECT_EQ(xor_grid::png_scale(c.rows, c.columns), c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngScale,
+                         testing::Values(ScaleCase{1, 1, 512}, ScaleCase{10, 10, 52},
+                                         ScaleCase{24, 32, 16}, ScaleCase{7, 100, 6},
+                                         ScaleCase{512, 1, 1}, ScaleCase{1, 513, 1},
+                                         ScaleCase{4096, 4096, 1}));
+
+struct Stop {
+  double t;
+  const char* colour;
+};
+
+class Viridis : public testing::TestWithParam<Stop> {};
+
+// The published stops of the scale, so that a slip in the interpolation
+// cannot hide behind expectations built from the same function.
+TEST_P(Viridis, PassesThroughItsPublishedStops) {
+  EXPECT_EQ(xor_picture::hex(xor_picture::sequential(GetParam().t)), GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Viridis,
+                         testing::Values(Stop{0, "#440154"}, Stop{0.25, "#3b528b"},
+                                         Stop{0.5, "#21918c"}, Stop{0.75, "#5ec962"},
+                                         Stop{1, "#fde725"}, Stop{-1, "#440154"},
+                                         Stop{2, "#fde725"}));
+
+}  // namespace
