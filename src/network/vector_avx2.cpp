@@ -19,9 +19,24 @@ __m256d splat(double x) { return _mm256_set1_pd(x); }
 
 __m256i splat64(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
 
+// Lanes in `slow` through the C library's exp; rare, so kept out of line.
+__attribute__((noinline, cold)) __m256d off_main_path(__m256d x, __m256d y, int slow) {
+  alignas(32) double xs[kLanes];
+  alignas(32) double ys[kLanes];
+  _mm256_store_pd(xs, x);
+  _mm256_store_pd(ys, y);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((slow & (1 << lane)) != 0) {
+      ys[lane] = std::exp(xs[lane]);
+    }
+  }
+  return _mm256_load_pd(ys);
+}
+
 // glibc's FMA build, line for line (see glibc_exp.cpp): the same products,
 // sums and fused multiply-adds in the same order, four lanes at a time.
-__m256d exp_lanes(__m256d x) {
+// Inlined into every sigmoid: a call would spill all the vector registers.
+__attribute__((always_inline)) inline __m256d exp_lanes(__m256d x) {
   const __m256i abstop =
       _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(x), 52), splat64(0x7ff));
   const __m256i off_path = _mm256_or_si256(_mm256_cmpgt_epi64(splat64(kTopSmall), abstop),
@@ -33,9 +48,16 @@ __m256d exp_lanes(__m256d x) {
       _mm256_fmadd_pd(kd, splat(kNegLn2loN), _mm256_fmadd_pd(kd, splat(kNegLn2hiN), x));
   const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, splat64(kTableSize - 1)), 1);
   const __m256i top = _mm256_slli_epi64(ki, 52 - kTableBits);
-  const auto* table = reinterpret_cast<const long long*>(kTable);
-  const __m256d tail = _mm256_castsi256_pd(_mm256_i64gather_epi64(table, idx, 8));
-  const __m256i sbits = _mm256_add_epi64(_mm256_i64gather_epi64(table + 1, idx, 8), top);
+  // The table read lane by lane: faster here than a gather.
+  alignas(32) std::uint64_t at[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+  const auto entry = [&](int lane, int half) {
+    return static_cast<long long>(kTable[at[lane] + half]);
+  };
+  const __m256d tail =
+      _mm256_castsi256_pd(_mm256_set_epi64x(entry(3, 0), entry(2, 0), entry(1, 0), entry(0, 0)));
+  const __m256i sbits =
+      _mm256_add_epi64(_mm256_set_epi64x(entry(3, 1), entry(2, 1), entry(1, 1), entry(0, 1)), top);
   const __m256d r2 = _mm256_mul_pd(r, r);
   const __m256d tmp = _mm256_fmadd_pd(
       _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(r, splat(kC5), splat(kC4)),
@@ -43,23 +65,12 @@ __m256d exp_lanes(__m256d x) {
   const __m256d scale = _mm256_castsi256_pd(sbits);
   __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
   const int slow = _mm256_movemask_pd(_mm256_castsi256_pd(off_path));
-  if (slow != 0) {
-    alignas(32) double xs[kLanes];
-    alignas(32) double ys[kLanes];
-    _mm256_store_pd(xs, x);
-    _mm256_store_pd(ys, y);
-    for (int lane = 0; lane < kLanes; ++lane) {
-      if ((slow & (1 << lane)) != 0) {
-        ys[lane] = std::exp(xs[lane]);
-      }
-    }
-    y = _mm256_load_pd(ys);
-  }
+  return slow == 0 ? y : off_main_path(x, y, slow);
   return y;
 }
 
 // 1 / (exp(-beta * s) + 1), as the network's sigmoid forms it.
-__m256d sigmoid(__m256d minus_beta, __m256d s) {
+__attribute__((always_inline)) inline __m256d sigmoid(__m256d minus_beta, __m256d s) {
   const __m256d one = splat(1.0);
   return _mm256_div_pd(one, _mm256_add_pd(exp_lanes(_mm256_mul_pd(minus_beta, s)), one));
 }

@@ -1,0 +1,116 @@
+// The vector path against the scalar one: the exp alone, and ns per
+// cell-epoch on one thread over cells of every kind, side by side.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "network/vector.h"
+#include "run/lanes.h"
+
+namespace {
+
+std::vector<double> arguments() {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> near(-20.0, 20.0);
+  std::vector<double> xs(4096);
+  for (double& x : xs) {
+    x = near(random);
+  }
+  return xs;
+}
+
+void exp_counters(benchmark::State& state, std::size_t values) {
+  state.counters["ns_per_exp"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * values),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ExpScalar(benchmark::State& state) {
+  const std::vector<double> xs = arguments();
+  std::vector<double> ys(xs.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      ys[i] = std::exp(xs[i]);
+    }
+    benchmark::DoNotOptimize(ys.data());
+  }
+  exp_counters(state, xs.size());
+}
+BENCHMARK(BM_ExpScalar);
+
+void BM_ExpVector(benchmark::State& state) {
+  if (!xor_run::path().vector) {
+    state.SkipWithError(xor_run::path().why.c_str());
+    return;
+  }
+  const std::vector<double> xs = arguments();
+  std::vector<double> ys(xs.size());
+  for (auto _ : state) {
+    xor_net::exp4(xs.data(), ys.data(), xs.size());
+    benchmark::DoNotOptimize(ys.data());
+  }
+  exp_counters(state, xs.size());
+}
+BENCHMARK(BM_ExpVector);
+
+// Every 8th pair of the grid rate 0.25..8 by 0.25 against beta 0.125..3 by
+// 0.125 (trained, limit, nan and zastoj cells alike) at limit 20000.
+std::vector<xor_run::Pair> pairs() {
+  std::vector<xor_run::Pair> v;
+  for (int r = 1; r <= 32; ++r) {
+    for (int b = 1; b <= 24; ++b) {
+      if ((r * 24 + b) % 8 == 0) {
+        v.push_back({0.25 * r, 0.125 * b});
+      }
+    }
+  }
+  return v;
+}
+constexpr std::int64_t kLimit = 20000;
+
+void cell_epochs(benchmark::State& state, bool vector) {
+  if (vector && !xor_run::path().vector) {
+    state.SkipWithError(xor_run::path().why.c_str());
+    return;
+  }
+  const std::vector<xor_run::Pair> cells = pairs();
+  std::int64_t epochs = 0;
+  for (auto _ : state) {
+    std::size_t given = 0;
+    epochs = 0;
+    const xor_run::NextCell next = [&](std::uint64_t& id, xor_run::Pair& pair) {
+      if (given == cells.size()) {
+        return false;
+      }
+      id = given;
+      pair = cells[given++];
+      return true;
+    };
+    const xor_run::CellDone done = [&](std::uint64_t, const xor_run::Outcome& outcome) {
+      epochs += outcome.epochs;
+    };
+    if (vector) {
+      xor_run::train_cells_in_lanes(kLimit, next, done);
+    } else {
+      std::uint64_t id = 0;
+      xor_run::Pair pair{};
+      while (next(id, pair)) {
+        done(id, xor_run::train(pair.wsp_ucz, pair.beta, kLimit));
+      }
+    }
+  }
+  state.counters["ns_per_cell_epoch"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(epochs),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CellEpochScalar(benchmark::State& state) { cell_epochs(state, false); }
+BENCHMARK(BM_CellEpochScalar)->Unit(benchmark::kMillisecond);
+
+void BM_CellEpochVector(benchmark::State& state) { cell_epochs(state, true); }
+BENCHMARK(BM_CellEpochVector)->Unit(benchmark::kMillisecond);
+
+}  // namespace
