@@ -1,0 +1,55 @@
+// The vector exp against the C library's on as many seeded random arguments
+// as asked (over all the network meets, |x| up to 750), on every core.
+// Usage: xor_exp_check [count]    (default 10^9); status 1 on any difference.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "network/vector.h"
+#include "run/lanes.h"
+
+int main(int argc, char** argv) {
+  const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000000ULL;
+  if (!xor_run::path().vector) {
+    std::printf("%s\n", xor_run::path().why.c_str());
+    return 1;
+  }
+  constexpr std::uint64_t kBlock = 1 << 20;
+  const std::uint64_t blocks = (count + kBlock - 1) / kBlock;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> differs{false};
+  const auto start = std::chrono::steady_clock::now();
+  const auto work = [&] {
+    std::vector<double> xs(kBlock);
+    for (std::uint64_t b = next++; b < blocks && !differs; b = next++) {
+      std::mt19937_64 random(b);
+      std::uniform_real_distribution<double> wide(-750.0, 750.0);
+      std::uniform_real_distribution<double> near(-20.0, 20.0);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = i % 2 == 0 ? wide(random) : near(random);
+      }
+      if (const auto x = xor_net::exp4_difference(xs)) {
+        std::printf("difference at x = %.17g\n", *x);
+        differs = true;
+      }
+    }
+  };
+  std::vector<std::thread> pool(std::max(1U, std::thread::hardware_concurrency()));
+  for (auto& t : pool) {
+    t = std::thread(work);
+  }
+  for (auto& t : pool) {
+    t.join();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%llu arguments, %s, %.1f s on %zu threads\n",
+              static_cast<unsigned long long>(blocks * kBlock),
+              differs ? "DIFFERENCES" : "no difference", seconds, pool.size());
+  return differs ? 1 : 0;
+}
