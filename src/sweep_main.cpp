@@ -26,6 +26,7 @@
 #include "grid/text_report.h"
 #include "picture/file.h"
 #include "picture/png.h"
+#include "run/lanes.h"
 #include "text/sheet.h"
 
 namespace {
@@ -341,6 +342,7 @@ int main(int argc, char** argv) {
   xor_cli::Tool tool("xor_sweep",
                      "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
                      "i pokazuje, po ilu epokach kazda para sie uczy.");
+  tool.version_note([] { return "sciezka: " + xor_run::path().why; });
   try {
     const int status = run(tool, argc, argv, job);
     if (status == kStopped) {

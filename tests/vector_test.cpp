@@ -42,6 +42,11 @@ bool libm_fused() {
          hidden.find("-AVX2") == std::string::npos;
 }
 
+bool scalar_forced() {
+  const char* forced = std::getenv(xor_run::kScalarVariable);
+  return forced != nullptr && *forced != '\0' && std::string(forced) != "0";
+}
+
 bool vector_runs_here() { return xor_net::vector_built() && xor_os::has_avx2_fma(); }
 
 // `count` arguments from a fixed seed, half over all the network meets, half
@@ -57,8 +62,8 @@ std::vector<double> random_arguments(std::mt19937_64& random, std::size_t count)
 }
 
 TEST(GlibcExp, TheCopyOfTheBuildLibmRunsGivesItsBits) {
-  if (!glibc_x86_64()) {
-    GTEST_SKIP() << "glibc on x86-64 only";
+  if (!glibc_x86_64() || scalar_forced()) {
+    GTEST_SKIP() << "glibc on x86-64 only, and nothing new when the sweep's path is forced";
   }
   const auto copy = libm_fused() ? xor_net::exp_glibc_fma : xor_net::exp_glibc_sse2;
   const auto other = libm_fused() ? xor_net::exp_glibc_sse2 : xor_net::exp_glibc_fma;
@@ -94,8 +99,8 @@ class VectorExp : public testing::Test {
     if (!vector_runs_here()) {
       GTEST_SKIP() << "no vector path in this build or on this processor";
     }
-    if (!libm_fused()) {
-      GTEST_SKIP() << "libm runs its SSE2 build here";
+    if (!libm_fused() || scalar_forced()) {
+      GTEST_SKIP() << "libm runs its SSE2 build here, or the sweep's path is forced";
     }
   }
 };
@@ -117,8 +122,7 @@ TEST_F(VectorExp, EqualsTheScalarOneOnAHundredMillionArguments) {
 
 TEST(Path, FollowsTheBuildTheProcessorTheVariableAndTheCheck) {
   const xor_run::Path& path = xor_run::path();
-  const char* forced = std::getenv(xor_run::kScalarVariable);
-  const bool scalar_asked = forced != nullptr && *forced != '\0' && std::string(forced) != "0";
+  const bool scalar_asked = scalar_forced();
   EXPECT_EQ(path.vector, vector_runs_here() && !scalar_asked && libm_fused()) << path.why;
   const std::string start = path.vector ? "wektorowa" : "skalarna";
   EXPECT_EQ(path.why.rfind(start, 0), 0U) << path.why;

@@ -26,6 +26,13 @@ Tool::Tool(std::string name, const std::string& description)
   app_.allow_extras();
 }
 
+void Tool::version_note(std::function<std::string()> note) {
+  const std::string version = name_ + " " + XOR_VERSION;
+  app_.set_version_flag(
+      "--version", [version, note = std::move(note)] { return version + "\n" + note(); },
+      "pokaz wersje i zakoncz");
+}
+
 std::optional<int> Tool::parse(int argc, char** argv) {
   try {
     app_.parse(argc, argv);

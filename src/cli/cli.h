@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class Tool {
 
   CLI::App& app() { return app_; }
   const std::string& name() const { return name_; }
+
+  // A line --version prints below the name and version, worked out only
+  // when it is asked for.
+  void version_note(std::function<std::string()> note);
 
   // Parses the command line. Nothing when the tool may go on; otherwise the
   // status to end with, after the help or a usage error has been printed:

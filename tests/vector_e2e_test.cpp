@@ -1,0 +1,113 @@
+// The sweep on the vector path and on the scalar one: the very same bytes in
+// every output, and the trainer's own stop epochs; --version names the path.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "run/lanes.h"
+#include "run_program.h"
+
+namespace {
+
+std::string sweep_command() { return program("XOR_SWEEP", XOR_SWEEP_PATH); }
+
+// The sweep's output, on the path this machine gets or (`scalar`) forced
+// onto the scalar one.
+Result sweep(const std::string& args, bool scalar, const Bounds& bounds = Bounds{}) {
+  const std::string forced = scalar ? std::string(xor_run::kScalarVariable) + "=1 " : "";
+  return run_shell("", forced + "$SWEEP --watki 4 " + args + " > \"$OUT\" 2> \"$ERR\"",
+                   "SWEEP='" + sweep_command() + "'", bounds);
+}
+
+struct Grid {
+  const char* name;
+  const char* args;
+  double seconds;
+};
+
+void PrintTo(const Grid& g, std::ostream* os) { *os << g.name; }
+
+class BothPaths : public testing::TestWithParam<Grid> {};
+
+TEST_P(BothPaths, WriteTheSameBytes) {
+  const Grid& g = GetParam();
+  const Bounds bounds{std::uint64_t{64} << 20, g.seconds};
+  const Result vector = sweep(g.args, false, bounds);
+  const Result scalar = sweep(g.args, true, bounds);
+  ASSERT_EQ(vector.status, 0) << vector.err;
+  ASSERT_EQ(scalar.status, 0) << scalar.err;
+  EXPECT_TRUE(vector.out == scalar.out) << vector.out.substr(0, 400) << "\n---\n"
+                                        << scalar.out.substr(0, 400);
+  for (const char* state : {",nauczona\n", ",limit\n", ",nan\n", ",zastoj\n"}) {
+    if (std::string(g.name) == "all four states, 512 x 512") {
+      EXPECT_NE(vector.out.find(state), std::string::npos) << state;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, BothPaths,
+    testing::Values(
+        Grid{"768 pairs", "--uczenie 0.25:8:0.25 --beta 0.125:3:0.125 --limit-epok 100000 --csv",
+             60},
+        // Moderate rates run to the limit or train, the large ones stall,
+        // the huge ones break down.
+        Grid{"all four states, 512 x 512",
+             "--uczenie 1:16:1,1e8:2.48e10:1e8,1e200:2.48e202:1e200 --beta 0.01:5.12:0.01 "
+             "--limit-epok 20000 --csv",
+             90},
+        Grid{"the trainer's transcript pairs",
+             "--uczenie 0,0.5,5,1e300 --beta 0,1,5 --limit-epok 100000 --csv", 30},
+        // The table of the text report, from the same cells.
+        Grid{"a report", "--uczenie 0.5:8:0.5 --beta 0.5:3:0.5 --limit-epok 30000", 30}),
+    [](const testing::TestParamInfo<Grid>& info) {
+      std::string name;
+      for (const char c : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+      }
+      return name;
+    });
+
+struct Stop {
+  const char* rate;
+  const char* beta;
+};
+
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.rate << "/" << s.beta; }
+
+class TrainersEpoch : public testing::TestWithParam<Stop> {};
+
+// The stop epoch the trainer prints is the epoch the vector sweep gives.
+TEST_P(TrainersEpoch, IsTheSweeps) {
+  const Stop& s = GetParam();
+  const Result trainer = run_shell(std::string(s.rate) + "\n" + s.beta + "\n",
+                                   "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"", "",
+                                   Bounds{std::uint64_t{16} << 20, 30});
+  const std::string mark = "\nWyniki:\nepoka: ";
+  const std::size_t at = trainer.out.rfind(mark);
+  ASSERT_NE(at, std::string::npos) << trainer.err;
+  const std::string epoch = trainer.out.substr(
+      at + mark.size(), trainer.out.find(' ', at + mark.size()) - at - mark.size());
+  const Result swept = sweep(
+      std::string("--uczenie ") + s.rate + " --beta " + s.beta + " --limit-epok 1000000 --csv",
+      false);
+  EXPECT_NE(swept.out.find("," + epoch + ",nauczona\n"), std::string::npos)
+      << "trainer " << epoch << ", sweep " << swept.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrainersEpoch,
+                         testing::Values(Stop{"5", "1"}, Stop{"0.5", "5"}, Stop{"3", "1.5"},
+                                         Stop{"1.75", "1.5"}, Stop{"5.75", "1.25"},
+                                         Stop{"8", "0.875"}, Stop{"0.25", "3"}));
+
+TEST(Version, NamesThePathAndWhy) {
+  const Result here = sweep("--version", false);
+  const Result forced = sweep("--version", true);
+  EXPECT_NE(here.out.find(xor_run::path().why), std::string::npos) << here.out;
+  EXPECT_NE(forced.out.find("skalarna: wymuszona zmienna XOR_SKALARNIE"), std::string::npos)
+      << forced.out;
+}
+
+}  // namespace
