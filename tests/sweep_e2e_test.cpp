@@ -391,7 +391,9 @@ TEST(Sweep, HelpShowsTheUsage) {
 TEST(Sweep, VersionNeedsNoOtherOption) {
   const Result r = sweep("--version");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "xor_sweep " XOR_VERSION "\n");
+  // The version, then the path this machine's cells are trained on.
+  EXPECT_EQ(r.out.rfind("xor_sweep " XOR_VERSION "\nsciezka: ", 0), 0U) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
 }
 
 using Format = std::string (*)(const xor_grid::Grid&);
