@@ -364,12 +364,6 @@ TEST(Reports, ShowEveryCellInItsPlace) {
   const std::vector<xor_grid::Cell> cells = {
       {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
   const xor_grid::Grid grid{rates.values, betas.values, cells, 2000};
-  EXPECT_EQ(xor_grid::csv(grid),
-            "wsp_ucz,beta,epoki,stan\n0,1,1,zastoj\n0,5,1,zastoj\n0.5,1,2000,limit\n"
-            "0.5,5,221,nauczona\n");
-  EXPECT_EQ(xor_grid::sheet(grid),
-            "wsp_ucz;beta;epoki;stan\n0;1;1;zastoj\n0;5;1;zastoj\n0,5;1;2000;limit\n"
-            "0,5;5;221;nauczona\n");
   const std::string table = xor_grid::table(grid);
   EXPECT_NE(table.find("\n0.5             L  221\n"), std::string::npos) << table;
   EXPECT_NE(table.find("limicie 2000 epok"), std::string::npos) << table;

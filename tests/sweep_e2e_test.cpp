@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "captured.h"
 #include "grid/heatmap.h"
 #include "grid/range.h"
+#include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "grid/text_report.h"
 #include "run_program.h"
@@ -398,6 +400,17 @@ TEST(Sweep, VersionNeedsNoOtherOption) {
 
 using Format = std::string (*)(const xor_grid::Grid&);
 
+// The rows the library's row sink makes of every cell of a grid.
+template <xor_grid::RowFormat format>
+std::string rows(const xor_grid::Grid& grid) {
+  return captured([&grid](xor_console::Output& out) {
+    xor_grid::Rows sink(grid.rates, grid.betas, format, out);
+    for (std::uint64_t k = 0; k < grid.cells.size(); ++k) {
+      sink.add({k, grid.cells[static_cast<std::size_t>(k)]});
+    }
+  });
+}
+
 struct Output {
   const char* flag;
   Format format;
@@ -436,10 +449,11 @@ TEST_P(Outputs, AreTheLibrarysOwn) {
   EXPECT_TRUE(written == xor_grid::svg(grid)) << "picture differs at " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Outputs,
-    testing::Values(Output{"", xor_grid::table, "mapa.svg", false},
-                    Output{"--csv", xor_grid::csv, "z odstepem/mapa cieplna.svg", false},
-                    Output{"--arkusz", xor_grid::sheet, "z odstepem/mapa.svg", true}));
+INSTANTIATE_TEST_SUITE_P(Table, Outputs,
+                         testing::Values(Output{"", xor_grid::table, "mapa.svg", false},
+                                         Output{"--csv", rows<xor_grid::RowFormat::csv>,
+                                                "z odstepem/mapa cieplna.svg", false},
+                                         Output{"--arkusz", rows<xor_grid::RowFormat::sheet>,
+                                                "z odstepem/mapa.svg", true}));
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "text/sheet.h"
-
 namespace xor_grid {
 
 std::string mark(const Cell& cell) {
@@ -65,16 +63,6 @@ std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& ce
          state_name(cell.state) + "\n";
 }
 
-std::string csv(const Grid& grid) {
-  std::string text = csv_header();
-  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
-      text += csv_row(grid.rates[r], grid.betas[b], grid.at(r, b));
-    }
-  }
-  return text;
-}
-
 bool fits_a_terminal(const std::string& table) {
   std::size_t lines = 0;
   for (std::size_t at = 0; at < table.size(); ++lines) {
@@ -97,12 +85,6 @@ void Summary::add(const IndexedCell& c) {
       most_ = c;
     }
   }
-}
-
-std::string sheet(const Grid& grid) {
-  std::string text = csv(grid);
-  xor_text::to_sheet(text.data(), text.data() + text.size());
-  return text;
 }
 
 std::string Summary::pair(std::uint64_t index) const {

@@ -22,9 +22,8 @@ std::string mark(const Cell& cell);
 // mark, and a legend.
 std::string table(const Grid& grid);
 
-// The header "wsp_ucz,beta,epoki,stan" and one row a cell.
-std::string csv(const Grid& grid);
-// The same a piece at a time, for a grid streamed cell by cell.
+// The header "wsp_ucz,beta,epoki,stan" and one row a cell, for a grid
+// streamed cell by cell.
 std::string csv_header();
 std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell);
 
@@ -53,9 +52,5 @@ class Summary {
   IndexedCell fewest_{0, {State::trained, 0}};
   IndexedCell most_{0, {State::trained, 0}};
 };
-
-// The same rows for a spreadsheet with Polish settings: fields separated by
-// semicolons, numbers with a decimal comma.
-std::string sheet(const Grid& grid);
 
 }  // namespace xor_grid

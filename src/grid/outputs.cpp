@@ -1,0 +1,107 @@
+#include "grid/outputs.h"
+
+namespace xor_grid {
+
+namespace {
+
+// Opens the output file `path` names, if any; false when it cannot be
+// written, with `error` saying why.
+bool open_output(const std::string& path, std::optional<xor_picture::OutputFile>& file,
+                 std::string& error) {
+  if (!path.empty() && !file.emplace(path).open()) {
+    error = file->error();
+    return false;
+  }
+  return true;
+}
+
+template <typename S>
+void use(std::optional<S>& sink, std::vector<Sink*>& sinks) {
+  if (sink) {
+    sinks.push_back(&*sink);
+  }
+}
+
+}  // namespace
+
+SweepOutputs::SweepOutputs(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+                           std::int64_t limit, const OutputChoice& choice)
+    : rates_(rates), betas_(betas), limit_(limit), choice_(choice) {}
+
+std::optional<int> SweepOutputs::open_pictures(const xor_cli::Tool& tool) {
+  std::string error;
+  if (!open_output(choice_.svg_path, svg_file_, error) ||
+      !open_output(choice_.png_path, png_file_, error)) {
+    return tool.failure(error);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> SweepOutputs::open_state(const xor_cli::Tool& tool) {
+  if (choice_.state_path.empty()) {
+    return std::nullopt;
+  }
+  if (!state_.emplace().open(choice_.state_path, rates_, betas_, limit_)) {
+    return state_->foreign() ? tool.usage_error(state_->error()) : tool.failure(state_->error());
+  }
+  const std::string said = state_->opened(tool.name());
+  if (!said.empty()) {
+    xor_cli::say(said);
+  }
+  return std::nullopt;
+}
+
+SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
+  if (choice_.rows) {
+    rows_.emplace(rates_, betas_, *choice_.rows, out_);
+  } else {
+    overview_.emplace(rates_, betas_, limit_);
+  }
+  if (svg_file_ || png_file_) {
+    pictures_.emplace(rates_, betas_, limit_, svg_file_ ? &*svg_file_ : nullptr,
+                      png_file_ ? &*png_file_ : nullptr, choice_.scale);
+  }
+  if (choice_.progress) {
+    progress_.emplace(static_cast<std::uint64_t>(rates_.size()) * betas_.size());
+  }
+  std::vector<Sink*> sinks;
+  use(rows_, sinks);
+  use(overview_, sinks);
+  use(pictures_, sinks);
+  use(progress_, sinks);
+  use(state_, sinks);
+  SweepCalls calls = calls_to(sinks, stop);
+  if (state_) {
+    calls.known = [this] { return state_->known(); };
+  }
+  return calls;
+}
+
+int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
+  if (state_ && !state_->close()) {
+    (void)out_.flush();
+    return tool.failure(state_->error());
+  }
+  if (!out_.flush()) {
+    return tool.failure("nie mozna wypisac wynikow");
+  }
+  if (!all) {
+    xor_cli::say(std::string(progress_ ? "\n" : "") +
+                 (state_ ? state_->stopped(tool.name())
+                         : tool.name() + ": przerwano; nic nie zapisano. Z opcja --stan PLIK "
+                                         "przerwane obliczenia mozna wznowic.\n"));
+    return stopped;
+  }
+  int status = 0;
+  if (overview_) {
+    out_.text(overview_->text());
+  }
+  if (pictures_) {
+    for (const std::string& problem : pictures_->write()) {
+      status = tool.failure(problem);
+    }
+  }
+  return out_.flush() ? status : tool.failure("nie mozna wypisac wynikow");
+}
+
+}  // namespace xor_grid

@@ -1,0 +1,63 @@
+// The sinks a sweep's command line chooses, opened before the sweep, fed
+// by it, and closed after it in the order that decides the exit status.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "console/output.h"
+#include "grid/sinks.h"
+#include "picture/file.h"
+
+namespace xor_grid {
+
+// Where the cells are to go besides standard output.
+struct OutputChoice {
+  std::optional<RowFormat> rows;  // the table or the summary when none
+  std::string svg_path;           // each empty when not wanted
+  std::string png_path;
+  int scale = 1;  // pixels on a cell's side in the PNG
+  std::string state_path;
+  bool progress = false;
+};
+
+class SweepOutputs {
+ public:
+  SweepOutputs(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+               std::int64_t limit, const OutputChoice& choice);
+
+  // The pictures' files readied, so that a place that cannot be written is
+  // said before any work; nothing, or the status to end with.
+  std::optional<int> open_pictures(const xor_cli::Tool& tool);
+  // The state file read, what it held said; nothing, or the status.
+  std::optional<int> open_state(const xor_cli::Tool& tool);
+
+  // The sweep's calls to every sink chosen, the state file's cells as known;
+  // the sweep stops when `stop` says so.
+  SweepCalls calls(const std::function<bool()>& stop);
+
+  // After the sweep, `all` when every cell was passed on: the state file
+  // closed, the rows handed on, then the table or summary and the pictures
+  // written. The status to end with; `stopped` when the sweep was stopped
+  // and that was said.
+  int finish(const xor_cli::Tool& tool, bool all, int stopped);
+
+ private:
+  const std::vector<GridValue>& rates_;
+  const std::vector<GridValue>& betas_;
+  std::int64_t limit_;
+  OutputChoice choice_;
+  xor_console::Output out_{stdout};
+  std::optional<xor_picture::OutputFile> svg_file_;
+  std::optional<xor_picture::OutputFile> png_file_;
+  std::optional<Rows> rows_;
+  std::optional<Overview> overview_;
+  std::optional<Pictures> pictures_;
+  std::optional<Progress> progress_;
+  std::optional<StateRecord> state_;
+};
+
+}  // namespace xor_grid

@@ -1,0 +1,186 @@
+#include "grid/sinks.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/quote.h"
+#include "grid/heatmap.h"
+#include "picture/png.h"
+#include "text/sheet.h"
+
+namespace xor_grid {
+
+namespace {
+
+// How often rows are handed on and the bar is redrawn.
+constexpr auto kEvery = std::chrono::milliseconds(100);
+
+}  // namespace
+
+SweepCalls calls_to(const std::vector<Sink*>& sinks, const std::function<bool()>& stop) {
+  SweepCalls calls;
+  calls.in_order = [sinks](const IndexedCell& cell) {
+    for (Sink* s : sinks) {
+      s->add(cell);
+    }
+  };
+  calls.finished = [sinks](const std::vector<IndexedCell>& cells) {
+    for (Sink* s : sinks) {
+      s->finished(cells);
+    }
+  };
+  calls.keep_going = [sinks, stop](std::uint64_t added) {
+    bool go_on = true;
+    for (Sink* s : sinks) {
+      go_on = s->tick(added) && go_on;
+    }
+    return go_on && !(stop && stop());
+  };
+  return calls;
+}
+
+std::vector<double> values_of(const std::vector<GridValue>& values) {
+  std::vector<double> v(values.size());
+  std::transform(values.begin(), values.end(), v.begin(),
+                 [](const GridValue& g) { return g.value; });
+  return v;
+}
+
+Rows::Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+           RowFormat format, xor_console::Output& out)
+    : rates_(rates), betas_(betas), format_(format), out_(out) {
+  row(csv_header());
+}
+
+void Rows::add(const IndexedCell& cell) {
+  row(csv_row(rates_[static_cast<std::size_t>(cell.index / betas_.size())],
+              betas_[static_cast<std::size_t>(cell.index % betas_.size())], cell.cell));
+}
+
+// Rows for a spreadsheet are the CSV rows with its separators turned.
+void Rows::row(std::string text) {
+  if (format_ == RowFormat::sheet) {
+    xor_text::to_sheet(text.data(), text.data() + text.size());
+  }
+  out_.text(text);
+}
+
+bool Rows::tick(std::uint64_t /*added*/) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - flushed_ >= kEvery) {
+    (void)out_.flush();
+    flushed_ = now;
+  }
+  return !out_.failed();
+}
+
+Overview::Overview(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+                   std::int64_t limit)
+    : rates_(rates),
+      betas_(betas),
+      limit_(limit),
+      table_wanted_(rates.size() <= kTableRows && betas.size() <= 100),
+      summary_(rates, betas, limit) {}
+
+void Overview::add(const IndexedCell& cell) {
+  if (table_wanted_) {
+    cells_.push_back(cell.cell);
+  }
+  summary_.add(cell);
+}
+
+std::string Overview::text() const {
+  if (table_wanted_) {
+    std::string text = table({rates_, betas_, cells_, limit_});
+    if (fits_a_terminal(text)) {
+      return text;
+    }
+  }
+  return summary_.text();
+}
+
+Pictures::Pictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+                   std::int64_t limit, xor_picture::OutputFile* svg, xor_picture::OutputFile* png,
+                   int scale)
+    : rates_(rates),
+      betas_(betas),
+      limit_(limit),
+      svg_(svg),
+      png_(png),
+      maps_(rates, betas, limit, png != nullptr, svg != nullptr, scale) {}
+
+void Pictures::add(const IndexedCell& cell) {
+  if (maps_.svg_from_cells()) {
+    cells_.push_back(cell.cell);
+  }
+  maps_.set(cell);
+}
+
+std::vector<std::string> Pictures::write() {
+  std::vector<std::string> errors;
+  if (svg_ != nullptr) {
+    const std::string text =
+        maps_.svg_from_cells() ? svg(Grid{rates_, betas_, cells_, limit_}) : maps_.svg();
+    if (!(!text.empty() && svg_->write(text) && svg_->finish())) {
+      errors.push_back(svg_->error().empty() ? "nie mozna zapisac obrazu SVG" : svg_->error());
+    }
+  }
+  if (png_ != nullptr && !(xor_picture::write_png(maps_.png(), *png_) && png_->finish())) {
+    errors.push_back(png_->error().empty() ? "nie mozna zapisac obrazu PNG" : png_->error());
+  }
+  return errors;
+}
+
+Progress::Progress(std::uint64_t total)
+    : total_(total), bar_(static_cast<std::size_t>(total), "komorek") {}
+
+bool Progress::tick(std::uint64_t added) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - drawn_ >= kEvery || added == total_) {
+    bar_(static_cast<std::size_t>(added));
+    drawn_ = now;
+  }
+  return true;
+}
+
+bool StateRecord::open(const std::string& path, const std::vector<GridValue>& rates,
+                       const std::vector<GridValue>& betas, std::int64_t limit) {
+  path_ = path;
+  total_ = static_cast<std::uint64_t>(rates.size()) * betas.size();
+  return file_.open(path, state_header(rates, betas, limit), total_, limit);
+}
+
+std::string StateRecord::opened(const std::string& name) const {
+  std::string text;
+  if (!file_.note().empty()) {
+    text += name + ": " + file_.note();
+  }
+  if (file_.known() > 0) {
+    text += name + ": z pliku stanu wczytano " + std::to_string(file_.known()) + " z " +
+            std::to_string(total_) + " komorek\n";
+  }
+  return text;
+}
+
+std::string StateRecord::stopped(const std::string& name) const {
+  const std::string quoted = xor_cli::quote_to_type(path_);
+  return name + ": przerwano; plik stanu " + quoted + " ma " + std::to_string(file_.recorded()) +
+         " z " + std::to_string(total_) + " komorek. To samo polecenie (z --stan " + quoted +
+         ") dokonczy obliczenia.\n";
+}
+
+void StateRecord::finished(const std::vector<IndexedCell>& cells) {
+  failed_ = failed_ || !file_.record(cells);
+}
+
+bool StateRecord::tick(std::uint64_t /*added*/) {
+  failed_ = failed_ || !file_.tick();
+  return !failed_;
+}
+
+bool StateRecord::close() {
+  const bool closed = file_.close();
+  return closed && !failed_;
+}
+
+}  // namespace xor_grid
