@@ -1,289 +1,38 @@
 #include "grid/state.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <queue>
-#include <stdexcept>
 #include <system_error>
 
 #include "cli/quote.h"
-#include "console/platform.h"
 #include "picture/file.h"
 
 namespace xor_grid {
 
 namespace {
 
-constexpr const char* kMagic = "xor_sweep: plik stanu, wersja 1\n";
-constexpr std::size_t kMaxPayload = 21;  // a kind and two varints of 10 bytes
-constexpr std::size_t kMaxSegments = 16;
-constexpr unsigned char kMark = 0;  // a segment's start; cells are 1 + their State
-constexpr auto kFlushEvery = std::chrono::milliseconds(100);
+constexpr auto kWriteEvery = std::chrono::milliseconds(100);
 constexpr auto kSyncEvery = std::chrono::seconds(2);
+// Cells read, or held before writing, at a time.
+constexpr std::uint64_t kChunk = 65536;
+// The longest header a sweep writes is far shorter: each axis line holds
+// two values in their shortest form.
+constexpr std::size_t kMaxHeader = 65536;
 
-// CRC-32 (ISO-HDLC, as in zlib and PNG).
-std::uint32_t crc32(const unsigned char* data, std::size_t size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) {
-        c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1U) : c >> 1U;
-      }
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFU;
-  for (std::size_t k = 0; k < size; ++k) {
-    c = table[(c ^ data[k]) & 0xFFU] ^ (c >> 8U);
-  }
-  return c ^ 0xFFFFFFFFU;
-}
-
-void put_varint(std::string& out, std::uint64_t v) {
-  for (; v >= 0x80; v >>= 7U) {
-    out += static_cast<char>((v & 0x7FU) | 0x80U);
-  }
-  out += static_cast<char>(v);
-}
-
-// A varint at `at` in `data` of `size` bytes; moves `at` past it.
-std::optional<std::uint64_t> get_varint(const unsigned char* data, std::size_t size,
-                                        std::size_t& at) {
-  std::uint64_t v = 0;
-  for (unsigned shift = 0; at < size && shift < 64; shift += 7) {
-    const unsigned char byte = data[at++];
-    if (shift == 63 && byte > 1) {
-      return std::nullopt;
-    }
-    v |= static_cast<std::uint64_t>(byte & 0x7FU) << shift;
-    if ((byte & 0x80U) == 0) {
-      return v;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string record(const std::string& payload) {
-  std::string r(1, static_cast<char>(payload.size()));
-  r += payload;
-  const std::uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(r.data()), r.size());
-  for (unsigned k = 0; k < 4; ++k) {
-    r += static_cast<char>((crc >> (8 * k)) & 0xFFU);
-  }
-  return r;
-}
-
-// FNV-1a over the values' bits: two grids with the same first and last
-// values and counts still differ here when any value differs.
-std::uint64_t fingerprint(const std::vector<GridValue>& values) {
-  std::uint64_t h = 0xcbf29ce484222325U;
-  for (const GridValue& v : values) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v.value, sizeof bits);
-    for (unsigned k = 0; k < 8; ++k) {
-      h = (h ^ ((bits >> (8 * k)) & 0xFFU)) * 0x100000001b3U;
-    }
-  }
-  return h;
-}
-
-std::string axis_line(const char* name, const std::vector<GridValue>& values) {
-  std::array<char, 17> hex{};
-  (void)std::snprintf(hex.data(), hex.size(), "%016llx",
-                      static_cast<unsigned long long>(fingerprint(values)));
-  return std::string(name) + ": " + std::to_string(values.size()) + " wartosci, od " +
-         (values.empty() ? "" : values.front().text) + " do " +
-         (values.empty() ? "" : values.back().text) + ", skrot " + hex.data() + "\n";
-}
-
-struct Record {
-  unsigned char kind = 0;
-  std::uint64_t first = 0;  // a mark's window, a cell's index
-  std::uint64_t epochs = 0;
-};
-
-enum class Read { record, end, torn };
-
-// Records one after another from an open file, up to a given offset.
-class Records {
- public:
-  Records(std::FILE* file, std::uint64_t at, std::uint64_t end) : file_(file), at_(at), end_(end) {}
-
-  std::uint64_t at() const { return at_; }
-
-  Read next(Record& r) {
-    if (at_ >= end_) {
-      return Read::end;
-    }
-    std::array<unsigned char, 32> bytes{};  // a length, kMaxPayload bytes, a CRC
-    if (std::fread(bytes.data(), 1, 1, file_) != 1) {
-      return Read::torn;
-    }
-    const std::size_t length = bytes[0];
-    if (length == 0 || length > kMaxPayload || at_ + 1 + length + 4 > end_ ||
-        std::fread(bytes.data() + 1, 1, length + 4, file_) != length + 4) {
-      return Read::torn;
-    }
-    std::uint32_t crc = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      crc |= static_cast<std::uint32_t>(bytes[1 + length + k]) << (8 * k);
-    }
-    if (crc != crc32(bytes.data(), 1 + length)) {
-      return Read::torn;
-    }
-    std::size_t p = 2;
-    const std::size_t stop = 1 + length;
-    r.kind = bytes[1];
-    const std::optional<std::uint64_t> first = get_varint(bytes.data(), stop, p);
-    std::optional<std::uint64_t> epochs = 0;
-    if (r.kind != kMark) {
-      epochs = get_varint(bytes.data(), stop, p);
-    }
-    if (!first || !epochs || p != stop || r.kind > 4) {
-      return Read::torn;
-    }
-    r.first = *first;
-    r.epochs = *epochs;
-    at_ += 1 + length + 4;
-    return Read::record;
-  }
-
- private:
-  std::FILE* file_;
-  std::uint64_t at_;
-  std::uint64_t end_;
-};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { (void)std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_at(const std::string& path, std::uint64_t at) {
-  File f(std::fopen(path.c_str(), "rb"));
-  // Offsets past 2 GiB need the 64-bit seek, which the platform file gives.
-  if (f && !xor_console::seek(f.get(), at)) {
-    f.reset();
-  }
-  return f;
-}
-
-struct Later {
-  bool operator()(const IndexedCell& a, const IndexedCell& b) const { return a.index > b.index; }
-};
-
-// One segment's cells in grid order, though recorded up to `window` out of it.
-class Segment {
- public:
-  Segment(File file, std::uint64_t start, std::uint64_t end, std::uint64_t window,
-          std::uint64_t cells, std::int64_t limit)
-      : file_(std::move(file)),
-        records_(file_.get(), start, end),
-        window_(window),
-        cells_(cells),
-        limit_(limit) {}
-
-  // The next cell, or nothing at the segment's end; throws a message when
-  // the segment holds what no sweep writes.
-  std::optional<IndexedCell> peek() {
-    while (!done_ && (heap_.empty() || heap_.top().index + window_ > seen_)) {
-      Record r;
-      if (records_.next(r) != Read::record) {
-        done_ = true;
-        break;
-      }
-      const auto epochs = static_cast<std::int64_t>(r.epochs);
-      const auto state = static_cast<State>(r.kind - 1);
-      const bool sound = r.kind != kMark && r.first < cells_ && r.epochs >= 1 &&
-                         r.epochs <= static_cast<std::uint64_t>(limit_) &&
-                         (state != State::limit || epochs == limit_);
-      if (!sound || (popped_any_ && r.first <= popped_)) {
-        throw std::string("zapis, jakiego sweep nie robi");
-      }
-      heap_.push({r.first, {state, epochs}});
-      seen_ = std::max(seen_, r.first + 1);
-    }
-    if (heap_.empty()) {
-      return std::nullopt;
-    }
-    return heap_.top();
-  }
-
-  void pop() {
-    popped_ = heap_.top().index;
-    popped_any_ = true;
-    heap_.pop();
-    if (!heap_.empty() && heap_.top().index == popped_) {
-      throw std::string("komorke zapisana dwa razy");
-    }
-  }
-
- private:
-  File file_;
-  Records records_;
-  std::uint64_t window_;
-  std::uint64_t cells_;
-  std::int64_t limit_;
-  std::priority_queue<IndexedCell, std::vector<IndexedCell>, Later> heap_;
-  std::uint64_t seen_ = 0;  // one past the highest index read
-  std::uint64_t popped_ = 0;
-  bool popped_any_ = false;
-  bool done_ = false;
-};
-
-// The cells of all segments in grid order.
-class Merged {
- public:
-  void add(std::unique_ptr<Segment> s) { segments_.push_back(std::move(s)); }
-
-  std::optional<IndexedCell> next() {
-    Segment* first = nullptr;
-    std::optional<IndexedCell> best;
-    for (const auto& s : segments_) {
-      const std::optional<IndexedCell> c = s->peek();
-      if (c && (!best || c->index < best->index)) {
-        best = c;
-        first = s.get();
-      } else if (c && c->index == best->index) {
-        throw std::string("komorke zapisana dwa razy");
-      }
-    }
-    if (first != nullptr) {
-      first->pop();
-    }
-    return best;
-  }
-
- private:
-  std::vector<std::unique_ptr<Segment>> segments_;
-};
-
-// Where a segment's cells lie in the file, and its window.
-struct Place {
-  std::uint64_t start;
-  std::uint64_t end;
-  std::uint64_t window;
-};
-
-// Why a file cannot be read, in words, for an errno value.
-std::string read_reason(int error) {
-  if (error == EACCES || error == EPERM) {
-    return "brak prawa odczytu";
+// Why a state file cannot be used, in words, for an errno value.
+std::string reason(int error) {
+  // A device, a FIFO, or a file of the system's own (/proc) that takes no
+  // writes at a place.
+  if (error == ENODEV || error == ESPIPE || error == ENXIO) {
+    return "to nie jest zwykly plik na dysku (a urzadzenie, potok albo plik systemu)";
   }
   return xor_picture::reason(error, false);
 }
 
-// The longest header a sweep writes is far shorter: each axis line holds
-// two values as they were typed.
-constexpr std::size_t kMaxHeader = 65536;
-
 // Printable ASCII of at most a line's length, for quoting a file's text.
-std::string shown(const std::string& line) {
+std::string printable(const std::string& line) {
   std::string s;
   for (const char c : line.substr(0, 120)) {
     s += c >= ' ' && c <= '~' ? c : '?';
@@ -291,256 +40,286 @@ std::string shown(const std::string& line) {
   return s;
 }
 
-}  // namespace
-
-std::string state_header(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                         std::int64_t limit) {
-  return std::string(kMagic) + axis_line("uczenie", rates) + axis_line("beta", betas) +
-         "limit-epok: " + std::to_string(limit) + "\n\n";
-}
-
-std::string encode_mark(std::uint64_t window) {
-  std::string payload(1, static_cast<char>(kMark));
-  put_varint(payload, window);
-  return record(payload);
-}
-
-std::string encode_cell(const IndexedCell& cell) {
-  std::string payload(1, static_cast<char>(1 + static_cast<int>(cell.cell.state)));
-  put_varint(payload, cell.index);
-  put_varint(payload, static_cast<std::uint64_t>(cell.cell.epochs));
-  return record(payload);
-}
-
-// The cells recorded before this run, in grid order.
-class StateFile::Reader {
- public:
-  Reader(const std::string& path, const std::vector<Place>& segments, std::uint64_t cells,
-         std::int64_t limit) {
-    for (const Place& p : segments) {
-      File f = open_at(path, p.start);
-      if (!f) {
-        throw std::string("nie mozna go odczytac");
-      }
-      merged_.add(std::make_unique<Segment>(std::move(f), p.start, p.end, p.window, cells, limit));
-    }
-  }
-  std::optional<IndexedCell> next() { return merged_.next(); }
-
- private:
-  Merged merged_;
+// A header's lines but its first, and apart from them the line that names
+// the arithmetic (its text after the name).
+struct HeaderLines {
+  std::vector<std::string> grid;
+  std::string arithmetic;
 };
 
-StateFile::StateFile() = default;
-
-StateFile::~StateFile() {
-  if (append_ != nullptr) {
-    (void)flush(true);
-    (void)std::fclose(append_);
+HeaderLines lines_of(const std::string& header) {
+  HeaderLines h;
+  const std::string name = "arytmetyka: ";
+  for (std::size_t at = header.find('\n') + 1; at < header.size();) {
+    const std::size_t eol = header.find('\n', at);
+    if (eol == at || eol == std::string::npos) {
+      break;
+    }
+    const std::string line = header.substr(at, eol - at);
+    if (line.rfind(name, 0) == 0) {
+      h.arithmetic = line.substr(name.size());
+    } else {
+      h.grid.push_back(line);
+    }
+    at = eol + 1;
   }
+  return h;
 }
 
-bool StateFile::fail_writing(const xor_picture::OutputFile& out) {
-  error_ = "plik stanu: " + out.error();
-  return false;
+// The fingerprint at the end of an arithmetic's name.
+std::string digest_of(const std::string& arithmetic) {
+  const std::size_t at = arithmetic.rfind(' ');
+  return at == std::string::npos ? arithmetic : arithmetic.substr(at + 1);
 }
 
-bool StateFile::fail_with(const char* what, int error) {
-  return fail(std::string(what) + ": " + xor_picture::reason(error, false));
-}
+}  // namespace
 
 bool StateFile::fail(const std::string& message) {
   error_ = "plik stanu " + xor_cli::quote(path_) + ": " + message;
   return false;
 }
 
+bool StateFile::refuse(const std::string& message) {
+  foreign_ = true;
+  return fail(message);
+}
+
+bool StateFile::fail_with(const char* what, int error) {
+  failed_ = true;
+  return fail(std::string(what) + ": " + reason(error));
+}
+
 bool StateFile::open(const std::string& path, const std::string& header, std::uint64_t cells,
                      std::int64_t limit) {
   path_ = path;
+  format_ = SlotFormat(limit);
+  cells_ = cells;
   std::error_code failed;
-  const bool exists = std::filesystem::exists(path, failed);
-  // An empty file is one created just before a power loss: a new one.
-  const std::uint64_t size = exists ? std::filesystem::file_size(path, failed) : 0;
-  bool rewrite = !exists || size == 0;
-  std::vector<Place> segments;
-  if (!rewrite) {
-    errno = 0;
-    File file(failed ? nullptr : std::fopen(path.c_str(), "rb"));
-    if (!file) {
-      return fail("nie mozna go odczytac: " + read_reason(failed ? failed.value() : errno));
-    }
-    std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxHeader)), '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), file.get()));
-    const std::size_t blank = start.find("\n\n");
-    start.resize(blank == std::string::npos ? start.size() : blank + 2);
-    if (start != header) {
-      foreign_ = true;
-      if (start.rfind(kMagic, 0) != 0 && std::string(kMagic).rfind(start, 0) != 0) {
-        return fail("to nie jest plik stanu xor_sweep; podaj inny plik albo usun ten");
-      }
-      if (blank == std::string::npos) {
-        return fail("ma urwany albo uszkodzony naglowek; podaj inny plik albo usun ten");
-      }
-      std::string lines;
-      for (std::size_t at = std::strlen(kMagic); at < start.size();) {
-        const std::size_t eol = start.find('\n', at);
-        if (eol == at || eol == std::string::npos) {
-          break;
-        }
-        lines += "\n  " + shown(start.substr(at, eol - at));
-        at = eol + 1;
-      }
-      return fail("jest z innej siatki albo innego limitu epok:" + lines +
-                  "\nUruchom sweep z tymi samymi --uczenie, --beta i --limit-epok albo podaj "
-                  "inny plik stanu.");
-    }
-    if (!xor_console::seek(file.get(), header.size())) {
-      return fail("nie mozna go odczytac: " + read_reason(errno));
-    }
-    Records records(file.get(), header.size(), size);
-    Record r;
-    Read read = Read::record;
-    for (std::uint64_t at = records.at(); (read = records.next(r)) == Read::record;
-         at = records.at()) {
-      if (!segments.empty()) {
-        segments.back().end = records.at();
-      }
-      if (r.kind == kMark) {
-        if (r.first == 0 || r.first > 16 * kWindow || segments.size() == kMaxSegments) {
-          foreign_ = true;
-          return fail("zawiera zapis, jakiego sweep nie robi");
-        }
-        if (!segments.empty()) {
-          segments.back().end = at;
-        }
-        segments.push_back({records.at(), records.at(), r.first});
-      } else if (segments.empty()) {
-        foreign_ = true;
-        return fail("zawiera zapis, jakiego sweep nie robi");
-      } else {
-        ++known_;
-      }
-    }
-    if (read == Read::torn) {
-      note_ = "plik stanu " + xor_cli::quote(path_) + ": pominieto urwany zapis na koncu (" +
-              std::to_string(size - records.at()) + " B); te komorki zostana policzone ponownie\n";
-    }
-    // One segment in grid order is read as it is; anything else is first
-    // put in grid order, so that the next run reads a single segment.
-    rewrite = read == Read::torn || segments.size() > 1 ||
-              (segments.size() == 1 && segments[0].window != 1);
+  const std::filesystem::file_status status = std::filesystem::status(path, failed);
+  const bool exists = std::filesystem::exists(status);
+  // Refused before anything, a lock too, is made beside it.
+  if (exists && !std::filesystem::is_regular_file(status)) {
+    return fail_with("nie mozna go uzyc", ENODEV);
   }
+  if (exists && !file_.open(path)) {
+    return fail_with("nie mozna go otworzyc", errno);
+  }
+  const std::string lock = path + ".lock";
+  switch (lock_.take(lock)) {
+    case xor_os::FileLock::Taken::yes:
+      break;
+    case xor_os::FileLock::Taken::busy:
+      return fail("uzywa go inny sweep (blokada " + xor_cli::quote(lock) +
+                  "); poczekaj, az skonczy, albo podaj inny plik stanu");
+    case xor_os::FileLock::Taken::failed:
+      // A file whose folder takes no new names though it has this one: a
+      // file of the system's own (/proc).
+      return exists && errno == ENOENT ? fail_with("nie mozna go uzyc", ENODEV)
+                                       : fail_with("nie mozna zalozyc blokady", errno);
+  }
+  if (!exists && !create(header)) {
+    return error_.empty() ? fail_with("nie mozna go otworzyc", errno) : false;
+  }
+  open_ = true;
+  if (!file_.size(size_)) {
+    return fail_with("nie mozna go odczytac", errno);
+  }
+  if (size_ == 0) {
+    // Made just before a power loss, or by the user: a new one.
+    std::string first = header;
+    first.resize(static_cast<std::size_t>(first_slot_at(header.size())), '\0');
+    if (!file_.write_at(0, first.data(), first.size())) {
+      return fail_with("nie mozna w nim zapisac", errno);
+    }
+    size_ = first.size();
+  } else if (!check_header(header)) {
+    return false;
+  }
+  start_ = first_slot_at(header.size());
+  return scan();
+}
 
-  try {
-    if (rewrite) {
-      xor_picture::OutputFile out(path);
-      if (!out.open()) {
-        return fail_writing(out);
-      }
-      std::string chunk = header + encode_mark(1);
-      known_ = 0;
-      {
-        Reader old(path, segments, cells, limit);
-        for (std::optional<IndexedCell> c = old.next(); c; c = old.next()) {
-          chunk += encode_cell(*c);
+bool StateFile::create(const std::string& header) {
+  // Whole or not at all under its name: a kill while it is made leaves no
+  // half a header.
+  xor_picture::OutputFile out(path_);
+  std::string first = header;
+  first.resize(static_cast<std::size_t>(first_slot_at(header.size())), '\0');
+  if (!out.open() || !out.write(first) || !out.finish()) {
+    error_ = "plik stanu: " + out.error();
+    return false;
+  }
+  return file_.open(path_);
+}
+
+bool StateFile::check_header(const std::string& header) {
+  std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kMaxHeader)), '\0');
+  const long long got = file_.read_at(0, start.data(), start.size());
+  if (got < 0) {
+    return fail_with("nie mozna go odczytac", errno);
+  }
+  start.resize(static_cast<std::size_t>(got));
+  const std::size_t blank = start.find("\n\n");
+  start.resize(blank == std::string::npos ? start.size() : blank + 2);
+  if (start == header) {
+    return true;
+  }
+  if (start.rfind(kStateMagicOld, 0) == 0) {
+    return refuse(
+        "jest w formacie wersji 1.0.0, ktorego ta wersja nie wznawia: nie mowi, jaka arytmetyka "
+        "go liczyla. Dokoncz obliczenia programem xor_sweep 1.0.0 na tej samej maszynie albo "
+        "usun plik i policz siatke od nowa.");
+  }
+  const std::string stem = kStateMagicStem;
+  if (start.rfind(stem, 0) != 0 && stem.rfind(start, 0) != 0) {
+    return refuse("to nie jest plik stanu xor_sweep; podaj inny plik albo usun ten");
+  }
+  if (blank == std::string::npos || start.rfind(kStateMagic, 0) != 0) {
+    return refuse("ma urwany albo uszkodzony naglowek; podaj inny plik albo usun ten");
+  }
+  const HeaderLines theirs = lines_of(start);
+  const HeaderLines ours = lines_of(header);
+  if (theirs.grid == ours.grid && digest_of(theirs.arithmetic) != digest_of(ours.arithmetic)) {
+    return refuse("policzyla go inna arytmetyka, ktorej epoki moga sie roznic od tutejszych:\n"
+                  "  w pliku: " +
+                  printable(theirs.arithmetic) + "\n  tutaj:   " + ours.arithmetic +
+                  "\nDokoncz obliczenia tam, gdzie je zaczeto, albo podaj inny plik stanu.");
+  }
+  if (theirs.grid == ours.grid) {
+    return true;  // the same grid and arithmetic, named in other words
+  }
+  std::string lines;
+  for (const std::string& line : theirs.grid) {
+    lines += "\n  " + printable(line);
+  }
+  return refuse("jest z innej siatki albo innego limitu epok:" + lines +
+                "\nUruchom sweep z tymi samymi --uczenie, --beta i --limit-epok albo podaj "
+                "inny plik stanu.");
+}
+
+bool StateFile::read_slots(std::uint64_t first, std::uint64_t count) {
+  const std::size_t bytes = format_.bytes();
+  buffer_.assign(static_cast<std::size_t>(count) * bytes, 0);
+  buffer_first_ = first;
+  const std::uint64_t at = start_ + first * bytes;
+  // What lies past the file's end was never written: unknown.
+  if (at < size_) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - at));
+    if (file_.read_at(at, buffer_.data(), want) < 0) {
+      return fail_with("nie mozna go odczytac", errno);
+    }
+  }
+  return true;
+}
+
+bool StateFile::scan() {
+  Cell cell{};
+  for (std::uint64_t first = 0; first < cells_; first += kChunk) {
+    const std::uint64_t count = std::min(kChunk, cells_ - first);
+    if (!read_slots(first, count)) {
+      return false;
+    }
+    for (std::uint64_t k = 0; k < count; ++k) {
+      switch (format_.decode(first + k, buffer_.data() + k * format_.bytes(), cell)) {
+        case SlotFormat::Read::known:
           ++known_;
-          if (chunk.size() >= 65536) {
-            if (!out.write(chunk)) {
-              return fail_writing(out);
-            }
-            chunk.clear();
-          }
-        }
-      }
-      if (!out.write(chunk) || !out.finish()) {
-        return fail_writing(out);
-      }
-      const std::uint64_t end = std::filesystem::file_size(path, failed);
-      if (failed) {
-        return fail("nie mozna go odczytac: " + read_reason(failed.value()));
-      }
-      segments.assign(1, {header.size() + encode_mark(1).size(), end, 1});
-    } else {
-      // Read once through, so that what no sweep writes is found now.
-      known_ = 0;
-      Reader check(path, segments, cells, limit);
-      while (check.next()) {
-        ++known_;
+          break;
+        case SlotFormat::Read::damaged:
+          ++damaged_;
+          break;
+        case SlotFormat::Read::unknown:
+          break;
       }
     }
-    reader_ = std::make_unique<Reader>(path, segments, cells, limit);
-  } catch (const std::string& message) {
-    foreign_ = message != "nie mozna go odczytac";
-    return fail(foreign_ ? "zawiera " + message : message);
   }
-
-  errno = 0;
-  append_ = std::fopen(path.c_str(), "ab");
-  const std::string mark = encode_mark(kWindow);
-  if (append_ == nullptr || std::fwrite(mark.data(), 1, mark.size(), append_) != mark.size() ||
-      !flush(true)) {
-    return fail_with("nie mozna do niego dopisywac", errno);
+  buffer_.clear();
+  if (damaged_ > 0) {
+    note_ = "plik stanu " + xor_cli::quote(path_) + ": " + std::to_string(damaged_) +
+            " komorek ma uszkodzony zapis; zostana policzone ponownie\n";
+  }
+  const std::uint64_t whole = start_ + cells_ * format_.bytes();
+  if (size_ < whole && !file_.extend(whole)) {
+    return fail_with("nie mozna go powiekszyc", errno);
   }
   return true;
 }
 
 std::optional<IndexedCell> StateFile::next_known() {
-  if (!reader_) {
-    return std::nullopt;
+  const std::size_t bytes = format_.bytes();
+  Cell cell{};
+  for (; next_ < cells_ && !failed_; ++next_) {
+    if (next_ >= buffer_first_ + buffer_.size() / bytes &&
+        !read_slots(next_, std::min(kChunk, cells_ - next_))) {
+      return std::nullopt;
+    }
+    const unsigned char* slot = buffer_.data() + (next_ - buffer_first_) * bytes;
+    if (format_.decode(next_, slot, cell) == SlotFormat::Read::known) {
+      return IndexedCell{next_++, cell};
+    }
   }
-  try {
-    return reader_->next();
-  } catch (const std::string& message) {
-    // Checked once already when the file was opened; only a change made to
-    // it since can bring this, and then the sweep must not go on.
-    throw std::runtime_error(path_ + ": " + message);
-  }
+  return std::nullopt;
 }
 
 bool StateFile::record(const std::vector<IndexedCell>& cells) {
-  std::string bytes;
-  for (const IndexedCell& c : cells) {
-    bytes += encode_cell(c);
-  }
-  if (append_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), append_) != bytes.size()) {
-    return fail_with("zapis nie powiodl sie", errno);
-  }
+  pending_.insert(pending_.end(), cells.begin(), cells.end());
   added_ += cells.size();
+  return pending_.size() < kChunk || write_pending();
+}
+
+bool StateFile::write_pending() {
+  written_ = std::chrono::steady_clock::now();
+  if (failed_ || !open_) {
+    return !failed_;
+  }
+  // Cells that lie side by side go in one write.
+  std::sort(pending_.begin(), pending_.end(),
+            [](const IndexedCell& a, const IndexedCell& b) { return a.index < b.index; });
+  const std::size_t bytes = format_.bytes();
+  std::vector<unsigned char> run;
+  for (std::size_t k = 0; k < pending_.size();) {
+    std::size_t end = k + 1;
+    while (end < pending_.size() && pending_[end].index == pending_[end - 1].index + 1) {
+      ++end;
+    }
+    run.resize((end - k) * bytes);
+    for (std::size_t j = k; j < end; ++j) {
+      format_.encode(pending_[j], run.data() + (j - k) * bytes);
+    }
+    if (!file_.write_at(start_ + pending_[k].index * bytes, run.data(), run.size())) {
+      return fail_with("zapis nie powiodl sie", errno);
+    }
+    k = end;
+  }
+  pending_.clear();
   return true;
+}
+
+bool StateFile::sync() {
+  synced_ = std::chrono::steady_clock::now();
+  return write_pending() && (file_.sync() || fail_with("zapis nie powiodl sie", errno));
 }
 
 bool StateFile::tick() {
   const auto now = std::chrono::steady_clock::now();
+  if (failed_) {
+    return false;
+  }
   if (now - synced_ >= kSyncEvery) {
-    return flush(true);
+    return sync();
   }
-  if (now - flushed_ >= kFlushEvery) {
-    return flush(false);
-  }
-  return true;
-}
-
-bool StateFile::flush(bool to_disk) {
-  flushed_ = std::chrono::steady_clock::now();
-  if (to_disk) {
-    synced_ = flushed_;
-  }
-  if (append_ == nullptr || std::fflush(append_) != 0 ||
-      (to_disk && !xor_console::sync_to_disk(append_))) {
-    return fail_with("zapis nie powiodl sie", errno);
-  }
-  return true;
+  return now - written_ < kWriteEvery || write_pending();
 }
 
 bool StateFile::close() {
-  if (append_ == nullptr) {
-    return true;
+  if (!open_) {
+    lock_.release();
+    return !failed_;
   }
-  const bool flushed = flush(true);
-  errno = 0;
-  const bool closed = std::fclose(append_) == 0;
-  append_ = nullptr;
-  return flushed && (closed || fail_with("zapis nie powiodl sie", errno));
+  const bool synced = pending_.empty() && added_ == 0 ? true : sync();
+  open_ = false;
+  const bool closed = file_.close() || fail_with("zapis nie powiodl sie", errno);
+  lock_.release();
+  return synced && closed && !failed_;
 }
 
 }  // namespace xor_grid
