@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A program's command line: the native build, or whatever the environment
 // variable names instead (an emulator and a foreign build, say).
@@ -31,6 +33,15 @@ inline std::string program(const char* variable, const char* built) {
 }
 
 inline std::string trainer() { return program("XOR_TRAINER", XOR_TRAINER_PATH); }
+
+// A program's command line for execv: its path, then `args`.
+inline std::vector<char*> argv_of(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv(args.size() + 2, nullptr);
+  argv[0] = const_cast<char*>(path.c_str());
+  std::transform(args.begin(), args.end(), argv.begin() + 1,
+                 [](const std::string& a) { return const_cast<char*>(a.c_str()); });
+  return argv;
+}
 
 // How many times longer than a native build a run may take: a build with
 // sanitizers says so when it is compiled, a run under Wine, valgrind or an

@@ -114,8 +114,10 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
     case xor_os::FileLock::Taken::failed:
       // A file whose folder takes no new names though it has this one: a
       // file of the system's own (/proc).
-      return exists && errno == ENOENT ? fail_with("nie mozna go uzyc", ENODEV)
-                                       : fail_with("nie mozna zalozyc blokady", errno);
+      failed_ = true;
+      return exists && errno == ENOENT
+                 ? fail_with("nie mozna go uzyc", ENODEV)
+                 : fail(reason(errno) + " (blokada " + xor_cli::quote(lock) + ")");
   }
   if (!exists && !create(header)) {
     return error_.empty() ? fail_with("nie mozna go otworzyc", errno) : false;
@@ -180,10 +182,11 @@ bool StateFile::check_header(const std::string& header) {
   const HeaderLines theirs = lines_of(start);
   const HeaderLines ours = lines_of(header);
   if (theirs.grid == ours.grid && digest_of(theirs.arithmetic) != digest_of(ours.arithmetic)) {
-    return refuse("policzyla go inna arytmetyka, ktorej epoki moga sie roznic od tutejszych:\n"
-                  "  w pliku: " +
-                  printable(theirs.arithmetic) + "\n  tutaj:   " + ours.arithmetic +
-                  "\nDokoncz obliczenia tam, gdzie je zaczeto, albo podaj inny plik stanu.");
+    return refuse(
+        "policzyla go inna arytmetyka, ktorej epoki moga sie roznic od tutejszych:\n"
+        "  w pliku: " +
+        printable(theirs.arithmetic) + "\n  tutaj:   " + ours.arithmetic +
+        "\nDokoncz obliczenia tam, gdzie je zaczeto, albo podaj inny plik stanu.");
   }
   if (theirs.grid == ours.grid) {
     return true;  // the same grid and arithmetic, named in other words
@@ -234,8 +237,9 @@ bool StateFile::scan() {
   }
   buffer_.clear();
   if (damaged_ > 0) {
-    note_ = "plik stanu " + xor_cli::quote(path_) + ": " + std::to_string(damaged_) +
-            " komorek ma uszkodzony zapis; zostana policzone ponownie\n";
+    note_ = "plik stanu " + xor_cli::quote(path_) +
+            ": komorki o uszkodzonym zapisie: " + std::to_string(damaged_) +
+            "; zostana policzone ponownie\n";
   }
   const std::uint64_t whole = start_ + cells_ * format_.bytes();
   if (size_ < whole && !file_.extend(whole)) {
@@ -248,7 +252,7 @@ std::optional<IndexedCell> StateFile::next_known() {
   const std::size_t bytes = format_.bytes();
   Cell cell{};
   for (; next_ < cells_ && !failed_; ++next_) {
-    if (next_ >= buffer_first_ + buffer_.size() / bytes &&
+    if ((next_ < buffer_first_ || next_ >= buffer_first_ + buffer_.size() / bytes) &&
         !read_slots(next_, std::min(kChunk, cells_ - next_))) {
       return std::nullopt;
     }

@@ -39,7 +39,9 @@ std::string axis_line(const char* name, const std::vector<GridValue>& values) {
          "\n";
 }
 
-std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+std::uint64_t low_bits(unsigned n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
 
 unsigned width(std::uint64_t v) {
   unsigned n = 0;
@@ -85,9 +87,9 @@ std::string state_header(const std::vector<GridValue>& rates, const std::vector<
                          std::int64_t limit) {
   const SlotFormat format(limit);
   return std::string(kStateMagic) + axis_line("uczenie", rates) + axis_line("beta", betas) +
-         "limit-epok: " + std::to_string(limit) + "\n" + "arytmetyka: " +
-         arithmetic_name(arithmetic_fingerprint()) + "\n" + "komorka: " +
-         std::to_string(format.bytes()) + " bajtow\n\n";
+         "limit-epok: " + std::to_string(limit) + "\n" +
+         "arytmetyka: " + arithmetic_name(arithmetic_fingerprint()) + "\n" +
+         "komorka: " + std::to_string(format.bytes()) + " bajtow\n\n";
 }
 
 std::uint64_t first_slot_at(std::uint64_t header_size) {
@@ -119,8 +121,8 @@ std::uint64_t SlotFormat::check(std::uint64_t index, std::uint64_t value) const 
 }
 
 void SlotFormat::encode(const IndexedCell& cell, unsigned char* slot) const {
-  const std::uint64_t value =
-      static_cast<std::uint64_t>(cell.cell.epochs) << 2U | static_cast<std::uint64_t>(cell.cell.state);
+  const std::uint64_t value = static_cast<std::uint64_t>(cell.cell.epochs) << 2U |
+                              static_cast<std::uint64_t>(cell.cell.state);
   const std::uint64_t c = check(cell.index, value);
   if (bytes_ == 8) {
     put_le(1U | value << 1U | c << (value_bits_ + 1) | kTop, slot);

@@ -14,7 +14,8 @@ FileLock::Taken FileLock::take(const std::string& path) {
   // The lock file is removed by the one that holds it. One opened just
   // before that is no longer the one under the name: taken anew then.
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
       return Taken::failed;
     }

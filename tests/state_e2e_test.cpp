@@ -1,0 +1,394 @@
+// The sweep's state file, used as a careful user would: stopped in any way,
+// damaged, shared by mistake with a second sweep or another machine's
+// arithmetic, the same command still prints what an uninterrupted run prints
+// or refuses, saying why.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kSweepVar = "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'";
+
+// `cells FILE`: how many cells FILE holds, a count of its slots (8 bytes
+// from 4096 on) not all zeros.
+const std::string kCells =
+    "cells() { tail -c +4097 \"$1\" 2> /dev/null | od -An -v -w8 -tx8 | grep -cv '^ *0*$'; }\n";
+
+// Several whole sweeps of some seconds each, one after another.
+Result shell(const std::string& script) {
+  return run_shell("", kCells + script, kSweepVar, Bounds{std::uint64_t{4} << 20, 120});
+}
+
+// 2,002 cells on four threads, about two seconds: the first cell trains for
+// 18 million epochs while the others, 27,000 at most each, finish far out
+// of order around it.
+const std::string kGrid =
+    "--uczenie 0.005 --beta 1,4.5:5.75:0.000625 --limit-epok 30000000 --watki 4 --csv";
+
+// Runs the grid uninterrupted into $IN.full.csv and $IN.full.png, then
+// `stops` (a script of its own), then once more to the end from the state
+// file $IN.st; prints what differs.
+Result stopped_and_resumed(const std::string& stops) {
+  const std::string g = kGrid;
+  return shell(
+      "rm -f \"$IN.st\"\n"
+      "$SWEEP " +
+      g + " --png \"$IN.full.png\" > \"$IN.full.csv\" 2> \"$ERR\"\n" + stops + "\n$SWEEP " + g +
+      " --stan \"$IN.st\" --png \"$IN.png\" > \"$IN.csv\" 2>> \"$ERR\"\n"
+      "echo \"status $?\" > \"$OUT\"\n"
+      "cmp \"$IN.full.csv\" \"$IN.csv\" >> \"$OUT\" 2>&1\n"
+      "cmp \"$IN.full.png\" \"$IN.png\" >> \"$OUT\" 2>&1\n"
+      "rm -f \"$IN\".*");
+}
+
+// A sweep in the background, stopped by `signal` once its state file holds
+// `cells` cells (or left alone when it ends first); waited for.
+std::string stop_at(int cells, const char* signal) {
+  return "$SWEEP " + kGrid +
+         " --stan \"$IN.st\" > /dev/null 2>> \"$IN.log\" &\n"
+         "pid=$!\n"
+         "while kill -0 $pid 2> /dev/null && [ \"$(cells \"$IN.st\")\" -lt " +
+         std::to_string(cells) + " ]; do sleep 0.01; done\n" + "kill -" + signal +
+         " $pid 2> /dev/null; wait $pid; echo \"stopped $?\" >> \"$IN.stops\"\n";
+}
+
+// Each kill comes while the first cell is still being trained, the cells
+// after it recorded out of order; each resumed run trains it anew.
+TEST(Resume, AfterKillsAtThreePointsGivesTheUninterruptedOutput) {
+  const Result r = stopped_and_resumed(stop_at(400, "9") + stop_at(900, "9") + stop_at(1500, "9") +
+                                       "cat \"$IN.stops\" >> \"$ERR\"");
+  EXPECT_EQ(r.out, "status 0\n") << r.err;
+  EXPECT_NE(r.err.find("stopped 137\nstopped 137\nstopped 137\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("z pliku stanu wczytano"), std::string::npos) << r.err;
+}
+
+// How many cells the state file holds, as `cells` counts them.
+long cells_in(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(4096);
+  long count = 0;
+  for (std::array<char, 8> slot{}; file.read(slot.data(), slot.size());) {
+    count += slot != std::array<char, 8>{} ? 1 : 0;
+  }
+  return count;
+}
+
+// Runs the sweep as its own child, not through a shell, which would start
+// it with SIGINT ignored in the background; `signal` once the state file
+// holds `cells` cells. The status as a shell reports it: 128 + the signal
+// for a program the signal ended.
+int signalled_at(const std::vector<std::string>& args, const std::string& state, long cells,
+                 int signal, const std::string& err) {
+  const std::string sweep = program("XOR_SWEEP", XOR_SWEEP_PATH);
+  std::vector<char*> argv = argv_of(sweep, args);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen(err.c_str(), "w", stderr) == nullptr) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (cells_in(state) >= cells) {
+      kill(pid, signal);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  if (WIFSIGNALED(status)) {
+    return 128 + WTERMSIG(status);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Signals : public testing::TestWithParam<int> {};
+
+// Ctrl-C (or a request to end) stops the sweep with every finished cell in
+// the state file and a message saying how to go on; going on then gives
+// the uninterrupted output.
+TEST_P(Signals, KeepEveryFinishedCellAndSayHowToGoOn) {
+  const std::string name = "signal_" + std::to_string(GetParam()) + "_" + std::to_string(getpid());
+  const std::vector<std::string> grid = {"--uczenie",    "0.1:4:0.1", "--beta",    "0.5:8:0.5",
+                                         "--limit-epok", "20000",     "--watki",   "1",
+                                         "--csv",        "--stan",    name + ".st"};
+  std::remove((name + ".st").c_str());
+  EXPECT_EQ(signalled_at(grid, name + ".st", 120, GetParam(), name + ".err"), 128 + GetParam());
+  const std::string said = read_file(name + ".err");
+  EXPECT_NE(said.find("przerwano; plik stanu"), std::string::npos) << said;
+  EXPECT_NE(said.find("To samo polecenie (z --stan"), std::string::npos) << said;
+  const Result r = shell(
+      "$SWEEP --uczenie 0.1:4:0.1 --beta 0.5:8:0.5 --limit-epok 20000 --csv "
+      "> \"$IN.full\"\n$SWEEP --uczenie 0.1:4:0.1 --beta 0.5:8:0.5 --limit-epok "
+      "20000 --csv --stan " +
+      name +
+      ".st > \"$IN.csv\" 2> \"$ERR\"\n"
+      "cmp \"$IN.full\" \"$IN.csv\" > \"$OUT\"; rm -f \"$IN\".* " +
+      name + ".*");
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("z pliku stanu wczytano"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// The small grid of the tests below: 20 cells, their slots at bytes 4096 to
+// 4255 of its state file.
+const std::string kSmall = "--uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000";
+
+struct Damage {
+  const char* name;
+  const char* script;  // changes $IN.st, a finished state file
+  const char* says;    // on standard error when resumed
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedStateFiles : public testing::TestWithParam<Damage> {};
+
+// `put BYTES OFFSET` writes BYTES (printf's escapes) over $IN.st at OFFSET;
+// `flip BIT OFFSET` flips one bit of the byte there.
+const std::string kDamageTools =
+    "put() { printf \"$1\" | dd of=\"$IN.st\" bs=1 seek=\"$2\" conv=notrunc 2> /dev/null; }\n"
+    "flip() { b=$(od -An -tu1 -j \"$2\" -N1 \"$IN.st\"); "
+    "put \"\\\\$(printf %o $((b ^ (1 << $1))))\" \"$2\"; }\n";
+
+// Damage costs the cells it touched and no other: they are trained again,
+// their count said, and the output is the uninterrupted one.
+TEST_P(DamagedStateFiles, LoseOnlyTheCellsTheyTouch) {
+  const Damage& d = GetParam();
+  const std::string g = kSmall + " --csv";
+  const Result r =
+      shell(kDamageTools + "rm -f \"$IN.st\"\n$SWEEP " + g + " --stan \"$IN.st\" > \"$IN.full\"\n" +
+            d.script + "\n$SWEEP " + g + " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n" +
+            "echo \"status $?\" > \"$OUT\"\ncmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\"\n" +
+            "echo \"cells $(cells \"$IN.st\")\" >> \"$OUT\"\nrm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 0\ncells 20\n") << r.err;
+  EXPECT_NE(r.err.find(d.says), std::string::npos) << r.err;
+  // Every line the sweep says names it.
+  for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+    EXPECT_EQ(r.err.compare(at, 11, "xor_sweep: "), 0) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedStateFiles,
+    testing::Values(
+        Damage{"nul_at_the_start", "put '\\0' 4096", "uszkodzonym zapisie: 1;"},
+        Damage{"nul_in_the_middle", "put '\\0' 4180", "uszkodzonym zapisie: 1;"},
+        Damage{"nul_at_the_end", "put '\\0' 4255", "uszkodzonym zapisie: 1;"},
+        Damage{"bit_at_the_start", "flip 0 4096", "uszkodzonym zapisie: 1;"},
+        Damage{"bit_in_the_middle", "flip 5 4181", "uszkodzonym zapisie: 1;"},
+        Damage{"bit_at_the_end", "flip 7 4255", "uszkodzonym zapisie: 1;"},
+        // 20 bytes from the fourth of a slot: three slots.
+        Damage{"garbage_at_the_start", "put 'garbage, garbage!!!' 4099", "uszkodzonym zapisie: 3;"},
+        Damage{"garbage_in_the_middle", "put 'garbage, garbage!!!' 4171",
+               "uszkodzonym zapisie: 3;"},
+        Damage{"garbage_at_the_end", "put 'garbage, garbage!!!' 4235", "uszkodzonym zapisie: 3;"},
+        // A power loss: the slots written last never reached the disk.
+        Damage{"zeros_at_the_end",
+               "head -c 24 /dev/zero | dd of=\"$IN.st\" bs=1 seek=4232 "
+               "conv=notrunc 2> /dev/null",
+               "wczytano 17 z 20 komorek"},
+        Damage{"cut_short", "truncate -s 4200 \"$IN.st\"", "wczytano 13 z 20 komorek"},
+        Damage{"whole", "true", "wczytano 20 z 20 komorek"},
+        // Made just before a power loss: begun anew.
+        Damage{"empty", ": > \"$IN.st\"", ""}));
+
+struct Foreign {
+  const char* name;
+  const char* first;  // makes $IN.st
+  const char* says;
+};
+
+void PrintTo(const Foreign& f, std::ostream* os) { *os << f.name; }
+
+class ForeignStateFiles : public testing::TestWithParam<Foreign> {};
+
+// Refused before any work, and left as they were.
+TEST_P(ForeignStateFiles, AreRefusedAndLeftAlone) {
+  const Foreign& f = GetParam();
+  const Result r = shell(std::string("rm -f \"$IN.st\"\n") + f.first +
+                         "\ncp \"$IN.st\" \"$IN.before\"\n"
+                         "$SWEEP " +
+                         kSmall +
+                         " --stan \"$IN.st\" > "
+                         "\"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"\n"
+                         "cmp \"$IN.before\" \"$IN.st\" >> \"$OUT\"\nrm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 2\n");
+  EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignStateFiles,
+    testing::Values(
+        Foreign{"another_grid",
+                "$SWEEP --uczenie 0.5:2:0.25 --beta 1:5:1 --limit-epok 3000 --stan \"$IN.st\" > "
+                "/dev/null",
+                "innej siatki"},
+        Foreign{"same_ends_other_values",
+                "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1.0000000001 --limit-epok 3000 --stan "
+                "\"$IN.st\" > /dev/null",
+                "innej siatki"},
+        Foreign{"another_limit",
+                "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 2999 --stan \"$IN.st\" > "
+                "/dev/null",
+                "limit-epok: 2999"},
+        Foreign{"not_a_state_file", "echo notes > \"$IN.st\"", "to nie jest plik stanu"},
+        Foreign{"header_cut",
+                "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 --stan \"$IN.t\" > "
+                "\"$IN.csv\"; head -c 60 \"$IN.t\" > \"$IN.st\"; rm -f \"$IN.t\"",
+                "urwany albo uszkodzony naglowek"},
+        Foreign{"magic_cut", "printf 'xor_sweep: plik' > \"$IN.st\"",
+                "urwany albo uszkodzony naglowek"},
+        // As version 1.0.0 began its files.
+        Foreign{"the_earlier_format",
+                "printf 'xor_sweep: plik stanu, wersja 1\\nuczenie: 4 wartosci\\n\\n\\1\\0' > "
+                "\"$IN.st\"",
+                "w formacie wersji 1.0.0"}));
+
+// glibc picks its exp by the CPU; the tunable makes it take the other one.
+TEST(ForeignArithmetic, AFileOfTheOtherExpIsRefusedSayingWhich) {
+  const Result cpu = shell(
+      "grep -qw fma /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo && "
+      "echo yes > \"$OUT\"");
+  if (cpu.out != "yes\n" || std::getenv("XOR_SWEEP") != nullptr) {
+    GTEST_SKIP() << "glibc here has one exp only, or the sweep is not this machine's own build";
+  }
+  const Result r =
+      shell("rm -f \"$IN.st\"\nGLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA $SWEEP " + kSmall +
+            " --stan \"$IN.st\" > /dev/null\ncp \"$IN.st\" \"$IN.before\"\n$SWEEP " + kSmall +
+            " --stan \"$IN.st\" > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"\n"
+            "cmp \"$IN.before\" \"$IN.st\" >> \"$OUT\"\nrm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 2\n");
+  EXPECT_NE(r.err.find("policzyla go inna arytmetyka"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("w pliku: glibc, exp bez FMA"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tutaj:   glibc, exp z FMA"), std::string::npos) << r.err;
+}
+
+struct Unwritable {
+  const char* name;
+  const char* path;  // the state file's name, in the shell
+  const char* says;
+};
+
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+class UnwritableStateFiles : public testing::TestWithParam<Unwritable> {};
+
+// Refused with the reason, the name quoted as a message shows it, and
+// nothing made beside it.
+TEST_P(UnwritableStateFiles, AreRefusedSayingWhy) {
+  const Unwritable& u = GetParam();
+  const Result r =
+      shell("$SWEEP " + kSmall + " --stan " + u.path +
+            " > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"\n"
+            "ls /dev/null.lock \"$IN\".*.lock >> \"$OUT\" 2> /dev/null; rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 1\n");
+  EXPECT_NE(r.err.find(u.says), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\033'), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), 300U) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableStateFiles,
+    testing::Values(
+        Unwritable{"missing_folder", "\"$IN.none/x.st\"", "nie ma takiego katalogu"},
+        Unwritable{"name_too_long", "\"$(head -c 5000 /dev/zero | tr '\\0' a)\"",
+                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa"},
+        Unwritable{"escape_in_the_name", "\"$IN.none/$(printf '\\033[31m')x.st\"", "\\x1b[31m"},
+        Unwritable{"device", "/dev/null",
+                   "\"/dev/null\": nie mozna go uzyc: to nie jest zwykly plik"},
+        Unwritable{"fifo", "\"$(mkfifo \"$IN.fifo\"; echo \"$IN.fifo\")\"",
+                   "fifo\": nie mozna go uzyc: to nie jest zwykly plik"},
+        Unwritable{"system_file", "/proc/version", "nie mozna go uzyc: to nie jest zwykly plik"}));
+
+TEST(Resume, TheSameValuesWrittenOtherwiseAreTheSameGrid) {
+  const Result r = shell(
+      "rm -f \"$IN.st\"\n"
+      "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000 --stan \"$IN.st\" > /dev/null\n"
+      "$SWEEP --uczenie 5e-1:2.00:0.50 --beta 1.0:5:1 --limit-epok 3000 --stan \"$IN.st\" "
+      "> /dev/null 2> \"$ERR\"\necho \"status $?\" > \"$OUT\"; rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 0\n");
+  EXPECT_NE(r.err.find("wczytano 20 z 20"), std::string::npos) << r.err;
+}
+
+// A finished state file is read, not written: the output comes from it,
+// the file keeps its inode, size and time, and no lock is left beside it.
+TEST(Resume, AFinishedFileIsReusedAsItIs) {
+  const Result r =
+      shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid +
+            " --stan \"$IN.st\" > \"$IN.full\"\n"
+            "before=$(stat -c '%i %s %Y' \"$IN.st\"); sleep 1.1\n"
+            "$SWEEP " +
+            kGrid +
+            " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n"
+            "echo \"status $?\" > \"$OUT\"\ncmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\"\n"
+            "[ \"$(stat -c '%i %s %Y' \"$IN.st\")\" = \"$before\" ] && echo unchanged >> \"$OUT\"\n"
+            "ls \"$IN\".st* >> \"$ERR\"\nrm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 0\nunchanged\n") << r.err;
+  EXPECT_NE(r.err.find("wczytano 2002 z 2002"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".st.lock"), std::string::npos) << r.err;
+}
+
+struct Second {
+  const char* name;
+  const char* after;  // what comes between the first sweep's start and the second's
+};
+
+void PrintTo(const Second& s, std::ostream* os) { *os << s.name; }
+
+class TwoSweeps : public testing::TestWithParam<Second> {};
+
+// Two sweeps on one state file: whichever comes second is refused at once,
+// naming the file; the other goes on untouched to the uninterrupted
+// output, and every cell is in the file afterwards.
+TEST_P(TwoSweeps, TheSecondIsRefusedAndNothingIsLost) {
+  const Result r = shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid +
+                         " > \"$IN.full\"\n"
+                         "$SWEEP " +
+                         kGrid + " --stan \"$IN.st\" > \"$IN.1\" 2> \"$IN.err1\" &\n" +
+                         GetParam().after + "\n$SWEEP " + kGrid +
+                         " --stan \"$IN.st\" > \"$IN.2\" 2> \"$IN.err2\"\n"
+                         "second=$?; wait $!; first=$?\n"
+                         // Started together, either may be the one refused.
+                         "if [ $first = 1 ]; then first=$second; second=1; mv \"$IN.2\" \"$IN.1\"; "
+                         "mv \"$IN.err1\" \"$IN.err2\"; fi\n"
+                         "echo \"first $first second $second\" > \"$OUT\"\n"
+                         "cmp \"$IN.full\" \"$IN.1\" >> \"$OUT\"\ncat \"$IN.err2\" > \"$ERR\"\n"
+                         "$SWEEP " +
+                         kGrid + " --stan \"$IN.st\" > /dev/null 2>> \"$ERR\"\nrm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "first 0 second 1\n") << r.err;
+  EXPECT_NE(r.err.find("...\": uzywa go inny sweep (blokada \""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("wczytano 2002 z 2002"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoSweeps,
+                         testing::Values(Second{"together", "true"},
+                                         Second{"a_moment_later", "sleep 0.2"},
+                                         Second{"well_into_the_first", "sleep 1"}));
+
+// A lock left by a sweep killed at once blocks nothing.
+TEST(Lock, LeftByAKilledSweepDoesNotBlock) {
+  const Result r = shell(
+      "rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + stop_at(300, "9") +
+      "ls \"$IN.st.lock\" > \"$OUT\"\n$SWEEP " + kGrid +
+      " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n"
+      "echo \"status $?\" >> \"$OUT\"\ncmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\"\nrm -f \"$IN\".*");
+  EXPECT_NE(r.out.find(".st.lock\nstatus 0\n"), std::string::npos) << r.out << r.err;
+}
+
+}  // namespace
