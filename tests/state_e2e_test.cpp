@@ -122,6 +122,9 @@ class Signals : public testing::TestWithParam<int> {};
 // the state file and a message saying how to go on; going on then gives
 // the uninterrupted output.
 TEST_P(Signals, KeepEveryFinishedCellAndSayHowToGoOn) {
+  if (windows_build()) {
+    GTEST_SKIP() << "POSIX signals, sent to the program itself";
+  }
   const std::string name = "signal_" + std::to_string(GetParam()) + "_" + std::to_string(getpid());
   const std::vector<std::string> grid = {"--uczenie",    "0.1:4:0.1", "--beta",    "0.5:8:0.5",
                                          "--limit-epok", "20000",     "--watki",   "1",
@@ -283,6 +286,7 @@ struct Unwritable {
   const char* name;
   const char* path;  // the state file's name, in the shell
   const char* says;
+  bool posix = false;  // a case of POSIX systems only
 };
 
 void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
@@ -293,6 +297,9 @@ class UnwritableStateFiles : public testing::TestWithParam<Unwritable> {};
 // nothing made beside it.
 TEST_P(UnwritableStateFiles, AreRefusedSayingWhy) {
   const Unwritable& u = GetParam();
+  if (u.posix && windows_build()) {
+    GTEST_SKIP() << "Windows says otherwise of this name";
+  }
   const Result r =
       shell("$SWEEP " + kSmall + " --stan " + u.path +
             " > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"\n"
@@ -308,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Unwritable{"missing_folder", "\"$IN.none/x.st\"", "nie ma takiego katalogu"},
         Unwritable{"name_too_long", "\"$(head -c 5000 /dev/zero | tr '\\0' a)\"",
-                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa"},
+                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa", true},
         Unwritable{"escape_in_the_name", "\"$IN.none/$(printf '\\033[31m')x.st\"", "\\x1b[31m"},
         Unwritable{"device", "/dev/null",
                    "\"/dev/null\": nie mozna go uzyc: to nie jest zwykly plik"},
@@ -381,14 +388,15 @@ INSTANTIATE_TEST_SUITE_P(Table, TwoSweeps,
                                          Second{"a_moment_later", "sleep 0.2"},
                                          Second{"well_into_the_first", "sleep 1"}));
 
-// A lock left by a sweep killed at once blocks nothing.
+// A lock left by a sweep killed at once blocks nothing. (Windows removes
+// it as the sweep ends, in any way.)
 TEST(Lock, LeftByAKilledSweepDoesNotBlock) {
   const Result r = shell(
       "rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + stop_at(300, "9") +
-      "ls \"$IN.st.lock\" > \"$OUT\"\n$SWEEP " + kGrid +
+      "[ -e \"$IN.st.lock\" ] && echo left > \"$OUT\"\n$SWEEP " + kGrid +
       " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n"
       "echo \"status $?\" >> \"$OUT\"\ncmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\"\nrm -f \"$IN\".*");
-  EXPECT_NE(r.out.find(".st.lock\nstatus 0\n"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.out, windows_build() ? "status 0\n" : "left\nstatus 0\n") << r.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/quote.h"
+#include "console/platform.h"
 #include "picture/file.h"
 
 namespace xor_grid {
@@ -98,7 +99,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   const std::filesystem::file_status status = std::filesystem::status(path, failed);
   const bool exists = std::filesystem::exists(status);
   // Refused before anything, a lock too, is made beside it.
-  if (exists && !std::filesystem::is_regular_file(status)) {
+  if ((exists && !std::filesystem::is_regular_file(status)) || xor_console::names_a_device(path)) {
     return fail_with("nie mozna go uzyc", ENODEV);
   }
   if (exists && !file_.open(path)) {
