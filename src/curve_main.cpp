@@ -1,5 +1,6 @@
 // Pictures of single runs of the XOR network: the learning curve, the
 // surface the trained network computes, and every epoch as CSV.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/quote.h"
 #include "console/output.h"
 #include "console/platform.h"
 #include "curve/csv.h"
@@ -30,6 +32,8 @@ struct Options {
   std::string surface;
   bool csv = false;
   bool sheet = false;
+  std::string epochs;
+  bool log_epochs = false;
 };
 
 void add_options(CLI::App& app, Options& o) {
@@ -51,6 +55,9 @@ void add_options(CLI::App& app, Options& o) {
   app.add_flag("--csv", o.csv, "wypisz kazda epoke jako wiersz CSV");
   app.add_flag("--arkusz", o.sheet,
                "wypisz kazda epoke jako wiersz dla arkusza: sredniki, przecinek dziesietny");
+  app.add_option("--epoki", o.epochs, "na krzywej uczenia tylko epoki od OD do DO")
+      ->type_name("OD:DO");
+  app.add_flag("--log-epok", o.log_epochs, "os epok krzywej uczenia w skali logarytmicznej");
   app.add_option("--co", o.every, "z --csv albo --arkusz: tylko co N-ta epoka i zawsze ostatnia")
       ->type_name("N");
 }
@@ -69,6 +76,30 @@ bool write_picture(std::optional<xor_picture::OutputFile>& file, const std::stri
   return !file || (file->write(svg) && file->finish());
 }
 
+// The epochs the learning curve shows, from --epoki OD:DO and --log-epok;
+// a message when OD:DO is no such range.
+std::optional<std::string> epoch_axis(const Options& o, std::int64_t limit,
+                                      xor_curve::EpochAxis& axis) {
+  axis.log = o.log_epochs;
+  axis.last = limit;
+  if (o.epochs.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t colon = o.epochs.find(':');
+  const std::optional<std::int64_t> first =
+      colon == std::string::npos ? std::nullopt : xor_cli::positive(o.epochs.substr(0, colon));
+  const std::optional<std::int64_t> last =
+      colon == std::string::npos ? std::nullopt : xor_cli::positive(o.epochs.substr(colon + 1));
+  if (!first || !last || *first >= *last) {
+    return "--epoki wymaga OD:DO, dwoch liczb calkowitych od 1, OD mniejszej niz DO (np. 1:1000), "
+           "nie " +
+           xor_cli::quote(o.epochs);
+  }
+  axis.first = *first;
+  axis.last = std::min(*last, limit);
+  return std::nullopt;
+}
+
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   Options o;
   add_options(tool.app(), o);
@@ -83,6 +114,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
   if (!limit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + o.limit + "\"");
+  }
+  xor_curve::EpochAxis axis;
+  if (const std::optional<std::string> problem = epoch_axis(o, *limit, axis)) {
+    return tool.usage_error(*problem);
   }
   std::int64_t every = 1;
   if (!o.every.empty()) {
@@ -130,7 +165,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   std::vector<xor_curve::Record> runs;
   for (std::size_t k = 0; k < total; ++k) {
     runs.emplace_back(rates.values[k / betas.values.size()], betas.values[k % betas.values.size()],
-                      xor_curve::columns_to_keep(), total == 1);
+                      xor_curve::columns_to_keep(), total == 1, axis);
   }
   std::function<void(std::size_t)> progress;
   if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
@@ -158,7 +193,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (!out.flush()) {
     return tool.failure("nie mozna wypisac wynikow");
   }
-  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, *limit))) {
+  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, *limit, axis))) {
     return tool.failure(curve->error());
   }
   if (surface && !write_picture(surface, xor_curve::surface(runs.front(), *limit))) {

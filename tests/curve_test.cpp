@@ -69,6 +69,47 @@ TEST(Extremes, KeepEachColumnsLowestAndHighestPoint) {
   EXPECT_TRUE(up && down) << "both spikes are kept";
 }
 
+struct Spanned {
+  xor_curve::Span span;
+  std::size_t most;
+};
+
+void PrintTo(const Spanned& s, std::ostream* os) {
+  *os << (s.span.log_last > 0 ? "log from " : "linear from ") << s.span.first;
+}
+
+class Spans : public testing::TestWithParam<Spanned> {};
+
+// Columns from the first x kept, edge to edge and in order, never more than
+// asked for; on a logarithmic axis the first epochs a column each.
+TEST_P(Spans, CoverTheirEpochsInOrder) {
+  const Spanned& c = GetParam();
+  xor_curve::Extremes e(c.most, c.span);
+  for (std::int64_t x = 1; x <= kPoints; ++x) {
+    e.add(x, curve(x));
+  }
+  const std::vector<xor_curve::Column>& columns = e.columns();
+  ASSERT_LE(columns.size(), c.most);
+  std::int64_t next = c.span.first;
+  for (const xor_curve::Column& column : columns) {
+    if (column.filled) {
+      EXPECT_EQ(column.first.x, next);
+      next = column.last.x + 1;
+    }
+  }
+  EXPECT_EQ(next, kPoints + 1);
+  for (const xor_curve::Column& column : columns) {
+    if (c.span.log_last > 0 && c.span.first == 1 && column.filled && column.first.x <= 50) {
+      EXPECT_EQ(column.last.x, column.first.x);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Spans,
+                         testing::Values(Spanned{{1, 0}, 64}, Spanned{{5000, 0}, 64},
+                                         Spanned{{1, kPoints}, 1120},
+                                         Spanned{{100, kPoints}, 1120}));
+
 TEST(Extremes, PassOverPointsThatAreNotNumbers) {
   xor_curve::Extremes e(4);
   e.add(1, 0.5);
@@ -221,6 +262,7 @@ struct Ending {
   double beta;
   std::int64_t limit;
   const char* says;
+  const char* pictured;  // the same in the pictures' words
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.rate << "/" << e.beta; }
@@ -232,11 +274,12 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
   xor_curve::Record r({e.rate, "r"}, {e.beta, "b"}, 100, true);
   xor_curve::record(r, e.limit, [](const xor_net::Network&, double) {});
   EXPECT_EQ(xor_curve::describe(r, e.limit), e.says);
+  EXPECT_EQ(xor_curve::describe(r, e.limit, xor_curve::Words::picture), e.pictured);
   // Both pictures draw whatever the ending.
   const std::string learning = xor_curve::learning_curve({r}, e.limit);
   const std::string surface = xor_curve::surface(r, e.limit);
-  EXPECT_NE(learning.find(e.says), std::string::npos);
-  EXPECT_NE(surface.find(e.says), std::string::npos);
+  EXPECT_NE(learning.find(e.pictured), std::string::npos);
+  EXPECT_NE(surface.find(e.pictured), std::string::npos);
   // No coordinate is not a number (text may say "nan", as the trainer does).
   EXPECT_FALSE(attribute_says_nan(learning));
   EXPECT_FALSE(attribute_says_nan(surface));
@@ -244,11 +287,15 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Descriptions,
-    testing::Values(Ending{0.5, 5, 1000000, "wsp_ucz r, beta b: nauczona w epoce 221"},
-                    Ending{5, 2, 300, "wsp_ucz r, beta b: nie nauczona w 300 epok"},
+    testing::Values(Ending{0.5, 5, 1000000, "wsp_ucz r, beta b: nauczona w epoce 221",
+                           "wsp_ucz r, beta b: nauczona w epoce 221"},
+                    Ending{5, 2, 30000, "wsp_ucz r, beta b: nie nauczona w 30000 epok",
+                           "wsp_ucz r, beta b: nienauczona w 30 000 epok"},
                     Ending{1e300, 1, 1000000,
-                           "wsp_ucz r, beta b: wyjscia przestaly byc liczbami w epoce 3"},
-                    Ending{0, 1, 1000000, "wsp_ucz r, beta b: zastoj w epoce 1, wagi stoja"}));
+                           "wsp_ucz r, beta b: wyjscia przestaly byc liczbami w epoce 3",
+                           "wsp_ucz r, beta b: wyjścia przestały być liczbami w epoce 3"},
+                    Ending{0, 1, 1000000, "wsp_ucz r, beta b: zastoj w epoce 1, wagi stoja",
+                           "wsp_ucz r, beta b: zastój w epoce 1, wagi stoją"}));
 
 TEST(Pictures, MillionEpochCurveStaysSmall) {
   xor_curve::Record r({5, "5"}, {2, "2"}, xor_curve::columns_to_keep(), true);
@@ -256,7 +303,19 @@ TEST(Pictures, MillionEpochCurveStaysSmall) {
   EXPECT_LE(r.error.columns().size(), xor_curve::columns_to_keep());
   const std::string svg = xor_curve::learning_curve({r}, 1000000);
   EXPECT_LT(svg.size(), 400000u);
-  EXPECT_NE(svg.find("nie nauczona w 1000000 epok"), std::string::npos);
+  EXPECT_NE(svg.find("nienauczona w 1 000 000 epok"), std::string::npos);
+}
+
+// Outputs that lie on one another are drawn dashed over the other and
+// named so: Y2 always equals Y1, and for 5/1 Y3 lies on Y0 once trained.
+TEST(Pictures, OutputsThatCoincideAreSaidToCoincide) {
+  xor_curve::Record r({5, "5"}, {1, "1"}, xor_curve::columns_to_keep(), true);
+  xor_curve::record(r, 1000000, [](const xor_net::Network&, double) {});
+  const std::string svg = xor_curve::learning_curve({r}, 1000000, {1, 1000000, true});
+  EXPECT_NE(svg.find(">Y2: wejście 1 0, cel 1 (równe Y1)<"), std::string::npos);
+  EXPECT_NE(svg.find(">Y3: wejście 1 1, cel 0 (przeważnie pokrywa się z Y0)<"), std::string::npos);
+  EXPECT_NE(svg.find(">Y0: wejście 0 0, cel 0<"), std::string::npos);
+  EXPECT_NE(svg.find(">epoka (skala log.)<"), std::string::npos);
 }
 
 // The rightmost end of any text of the document, by the writer's own estimate

@@ -3,16 +3,50 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace xor_curve {
 
-Extremes::Extremes(std::size_t most) : most_(std::max<std::size_t>(2, most + most % 2)) {
+Extremes::Extremes(std::size_t most, Span span)
+    : most_(std::max<std::size_t>(2, most + most % 2)),
+      first_(std::max<std::int64_t>(1, span.first)),
+      log_last_(span.log_last > first_ ? span.log_last : 0),
+      end_(first_ - 1) {
   columns_.reserve(most_);
 }
 
+std::size_t Extremes::log_column(std::int64_t x) const {
+  const double from = std::log(static_cast<double>(first_));
+  const double to = std::log(static_cast<double>(log_last_) + 1);
+  const double k =
+      (std::log(static_cast<double>(x)) - from) / (to - from) * static_cast<double>(most_);
+  return std::min(most_ - 1, static_cast<std::size_t>(std::max(0.0, k)));
+}
+
 void Extremes::move_to(std::int64_t x) {
-  auto index = static_cast<std::size_t>((x - 1) / span_);
+  if (log_last_ > 0) {
+    // Columns of equal width on the logarithmic scale, found by their first
+    // and last x rather than by a logarithm an epoch.
+    const std::size_t index = log_column(x);
+    columns_.resize(index + 1);
+    const auto inside = [&](std::int64_t v) { return v <= log_last_ && log_column(v) == index; };
+    std::int64_t last = x;
+    std::int64_t step = 1;
+    while (inside(last + step)) {
+      last += step;
+      step *= 2;
+    }
+    while (step > 1) {
+      step /= 2;
+      if (inside(last + step)) {
+        last += step;
+      }
+    }
+    end_ = index + 1 == most_ ? INT64_MAX : last;
+    return;
+  }
+  auto index = static_cast<std::size_t>((x - first_) / span_);
   // Full: every two neighbours become one column twice as wide.
   while (index >= most_) {
     const std::size_t halves = (columns_.size() + 1) / 2;
@@ -22,10 +56,10 @@ void Extremes::move_to(std::int64_t x) {
     }
     columns_.resize(halves);
     span_ *= 2;
-    index = static_cast<std::size_t>((x - 1) / span_);
+    index = static_cast<std::size_t>((x - first_) / span_);
   }
   columns_.resize(index + 1);
-  end_ = static_cast<std::int64_t>(index + 1) * span_;
+  end_ = first_ - 1 + static_cast<std::int64_t>(index + 1) * span_;
 }
 
 Column merged(const Column& a, const Column& b) {

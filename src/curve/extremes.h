@@ -23,14 +23,27 @@ struct Column {
   bool filled = false;  // false while the column has no point
 };
 
+// Where the columns of a curve lie along its epochs.
+struct Span {
+  std::int64_t first = 1;  // the first x kept; smaller ones are passed over
+  // On a logarithmic axis, the last x the axis may show: the columns divide
+  // [first, last] evenly on that scale. 0 for a linear axis, whose columns
+  // widen as the run goes on.
+  std::int64_t log_last = 0;
+};
+
 class Extremes {
  public:
   // At most `most` columns (even, at least 2) are kept.
-  explicit Extremes(std::size_t most);
+  explicit Extremes(std::size_t most, Span span = {});
 
-  // The next point: x = 1, 2, 3, ... in turn. A y that is not a finite
+  // The next point: x = 1, 2, 3, ... in turn, those before the span's first
+  // passed over. A y that is not a finite
   // number has no place on the picture and is passed over.
   void add(std::int64_t x, double y) {
+    if (x < first_) {
+      return;
+    }
     if (x > end_) {
       move_to(x);
     }
@@ -52,14 +65,18 @@ class Extremes {
     c.last = s;
   }
 
-  // Column k holds the points with x from k * span() + 1 to (k + 1) * span().
+  // On a linear axis column k holds the points with x from first + k * span()
+  // to first + (k + 1) * span() - 1.
   const std::vector<Column>& columns() const { return columns_; }
   std::int64_t span() const { return span_; }
 
  private:
   void move_to(std::int64_t x);
+  std::size_t log_column(std::int64_t x) const;
 
   std::size_t most_;
+  std::int64_t first_;
+  std::int64_t log_last_;
   std::int64_t span_ = 1;
   std::int64_t end_ = 0;  // the last x of the current column
   std::vector<Column> columns_;

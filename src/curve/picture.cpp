@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "console/output.h"
 #include "picture/colour.h"
+#include "picture/png.h"
 #include "picture/svg.h"
 
 namespace xor_curve {
@@ -25,6 +28,7 @@ constexpr double kPageWidth = kLegendX + 330;  // at least, for short legends
 constexpr double kMargin = 20;                 // right of the longest legend text
 constexpr const char* kInk = "#000000";
 constexpr const char* kTitle = " font-size=\"15\" font-weight=\"bold\"";
+constexpr xor_picture::Rgb kNotANumber{0x9e, 0x9e, 0x9e};
 
 std::string colour_of_run(std::size_t k) { return xor_picture::hex(xor_picture::distinct(k)); }
 
@@ -97,54 +101,118 @@ std::vector<Point> line_of(const Extremes& e, const std::function<double(double)
   return points;
 }
 
+// The share of a line's columns in which it lies within `tolerance` of
+// another line, point for point (1 where they are equal throughout).
+double shared(const Extremes& a, const Extremes& b, double tolerance) {
+  std::size_t filled = 0;
+  std::size_t close = 0;
+  const auto near = [&](const Sample& p, const Sample& q) {
+    return std::abs(p.y - q.y) <= tolerance;
+  };
+  for (std::size_t k = 0; k < a.columns().size() && k < b.columns().size(); ++k) {
+    const Column& p = a.columns()[k];
+    const Column& q = b.columns()[k];
+    if (p.filled && q.filled) {
+      ++filled;
+      close += near(p.first, q.first) && near(p.low, q.low) && near(p.high, q.high) &&
+                       near(p.last, q.last)
+                   ? 1
+                   : 0;
+    }
+  }
+  return filled == 0 ? 0 : static_cast<double>(close) / static_cast<double>(filled);
+}
+
 void outputs_panel(xor_picture::Svg& svg, const Frame& f, const Record& run,
                    const std::function<double(double)>& x_place,
-                   const std::vector<xor_picture::Tick>& epoch_ticks) {
+                   const std::vector<xor_picture::Tick>& epoch_ticks, const char* epoch_title) {
   const xor_picture::LinearScale y_scale(0, 1, f.bottom(), f.top);
   const std::function<double(double)> y_place = [&](double v) { return y_scale(v); };
-  xor_picture::left_axis(svg, f, xor_picture::linear_ticks(0, 1, 6), y_place, "wyjscie sieci");
-  xor_picture::bottom_axis(svg, f, epoch_ticks, x_place, "epoka");
-  // Y1 and Y2 are always equal, so Y2 is dashed over Y1 to show both.
-  constexpr std::array<const char*, xor_net::kPatterns> kExtra = {"", "",
-                                                                  " stroke-dasharray=\"7 5\"", ""};
+  xor_picture::left_axis(svg, f, xor_picture::linear_ticks(0, 1, 6), y_place, "wyjście sieci");
+  xor_picture::bottom_axis(svg, f, epoch_ticks, x_place, epoch_title);
   constexpr std::array<std::size_t, xor_net::kPatterns> kColours = {0, 1, 3, 2};
+  constexpr std::array<const char*, xor_net::kPatterns> kTexts = {
+      "Y0: wejście 0 0, cel 0", "Y1: wejście 0 1, cel 1", "Y2: wejście 1 0, cel 1",
+      "Y3: wejście 1 1, cel 0"};
+  // A line within a pixel and a half of an earlier one in most of its
+  // columns is dashed over it, so that both are seen, and the legend says so.
+  const double pixel = 1.5 / f.height;
   std::vector<LegendEntry> entries;
   for (std::size_t i = 0; i < xor_net::kPatterns; ++i) {
+    std::string text = kTexts.at(i);
+    bool dashed = false;
+    for (std::size_t j = 0; j < i && !dashed; ++j) {
+      const std::string other = "Y" + std::to_string(j);
+      if (shared(run.outputs.at(i), run.outputs.at(j), 0) == 1) {
+        text += " (równe " + other + ")";
+        dashed = true;
+      } else if (shared(run.outputs.at(i), run.outputs.at(j), pixel) == 1) {
+        text += " (pokrywa się z " + other + ")";
+        dashed = true;
+      } else if (shared(run.outputs.at(i), run.outputs.at(j), pixel) >= 0.5) {
+        text += " (przeważnie pokrywa się z " + other + ")";
+        dashed = true;
+      }
+    }
     const std::string colour = colour_of_run(kColours.at(i));
-    svg.polyline(line_of(run.outputs.at(i), x_place, y_place), colour, 1.5, kExtra.at(i));
-    entries.push_back({colour, "", i == 2 ? Swatch::dashed : Swatch::line});
+    svg.polyline(line_of(run.outputs.at(i), x_place, y_place), colour, 1.5,
+                 dashed ? " stroke-dasharray=\"7 5\"" : "");
+    entries.push_back({colour, text, dashed ? Swatch::dashed : Swatch::line});
   }
-  entries[0].text = "Y0: wejscie 0 0, cel 0";
-  entries[1].text = "Y1: wejscie 0 1, cel 1";
-  entries[2].text = "Y2: wejscie 1 0, cel 1 (rowne Y1)";
-  entries[3].text = "Y3: wejscie 1 1, cel 0";
   frame_border(svg, f);
   xor_picture::legend(svg, kLegendX, f.top, entries);
+}
+
+// The epoch axis: linear from 0 (or the first epoch shown) or logarithmic
+// from the first epoch shown, to the last epoch drawn.
+struct EpochScale {
+  std::function<double(double)> place;
+  std::vector<xor_picture::Tick> ticks;
+  const char* title;
+};
+
+EpochScale epoch_scale(const std::vector<Record>& runs, const EpochAxis& axis, const Frame& f) {
+  const double first = static_cast<double>(axis.first);
+  const double end = static_cast<double>(std::min(axis.last, longest(runs)));
+  if (axis.log) {
+    const double high = std::max(end, first * 10);
+    const xor_picture::LogScale scale(first, high, f.left, f.right());
+    return {[scale](double v) { return scale(v); }, xor_picture::log_ticks(first, high, 8),
+            "epoka (skala log.)"};
+  }
+  const double low = axis.first == 1 ? 0 : first;
+  const double high = std::max(end, low + 10);
+  const xor_picture::LinearScale scale(low, high, f.left, f.right());
+  return {[scale](double v) { return scale(v); }, xor_picture::linear_ticks(low, high, 7), "epoka"};
 }
 
 }  // namespace
 
 std::size_t columns_to_keep() { return 2 * static_cast<std::size_t>(kPlotWidth); }
 
-std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) {
+std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit,
+                           const EpochAxis& axis) {
   const bool with_outputs = runs.size() == 1 && runs.front().with_outputs;
   const Frame errors{kLeft, 60, kPlotWidth, 320};
   const Frame outputs{kLeft, errors.bottom() + 70, kPlotWidth, 200};
   const double page_height = (with_outputs ? outputs.bottom() : errors.bottom()) + 60;
   std::vector<LegendEntry> entries;
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    entries.push_back({colour_of_run(k), describe(runs[k], limit), Swatch::line});
+    entries.push_back({colour_of_run(k), describe(runs[k], limit, Words::picture), Swatch::line});
   }
-  entries.push_back({kInk, "prog 0.0001: nauczona, gdy kazdy blad pod nim", Swatch::dashed});
-  entries.push_back({"#ffffff", "koniec przebiegu (pelne kolko: nauczona)", Swatch::marker});
+  // The error axis is named in powers of ten (it reaches below 0.0001), and
+  // so is the threshold.
+  entries.push_back(
+      {kInk, "próg " + xor_picture::power_label(1, -4) + ": nauczona, gdy każdy błąd pod nim",
+       Swatch::dashed});
+  entries.push_back({"#ffffff", "koniec przebiegu (pełne kółko: nauczona)", Swatch::marker});
   xor_picture::Svg svg(page_width(kLegendX, entries), page_height);
-  svg.text(kLeft, 30, "Uczenie sieci XOR: najwiekszy kwadrat bledu w kazdej epoce", Anchor::start,
+  svg.text(kLeft, 30, "Uczenie sieci XOR: największy kwadrat błędu w każdej epoce", Anchor::start,
            kTitle);
 
-  const double most = static_cast<double>(longest(runs));
-  const xor_picture::LinearScale x_scale(0, most, errors.left, errors.right());
-  const std::function<double(double)> x_place = [&](double v) { return x_scale(v); };
-  const std::vector<xor_picture::Tick> epoch_ticks = xor_picture::linear_ticks(0, most, 7);
+  const EpochScale epochs = epoch_scale(runs, axis, errors);
+  const std::function<double(double)>& x_place = epochs.place;
+  const std::vector<xor_picture::Tick>& epoch_ticks = epochs.ticks;
 
   const ErrorRange range = error_range(runs);
   const xor_picture::LogScale y_scale(range.low, range.high, errors.bottom(), errors.top);
@@ -152,8 +220,8 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
     return y_scale(std::clamp(v, range.low, range.high));
   };
   xor_picture::left_axis(svg, errors, xor_picture::log_ticks(range.low, range.high, 8), y_place,
-                         "najwiekszy kwadrat bledu (skala log.)");
-  xor_picture::bottom_axis(svg, errors, epoch_ticks, x_place, with_outputs ? "" : "epoka");
+                         "największy kwadrat błędu (skala log.)");
+  xor_picture::bottom_axis(svg, errors, epoch_ticks, x_place, with_outputs ? "" : epochs.title);
   const double threshold = y_place(xor_net::kThreshold);
   svg.line({errors.left, threshold}, {errors.right(), threshold}, kInk,
            " stroke-width=\"1.2\" stroke-dasharray=\"6 3\"");
@@ -163,6 +231,9 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
   }
   // The ends over every line, so that none hides another's.
   for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (runs[k].outcome.epochs > axis.last) {
+      continue;  // the run ends past the epochs shown
+    }
     if (const Sample* end = last_point(runs[k].error)) {
       const bool trained = runs[k].outcome.state == xor_run::State::trained;
       const std::string colour = colour_of_run(k);
@@ -175,45 +246,32 @@ std::string learning_curve(const std::vector<Record>& runs, std::int64_t limit) 
   xor_picture::legend(svg, kLegendX, errors.top, entries);
 
   if (with_outputs) {
-    outputs_panel(svg, outputs, runs.front(), x_place, epoch_ticks);
+    outputs_panel(svg, outputs, runs.front(), x_place, epoch_ticks, epochs.title);
   }
   return svg.finish();
 }
 
 namespace {
 
-constexpr int kCells = 88;  // heatmap cells along each side
+constexpr int kCells = 88;    // the contour's cells along each side
+constexpr int kPixels = 220;  // the raster's, drawn smoothly over the plot
 constexpr double kLow = -0.5;
 constexpr double kHigh = 1.5;
-constexpr int kLevels = 40;  // shades of the scale, so that neighbours share a rectangle
 
 double input_at(double k, double count) { return kLow + (kHigh - kLow) * k / count; }
 
-std::string shade(double v) {
-  if (!(v - v == 0)) {
-    return "#9e9e9e";
-  }
-  return xor_picture::hex(xor_picture::diverging(std::round(v * kLevels) / kLevels));
-}
-
-// One row of cells: neighbours of one shade drawn as one rectangle.
-void heatmap_row(xor_picture::Svg& svg, const xor_net::Network& n, int row, const Frame& f) {
-  const double cell = f.width / kCells;
-  const double x2 = input_at(kCells - row - 0.5, kCells);
-  std::string run_colour;
-  int run_start = 0;
-  for (int col = 0; col <= kCells; ++col) {
-    const std::string colour =
-        col < kCells ? shade(xor_net::output_at(n, input_at(col + 0.5, kCells), x2)) : "";
-    if (col == kCells || (col > 0 && colour != run_colour)) {
-      // Half a pixel over into the next, so no seam shows.
-      const double width = (col - run_start) * cell + (col < kCells ? 0.5 : 0);
-      svg.rect(f.left + run_start * cell, f.top + row * cell, width,
-               row + 1 < kCells ? cell + 0.5 : cell, run_colour);
-      run_start = col;
+// The output over the plane as a PNG, one output a pixel, each pixel's
+// colour straight from the scale; empty when it cannot be encoded.
+std::optional<std::string> output_raster(const xor_net::Network& n) {
+  xor_picture::Raster raster(kPixels, kPixels);
+  for (int row = 0; row < kPixels; ++row) {
+    const double x2 = input_at(kPixels - row - 0.5, kPixels);
+    for (int col = 0; col < kPixels; ++col) {
+      const double v = xor_net::output_at(n, input_at(col + 0.5, kPixels), x2);
+      raster.set(col, row, v - v == 0 ? xor_picture::diverging(v) : kNotANumber);
     }
-    run_colour = colour;
   }
+  return xor_picture::png(raster);
 }
 
 // The 0.5 contour by marching squares over the cells' corners.
@@ -287,12 +345,12 @@ std::string contour(const xor_net::Network& n, const Frame& f) {
 std::string surface(const Record& run, std::int64_t limit) {
   const xor_net::Network& n = run.learned;
   const Frame f{80, 70, 440, 440};
-  const std::string about = describe(run, limit);
+  const std::string about = describe(run, limit, Words::picture);
   xor_picture::Svg svg(
       std::max(f.right() + 300, f.left + xor_picture::text_width(about, 11) + kMargin),
       f.bottom() + 60);
-  svg.text(f.left, 28, "Wyjscie sieci XOR po epoce " + std::to_string(n.epoka), Anchor::start,
-           kTitle);
+  svg.text(f.left, 28, "Wyjście sieci XOR po epoce " + xor_picture::whole_number(n.epoka),
+           Anchor::start, kTitle);
   svg.text(f.left, 48, about);
 
   const xor_picture::LinearScale x_scale(kLow, kHigh, f.left, f.right());
@@ -303,8 +361,8 @@ std::string surface(const Record& run, std::int64_t limit) {
   xor_picture::left_axis(
       svg, f, ticks, [&](double v) { return y_scale(v); }, "x2");
 
-  for (int row = 0; row < kCells; ++row) {
-    heatmap_row(svg, n, row, f);
+  if (const std::optional<std::string> png = output_raster(n)) {
+    svg.image(f.left, f.top, f.width, f.height, *png, "", false);
   }
   const std::string d = contour(n, f);
   if (!d.empty()) {
@@ -320,19 +378,20 @@ std::string surface(const Record& run, std::int64_t limit) {
     std::array<char, 400> y{};
     const std::string output(y.data(), xor_console::format_fixed(y.data(), n.Y[i], 3));
     svg.text(p.x, p.y + 26, "Y" + std::to_string(i) + " = " + output, Anchor::middle,
-             " font-weight=\"bold\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"");
+             " font-weight=\"bold\" stroke=\"#ffffff\" stroke-width=\"1.5\" "
+             "stroke-opacity=\"0.7\" paint-order=\"stroke\"");
   }
 
   const Frame bar{f.right() + 40, f.top + 20, 18, 260};
   xor_picture::colour_bar(svg, bar, xor_picture::diverging,
                           {{0, "0"}, {0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"}},
-                          "wyjscie sieci");
+                          "wyjście sieci");
   std::vector<LegendEntry> entries = {
       {kInk, "kontur 0.5", Swatch::line},
-      {"#ffffff", "wzorzec uczacy i jego cel", Swatch::marker},
+      {"#ffffff", "wzorzec uczący i jego cel", Swatch::marker},
   };
   if (xor_run::State::nan == run.outcome.state) {
-    entries.push_back({"#9e9e9e", "wyjscie nie jest liczba", Swatch::box});
+    entries.push_back({xor_picture::hex(kNotANumber), "wyjście nie jest liczbą", Swatch::box});
   }
   xor_picture::legend(svg, bar.left, bar.bottom() + 24, entries);
   return svg.finish();

@@ -3,14 +3,18 @@
 #include <charconv>
 #include <utility>
 
+#include "picture/svg.h"
+
 namespace xor_curve {
 
 namespace {
 
-std::array<Extremes, xor_net::kPatterns> four(std::size_t columns, bool wanted) {
+std::array<Extremes, xor_net::kPatterns> four(std::size_t columns, bool wanted, Span span) {
   const std::size_t n = wanted ? columns : 2;
-  return {Extremes(n), Extremes(n), Extremes(n), Extremes(n)};
+  return {Extremes(n, span), Extremes(n, span), Extremes(n, span), Extremes(n, span)};
 }
+
+Span span_of(const EpochAxis& axis) { return {axis.first, axis.log ? axis.last : 0}; }
 
 // A value as a legend names it: its decimal, or when that is too long to
 // read (1e300 spelled out), the shortest form of the same double.
@@ -27,32 +31,39 @@ std::string shown(const xor_text::Value& v) {
 }  // namespace
 
 Record::Record(xor_text::Value rate_, xor_text::Value beta_, std::size_t columns,
-               bool with_outputs_)
+               bool with_outputs_, EpochAxis axis)
     : rate(std::move(rate_)),
       beta(std::move(beta_)),
-      error(columns),
+      error(columns, span_of(axis)),
       with_outputs(with_outputs_),
-      outputs(four(columns, with_outputs_)) {
+      outputs(four(columns, with_outputs_, span_of(axis))),
+      last_drawn_(axis.last) {
   learned.wsp_ucz = rate.value;
   learned.beta = beta.value;
   xor_net::load(learned);
   weights_before_ = learned.W;
 }
 
-std::string describe(const Record& r, std::int64_t limit) {
+std::string describe(const Record& r, std::int64_t limit, Words words) {
+  const bool picture = words == Words::picture;
+  const auto number = [&](std::int64_t n) {
+    return picture ? xor_picture::whole_number(n) : std::to_string(n);
+  };
   const std::string run = "wsp_ucz " + shown(r.rate) + ", beta " + shown(r.beta) + ": ";
-  const std::string epoch = std::to_string(r.outcome.epochs);
+  const std::string epoch = number(r.outcome.epochs);
   switch (r.outcome.state) {
     case xor_run::State::trained:
       return run + "nauczona w epoce " + epoch;
     case xor_run::State::limit:
-      return run + "nie nauczona w " + std::to_string(limit) + " epok";
+      return run + (picture ? "nienauczona w " : "nie nauczona w ") + number(limit) + " epok";
     case xor_run::State::nan:
-      return run + "wyjscia przestaly byc liczbami w epoce " + epoch;
+      return run + (picture ? "wyjścia przestały być liczbami" : "wyjscia przestaly byc liczbami") +
+             " w epoce " + epoch;
     case xor_run::State::stalled:
       break;
   }
-  return run + "zastoj w epoce " + epoch + ", wagi stoja";
+  return run + (picture ? "zastój" : "zastoj") + " w epoce " + epoch +
+         (picture ? ", wagi stoją" : ", wagi stoja");
 }
 
 }  // namespace xor_curve

@@ -6,12 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "curve/extremes.h"
-#include "text/number.h"
 #include "network/network.h"
 #include "run/run.h"
+#include "text/number.h"
 
 namespace xor_curve {
 
@@ -29,9 +30,16 @@ inline double largest_squared_error(const xor_net::Network& n) {
   return worst;
 }
 
+// Which epochs the pictures show, and on which scale.
+struct EpochAxis {
+  std::int64_t first = 1;
+  std::int64_t last = std::numeric_limits<std::int64_t>::max();  // at most the run's limit
+  bool log = false;
+};
+
 struct Record {
-  Record(xor_text::Value rate, xor_text::Value beta, std::size_t columns,
-         bool with_outputs);
+  Record(xor_text::Value rate, xor_text::Value beta, std::size_t columns, bool with_outputs,
+         EpochAxis axis = {});
 
   xor_text::Value rate;
   xor_text::Value beta;
@@ -45,11 +53,8 @@ struct Record {
 
   // Takes in the epoch just finished, its largest squared error `worst`.
   void add(const xor_net::Network& n, double worst) {
-    error.add(n.epoka, worst);
-    if (with_outputs) {
-      for (int i = 0; i < xor_net::kPatterns; ++i) {
-        outputs[static_cast<std::size_t>(i)].add(n.epoka, n.Y[i]);
-      }
+    if (n.epoka <= last_drawn_) {
+      draw(n, worst);
     }
     learned.W = weights_before_;
     learned.Y = n.Y;
@@ -58,6 +63,16 @@ struct Record {
   }
 
  private:
+  void draw(const xor_net::Network& n, double worst) {
+    error.add(n.epoka, worst);
+    if (with_outputs) {
+      for (int i = 0; i < xor_net::kPatterns; ++i) {
+        outputs[static_cast<std::size_t>(i)].add(n.epoka, n.Y[i]);
+      }
+    }
+  }
+
+  std::int64_t last_drawn_;
   std::array<double, xor_net::kWeights> weights_before_{};
 };
 
@@ -73,8 +88,12 @@ void record(Record& r, std::int64_t limit, Each&& each) {
   });
 }
 
+// For whom a text is written: the console, in Polish without its letters,
+// or a picture, with them and with grouped numbers.
+enum class Words { console, picture };
+
 // "wsp_ucz 5, beta 1: nauczona w epoce 18384", and the like for the other
-// ends.
-std::string describe(const Record& r, std::int64_t limit);
+// ends; in a picture "... w epoce 18 384".
+std::string describe(const Record& r, std::int64_t limit, Words words = Words::console);
 
 }  // namespace xor_curve

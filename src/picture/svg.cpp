@@ -206,11 +206,12 @@ void Svg::defs(std::string_view markup) {
 }
 
 void Svg::image(double x, double y, double w, double h, std::string_view png,
-                std::string_view extra) {
-  // optimizeSpeed for SVG 1.1 readers, pixelated for CSS ones.
-  s_ += "<image " + box(x, y, w, h) +
-        " preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" "
-        "style=\"image-rendering:pixelated\"";
+                std::string_view extra, bool sharp) {
+  s_ += "<image " + box(x, y, w, h) + " preserveAspectRatio=\"none\"";
+  if (sharp) {
+    // optimizeSpeed for SVG 1.1 readers, pixelated for CSS ones.
+    s_ += " image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
+  }
   s_ += extra;
   s_ += " href=\"data:image/png;base64,";
   append_base64(s_, png);

@@ -62,9 +62,10 @@ class Svg {
   // Markup the picture defines once and uses by name (patterns).
   void defs(std::string_view markup);
   // A PNG picture, embedded, stretched over the rectangle with its pixels
-  // kept sharp (not blurred) however far it is enlarged.
+  // kept sharp (not blurred) however far it is enlarged, or, not `sharp`,
+  // smoothed between them as a continuous surface wants.
   void image(double x, double y, double w, double h, std::string_view png,
-             std::string_view extra = "");
+             std::string_view extra = "", bool sharp = true);
 
   // A name no other element of this document has, for defs() to define.
   std::string unique_id(std::string_view stem);
