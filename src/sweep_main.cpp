@@ -144,6 +144,7 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   if (app.count("--skala") == 0) {
     o.outputs.scale = xor_grid::png_scale(rows, columns);
   }
+  o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
   const std::optional<std::size_t> cells =
       xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
   if (!cells) {

@@ -373,6 +373,31 @@ TEST(Reports, ShowEveryCellInItsPlace) {
   EXPECT_NE(picture.find("wsp_ucz 0.5, beta 5: nauczona, 221 epok"), std::string::npos);
 }
 
+// On a narrow terminal the columns go in blocks, each with the rates again,
+// no line as wide as the terminal.
+TEST(Reports, TableFitsATerminalsWidthInBlocks) {
+  const xor_grid::Range rates = xor_grid::parse_range("0.5:1:0.5", 10);
+  const xor_grid::Range betas = xor_grid::parse_range("1:4:1", 10);
+  const std::vector<xor_grid::Cell> cells = {
+      {State::trained, 181755}, {State::trained, 80854}, {State::limit, 200000},
+      {State::trained, 28535},  {State::trained, 90877}, {State::trained, 40427},
+      {State::nan, 3},          {State::stalled, 1}};
+  const xor_grid::Grid grid{rates.values, betas.values, cells, 200000};
+  const std::string narrow = xor_grid::table(grid, 40);
+  EXPECT_EQ(narrow.substr(0, narrow.find("\nLegenda")),
+            "Epoka, w ktorej siec zostala nauczona\n"
+            "\nwsp_ucz \\ beta       1      2    3\n"
+            "0.5             181755  80854    L\n"
+            "1                90877  40427  NaN\n"
+            "\nwsp_ucz \\ beta      4\n"
+            "0.5             28535\n"
+            "1                   Z\n");
+  // Wide enough, or no terminal: one block, as ever.
+  EXPECT_EQ(xor_grid::table(grid, 80), xor_grid::table(grid));
+  EXPECT_EQ(xor_grid::table(grid).find("\nwsp_ucz \\ beta       1      2    3      4\n"),
+            std::string("Epoka, w ktorej siec zostala nauczona\n").size());
+}
+
 // The room a text of a heatmap takes on the page, from its position, anchor,
 // turn and the writer's estimate of its length.
 struct Box {

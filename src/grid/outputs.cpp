@@ -55,7 +55,7 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   if (choice_.rows) {
     rows_.emplace(rates_, betas_, *choice_.rows, out_);
   } else {
-    overview_.emplace(rates_, betas_, limit_);
+    overview_.emplace(rates_, betas_, limit_, choice_.width);
   }
   if (svg_file_ || png_file_) {
     pictures_.emplace(rates_, betas_, limit_, svg_file_ ? &*svg_file_ : nullptr,

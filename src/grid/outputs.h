@@ -20,6 +20,7 @@ struct OutputChoice {
   std::string svg_path;           // each empty when not wanted
   std::string png_path;
   int scale = 1;  // pixels on a cell's side in the PNG
+  int width = 0;  // the terminal's columns the table must fit; 0 for no terminal
   std::string state_path;
   bool progress = false;
 };

@@ -75,10 +75,11 @@ bool Rows::tick(std::uint64_t /*added*/) {
 }
 
 Overview::Overview(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                   std::int64_t limit)
+                   std::int64_t limit, int width)
     : rates_(rates),
       betas_(betas),
       limit_(limit),
+      width_(width),
       table_wanted_(rates.size() <= kTableRows && betas.size() <= 100),
       summary_(rates, betas, limit) {}
 
@@ -91,7 +92,7 @@ void Overview::add(const IndexedCell& cell) {
 
 std::string Overview::text() const {
   if (table_wanted_) {
-    std::string text = table({rates_, betas_, cells_, limit_});
+    std::string text = table({rates_, betas_, cells_, limit_}, width_);
     if (fits_a_terminal(text)) {
       return text;
     }

@@ -77,8 +77,9 @@ class Rows : public Sink {
 // The table of a grid small enough for one, otherwise the summary.
 class Overview : public Sink {
  public:
+  // `width` as table() takes it.
   Overview(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-           std::int64_t limit);
+           std::int64_t limit, int width = 0);
   void add(const IndexedCell& cell) override;
   // Once every cell was added.
   std::string text() const;
@@ -87,6 +88,7 @@ class Overview : public Sink {
   const std::vector<GridValue>& rates_;
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;
+  int width_;
   bool table_wanted_;
   std::vector<Cell> cells_;  // for the table
   Summary summary_;

@@ -23,7 +23,7 @@ std::string padded_right(const std::string& s, std::size_t width) {
 
 }  // namespace
 
-std::string table(const Grid& grid) {
+std::string table(const Grid& grid, int width) {
   const std::string corner = "wsp_ucz \\ beta";
   std::size_t first = corner.size();
   for (const GridValue& r : grid.rates) {
@@ -37,17 +37,29 @@ std::string table(const Grid& grid) {
     }
     widths.push_back(w);
   }
-  std::string text = "Epoka, w ktorej siec zostala nauczona\n\n" + padded_right(corner, first);
-  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
-    text += "  " + padded_left(grid.betas[b].text, widths[b]);
-  }
-  text += "\n";
-  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-    text += padded_right(grid.rates[r].text, first);
-    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
-      text += "  " + padded_left(mark(grid.at(r, b)), widths[b]);
+  std::string text = "Epoka, w ktorej siec zostala nauczona\n";
+  // Blocks of as many columns as fit the width, each with the rates again.
+  for (std::size_t from = 0; from < grid.betas.size();) {
+    std::size_t to = from + 1;
+    std::size_t used = first + 2 + widths[from];
+    while (to < grid.betas.size() &&
+           (width <= 0 || used + 2 + widths[to] < static_cast<std::size_t>(width))) {
+      used += 2 + widths[to];
+      ++to;
+    }
+    text += "\n" + padded_right(corner, first);
+    for (std::size_t b = from; b < to; ++b) {
+      text += "  " + padded_left(grid.betas[b].text, widths[b]);
     }
     text += "\n";
+    for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+      text += padded_right(grid.rates[r].text, first);
+      for (std::size_t b = from; b < to; ++b) {
+        text += "  " + padded_left(mark(grid.at(r, b)), widths[b]);
+      }
+      text += "\n";
+    }
+    from = to;
   }
   text += "\nLegenda: liczba  epoka, w ktorej siec zostala nauczona\n";
   text += "         L       nie nauczona w limicie " + std::to_string(grid.limit) + " epok\n";

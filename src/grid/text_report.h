@@ -19,8 +19,11 @@ namespace xor_grid {
 std::string mark(const Cell& cell);
 
 // Learning rates down the rows, betas across, each cell its epoch or a short
-// mark, and a legend.
-std::string table(const Grid& grid);
+// mark, and a legend. With a `width` above 0 (a terminal's), the columns go
+// in blocks one under another, each with the rates again and no line of
+// `width` characters or more, so that the terminal wraps none.
+std::string table(const Grid& grid, int width);
+inline std::string table(const Grid& grid) { return table(grid, 0); }
 
 // The header "wsp_ucz,beta,epoki,stan" and one row a cell, for a grid
 // streamed cell by cell.
