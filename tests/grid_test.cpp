@@ -378,10 +378,10 @@ TEST(Reports, ShowEveryCellInItsPlace) {
 TEST(Reports, TableFitsATerminalsWidthInBlocks) {
   const xor_grid::Range rates = xor_grid::parse_range("0.5:1:0.5", 10);
   const xor_grid::Range betas = xor_grid::parse_range("1:4:1", 10);
-  const std::vector<xor_grid::Cell> cells = {
-      {State::trained, 181755}, {State::trained, 80854}, {State::limit, 200000},
-      {State::trained, 28535},  {State::trained, 90877}, {State::trained, 40427},
-      {State::nan, 3},          {State::stalled, 1}};
+  const std::vector<xor_grid::Cell> cells = {{State::trained, 181755}, {State::trained, 80854},
+                                             {State::limit, 200000},   {State::trained, 28535},
+                                             {State::trained, 90877},  {State::trained, 40427},
+                                             {State::nan, 3},          {State::stalled, 1}};
   const xor_grid::Grid grid{rates.values, betas.values, cells, 200000};
   const std::string narrow = xor_grid::table(grid, 40);
   EXPECT_EQ(narrow.substr(0, narrow.find("\nLegenda")),
