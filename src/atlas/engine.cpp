@@ -1,0 +1,162 @@
+#include "atlas/engine.h"
+
+#include <chrono>
+#include <vector>
+
+#include "grid/sweep.h"
+
+namespace xor_atlas {
+
+namespace {
+
+std::vector<double> values(const std::vector<xor_grid::GridValue>& v) {
+  std::vector<double> out;
+  out.reserve(v.size());
+  for (const xor_grid::GridValue& g : v) {
+    out.push_back(g.value);
+  }
+  return out;
+}
+
+}  // namespace
+
+Engine::Wait::Wait(Engine& engine, std::shared_ptr<Job> job, std::shared_ptr<const Cells> ready)
+    : engine_(engine), job_(std::move(job)), ready_(std::move(ready)) {}
+
+Engine::Wait::~Wait() {
+  if (job_) {
+    engine_.leave(job_);
+  }
+}
+
+std::shared_ptr<const Cells> Engine::Wait::cells(int ms) {
+  if (ready_ || !job_) {
+    return ready_;
+  }
+  std::unique_lock<std::mutex> lock(engine_.mutex_);
+  engine_.tile_done_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return job_->done || engine_.stopping_; });
+  if (job_->done) {
+    ready_ = job_->cells;
+  }
+  return ready_;
+}
+
+Engine::Engine(Store& store, unsigned threads) : store_(store), threads_(threads) {
+  worker_ = std::thread([this] { work(); });
+}
+
+Engine::~Engine() {
+  stop();
+  if (worker_.joinable()) {
+    worker_.join();
+  }
+}
+
+void Engine::stop() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
+  work_to_do_.notify_all();
+  tile_done_.notify_all();
+}
+
+std::uint64_t Engine::computed() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return computed_;
+}
+
+std::uint64_t Engine::dropped() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_;
+}
+
+std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = jobs_.find(key);
+  if (found != jobs_.end()) {
+    found->second->asked = ++clock_;
+    ++found->second->waiting;
+    return std::make_unique<Wait>(*this, found->second, nullptr);
+  }
+  // Looked up under the lock, so that a tile just finished is either in the
+  // store already or still among the jobs.
+  if (std::optional<Cells> kept = store_.get(key)) {
+    return std::make_unique<Wait>(*this, nullptr, std::make_shared<const Cells>(std::move(*kept)));
+  }
+  auto job = std::make_shared<Job>();
+  job->key = key;
+  job->asked = ++clock_;
+  job->waiting = 1;
+  jobs_.emplace(key, job);
+  work_to_do_.notify_one();
+  return std::make_unique<Wait>(*this, job, nullptr);
+}
+
+void Engine::leave(const std::shared_ptr<Job>& job) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (--job->waiting == 0 && !job->running && !job->done) {
+    jobs_.erase(job->key);
+  }
+}
+
+bool Engine::still_wanted(const Job& job) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return job.waiting > 0 && !stopping_;
+}
+
+std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    if (stopping_) {
+      return nullptr;
+    }
+    std::shared_ptr<Job> latest;
+    for (const auto& [key, job] : jobs_) {
+      if (!job->running && !job->done && (!latest || job->asked > latest->asked)) {
+        latest = job;
+      }
+    }
+    if (latest) {
+      latest->running = true;
+      return latest;
+    }
+    work_to_do_.wait(lock);
+  }
+}
+
+void Engine::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (const std::shared_ptr<Job> job = next_job(lock)) {
+    lock.unlock();
+    auto cells = std::make_shared<Cells>();
+    cells->reserve(kCells);
+    xor_grid::SweepCalls calls;
+    calls.in_order = [&cells](const xor_grid::IndexedCell& c) { cells->push_back(c.cell); };
+    calls.keep_going = [this, &job](std::uint64_t) { return still_wanted(*job); };
+    bool all = false;
+    try {
+      all = xor_grid::sweep(values(tile_rates(job->key)), values(tile_betas(job->key)),
+                            job->key.limit, threads_, calls);
+    } catch (const std::exception&) {
+      all = false;  // no thread could be started: the askers are told it failed
+    }
+    if (all) {
+      (void)store_.put(job->key, *cells);
+    }
+    lock.lock();
+    job->running = false;
+    if (all) {
+      job->done = true;
+      job->cells = std::move(cells);
+      ++computed_;
+      jobs_.erase(job->key);
+      tile_done_.notify_all();
+    } else {
+      ++dropped_;
+      if (job->waiting == 0 || stopping_) {
+        jobs_.erase(job->key);
+      }
+    }
+  }
+}
+
+}  // namespace xor_atlas

@@ -1,0 +1,84 @@
+// Tiles computed on demand by the sweep's own engine on all cores, one at a
+// time: the one asked for most recently first (the page asks only for the
+// tiles in view), a tile asked for twice computed once, and a tile nobody
+// waits for any more dropped, its training stopped within a tenth of a
+// second. Finished tiles go to the store, and are served from there.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "atlas/store.h"
+#include "atlas/tile.h"
+
+namespace xor_atlas {
+
+class Engine {
+  struct Job;
+
+ public:
+  // A wait for one tile; leaving it (the asker gone) lets the tile go.
+  class Wait {
+   public:
+    Wait(Engine& engine, std::shared_ptr<Job> job, std::shared_ptr<const Cells> ready);
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+    Wait(Wait&&) = delete;
+    Wait& operator=(Wait&&) = delete;
+    ~Wait();
+    // The cells, once they are there; nothing yet after `ms` milliseconds,
+    // or when the engine stops.
+    std::shared_ptr<const Cells> cells(int ms);
+
+   private:
+    Engine& engine_;
+    std::shared_ptr<Job> job_;
+    std::shared_ptr<const Cells> ready_;
+  };
+
+  Engine(Store& store, unsigned threads);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  Engine(Engine&&) = delete;
+  Engine& operator=(Engine&&) = delete;
+  ~Engine();
+
+  std::unique_ptr<Wait> want(const TileKey& key);
+  // No more tiles; the one being trained is dropped.
+  void stop();
+  // Tiles trained to the end since the start, and those dropped on the way.
+  std::uint64_t computed() const;
+  std::uint64_t dropped() const;
+
+ private:
+  struct Job {
+    TileKey key;
+    std::uint64_t asked = 0;  // when it was last asked for
+    int waiting = 0;
+    bool running = false;
+    bool done = false;
+    std::shared_ptr<const Cells> cells;
+  };
+  void work();
+  std::shared_ptr<Job> next_job(std::unique_lock<std::mutex>& lock);
+  bool still_wanted(const Job& job);
+  void leave(const std::shared_ptr<Job>& job);
+
+  Store& store_;
+  unsigned threads_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_to_do_;
+  std::condition_variable tile_done_;
+  std::map<TileKey, std::shared_ptr<Job>> jobs_;
+  std::uint64_t clock_ = 0;
+  std::uint64_t computed_ = 0;
+  std::uint64_t dropped_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace xor_atlas

@@ -1,0 +1,40 @@
+// What the atlas sends about cells: a tile as PNG in the heatmap's colours
+// or as the sweep's CSV rows, one point's figures and pictures, and a view
+// as the sweep's SVG heatmap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atlas/request.h"
+#include "atlas/tile.h"
+
+namespace xor_atlas {
+
+// The tile in the heatmap's colours on a fixed logarithmic scale from 1 to
+// the limit, so that neighbouring tiles agree; nothing when the encoder
+// fails.
+std::optional<std::string> tile_png(const TileKey& key, const Cells& cells);
+
+// The header and the rows `xor_sweep --csv` prints for the tile's values.
+std::string tile_csv(const TileKey& key, const Cells& cells);
+
+// Cell (i, j) of the tile: its pair in shortest form, its epoch and state,
+// and the line that gives the same run in the trainer, as JSON.
+std::string point_json(const TileKey& key, int i, int j);
+
+// That run's learning curve, or the surface it learned, as xor_curve draws
+// them.
+std::string point_curve(const TileKey& key, int i, int j);
+std::string point_surface(const TileKey& key, int i, int j);
+
+// The cells of a view as the sweep's heatmap, the tiles it covers taken from
+// `tile` (nothing when one cannot be had, and then nothing is drawn).
+using TileSource = std::function<std::shared_ptr<const Cells>(const TileKey&)>;
+std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& view,
+                                    const TileSource& tile);
+
+}  // namespace xor_atlas

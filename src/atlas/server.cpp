@@ -1,0 +1,293 @@
+#include "atlas/server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "atlas/render.h"
+
+namespace xor_atlas {
+
+namespace {
+
+// How long a connection may stay idle, and a write stall, before it is
+// closed; how often a waiting thread looks at its client and at `stop`.
+constexpr auto kIdle = std::chrono::seconds(10);
+constexpr int kTickMs = 25;
+
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+  }
+}
+
+std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
+                     const char* cache = "no-store") {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                     "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nCache-Control: " + cache +
+                     "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
+                     (keep_alive ? "keep-alive" : "close") + "\r\n";
+  if (status == 405) {
+    head += "Allow: GET\r\n";
+  }
+  return head + "\r\n" + body;
+}
+
+std::string refusal(int status) {
+  return response(status, "text/plain; charset=utf-8", std::to_string(status) + " " + reason(status) + "\n",
+                  false);
+}
+
+}  // namespace
+
+Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop)
+    : engine_(engine), pages_(std::move(pages)), offer_(std::move(offer)), stop_(stop) {
+  for (const Page& p : pages_) {
+    page_names_.push_back(p.name);
+  }
+}
+
+Server::~Server() {
+  if (listener_ >= 0) {
+    (void)::close(listener_);
+  }
+}
+
+bool Server::listen(const std::string& address, int port) {
+  // Numeric addresses only: no name is looked up.
+  sockaddr_storage where{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v6;
+  } else {
+    error_ = "adres nie jest adresem IPv4 ani IPv6";
+    return false;
+  }
+  listener_ = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  const bool bound = listener_ >= 0 &&
+                     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+                     bind(listener_, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
+                     ::listen(listener_, 128) == 0;
+  if (!bound) {
+    error_ = std::string("nie mozna sluchac na tym adresie i porcie: ") + std::strerror(errno);
+    return false;
+  }
+  sockaddr_storage local{};
+  socklen_t size = sizeof local;
+  (void)getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size);
+  port_ = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
+                                      : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  return true;
+}
+
+void Server::serve() {
+  while (!stop_.load()) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, kTickMs) <= 0) {
+      continue;
+    }
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    const int yes = 1;
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (open_ >= kMaxConnections) {
+      lock.unlock();
+      (void)send_all(fd, refusal(503));
+      (void)::close(fd);
+      continue;
+    }
+    ++open_;
+    lock.unlock();
+    try {
+      std::thread([this, fd] { connection(fd); }).detach();
+    } catch (const std::exception&) {
+      (void)::close(fd);
+      lock.lock();
+      --open_;
+    }
+  }
+  (void)::close(listener_);
+  listener_ = -1;
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_.wait(lock, [this] { return open_ == 0; });
+}
+
+bool Server::send_all(int fd, const std::string& data) {
+  std::size_t sent = 0;
+  auto last = std::chrono::steady_clock::now();
+  while (sent < data.size()) {
+    if (stop_.load() || std::chrono::steady_clock::now() - last > kIdle) {
+      return false;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, kTickMs) <= 0) {
+      continue;
+    }
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return false;
+    }
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      last = std::chrono::steady_clock::now();
+    }
+  }
+  return true;
+}
+
+bool Server::client_gone(int fd) const {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  if (poll(&p, 1, 0) <= 0) {
+    return false;
+  }
+  if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+    return true;
+  }
+  char c = 0;
+  return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+void Server::connection(int fd) {
+  std::string buffer;
+  auto last = std::chrono::steady_clock::now();
+  bool keep_alive = true;
+  while (keep_alive && !stop_.load() && std::chrono::steady_clock::now() - last < kIdle) {
+    const std::size_t end = buffer.find("\r\n\r\n");
+    if (end == std::string::npos) {
+      if (buffer.size() > kMaxHead) {
+        (void)send_all(fd, refusal(431));
+        break;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, kTickMs) <= 0) {
+        continue;
+      }
+      char chunk[4096];
+      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        break;
+      }
+      buffer.append(chunk, static_cast<std::size_t>(n));
+      last = std::chrono::steady_clock::now();
+      continue;
+    }
+    const Head head = parse_head(std::string_view(buffer).substr(0, end + 4));
+    buffer.erase(0, end + 4);
+    keep_alive = head.keep_alive;
+    if (!answer(fd, head, keep_alive)) {
+      break;
+    }
+    last = std::chrono::steady_clock::now();
+  }
+  (void)::close(fd);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  --open_;
+  ended_.notify_all();
+}
+
+std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
+  const std::unique_ptr<Engine::Wait> wait = engine_.want(key);
+  for (;;) {
+    if (std::shared_ptr<const Cells> cells = wait->cells(kTickMs)) {
+      return cells;
+    }
+    if (stop_.load() || (fd >= 0 && client_gone(fd))) {
+      return nullptr;
+    }
+  }
+}
+
+std::string Server::settings() const {
+  std::string limits;
+  for (const std::int64_t l : offer_.limits) {
+    limits += (limits.empty() ? "" : ",") + std::to_string(l);
+  }
+  return "{\"limity\":[" + limits + "],\"limit\":" + std::to_string(offer_.first_limit) +
+         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"bok\":" + std::to_string(kSide) + "}\n";
+}
+
+bool Server::answer(int fd, const Head& head, bool& keep_alive) {
+  if (head.status != 0) {
+    (void)send_all(fd, refusal(head.status));
+    return false;
+  }
+  const Route r = route(head.target, offer_.limits, page_names_);
+  if (r.status != 200) {
+    keep_alive = false;
+    (void)send_all(fd, refusal(r.status));
+    return false;
+  }
+  const char* kept = "public, max-age=86400";
+  const char* svg = "image/svg+xml";
+  switch (r.ask) {
+    case Ask::page:
+      for (const Page& p : pages_) {
+        if (p.name == r.page) {
+          return send_all(fd, response(200, p.type, p.body, keep_alive));
+        }
+      }
+      return false;
+    case Ask::health:
+      return send_all(fd, response(200, "text/plain; charset=utf-8", "ok\n", keep_alive));
+    case Ask::settings:
+      return send_all(fd, response(200, "application/json", settings(), keep_alive));
+    case Ask::point:
+      return send_all(fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));
+    case Ask::curve:
+      return send_all(fd, response(200, svg, point_curve(r.tile, r.i, r.j), keep_alive, kept));
+    case Ask::surface:
+      return send_all(fd, response(200, svg, point_surface(r.tile, r.i, r.j), keep_alive, kept));
+    case Ask::view_svg: {
+      const std::optional<std::string> text =
+          view_svg(r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });
+      return text ? send_all(fd, response(200, svg, *text, keep_alive)) : (send_all(fd, refusal(503)), false);
+    }
+    case Ask::tile_png:
+    case Ask::tile_csv: {
+      const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
+      if (!cells) {
+        (void)send_all(fd, refusal(503));
+        return false;
+      }
+      if (r.ask == Ask::tile_csv) {
+        return send_all(fd, response(200, "text/csv; charset=utf-8", tile_csv(r.tile, *cells), keep_alive, kept));
+      }
+      const std::optional<std::string> png = tile_png(r.tile, *cells);
+      return png ? send_all(fd, response(200, "image/png", *png, keep_alive, kept))
+                 : (send_all(fd, refusal(500)), false);
+    }
+  }
+  return false;
+}
+
+}  // namespace xor_atlas

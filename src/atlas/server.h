@@ -1,0 +1,72 @@
+// The atlas's HTTP server: a listening socket and a thread for each
+// connection, at most kMaxConnections at once. Each request is read within
+// fixed bounds (request.h) and answered at once, or, for a tile still being
+// trained, as soon as it is there; a client that closes its connection while
+// it waits lets the tile go.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "atlas/engine.h"
+#include "atlas/request.h"
+
+namespace xor_atlas {
+
+// A built-in file of the page.
+struct Page {
+  std::string name;  // as asked for, "index.html", "leaflet/leaflet.js"
+  std::string type;  // its Content-Type
+  std::string body;
+};
+
+struct Offer {
+  std::vector<std::int64_t> limits;  // the limits the page offers
+  std::int64_t first_limit;          // the one it starts with
+};
+
+class Server {
+ public:
+  Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  Server(Server&&) = delete;
+  Server& operator=(Server&&) = delete;
+  ~Server();
+
+  // Binds the address (IPv4 or IPv6, numeric) and port (0: any free one).
+  // False, with error() saying why, when it cannot.
+  bool listen(const std::string& address, int port);
+  int port() const { return port_; }
+  // Serves until `stop` is set, then waits for every connection to end.
+  void serve();
+
+  const std::string& error() const { return error_; }
+  static constexpr int kMaxConnections = 256;
+
+ private:
+  void connection(int fd);
+  bool answer(int fd, const Head& head, bool& keep_alive);
+  bool send_all(int fd, const std::string& data);
+  bool client_gone(int fd) const;
+  std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
+  std::string settings() const;
+
+  Engine& engine_;
+  std::vector<Page> pages_;
+  std::vector<std::string> page_names_;
+  Offer offer_;
+  const std::atomic<bool>& stop_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::string error_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  int open_ = 0;  // connections being served
+};
+
+}  // namespace xor_atlas

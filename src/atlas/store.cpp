@@ -1,0 +1,226 @@
+#include "atlas/store.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace xor_atlas {
+
+namespace {
+
+// A cell as four bytes, little-endian: its epochs times four plus its
+// state; a limit of at most 2^29 epochs fits.
+constexpr std::size_t kBlobSize = static_cast<std::size_t>(kCells) * 4;
+
+std::string encode(const Cells& cells) {
+  std::string blob(kBlobSize, '\0');
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const auto v = static_cast<std::uint32_t>(cells[k].epochs) * 4U +
+                   static_cast<std::uint32_t>(cells[k].state);
+    for (std::size_t b = 0; b < 4; ++b) {
+      blob[k * 4 + b] = static_cast<char>((v >> (8 * b)) & 0xFFU);
+    }
+  }
+  return blob;
+}
+
+Cells decode(const unsigned char* blob) {
+  Cells cells(kCells);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    std::uint32_t v = 0;
+    for (std::size_t b = 0; b < 4; ++b) {
+      v |= static_cast<std::uint32_t>(blob[k * 4 + b]) << (8 * b);
+    }
+    cells[k] = {static_cast<xor_grid::State>(v & 3U), static_cast<std::int64_t>(v >> 2)};
+  }
+  return cells;
+}
+
+// A prepared statement, finalised however its scope is left.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { (void)sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&&) = delete;
+  Statement& operator=(Statement&&) = delete;
+  ~Statement() { (void)sqlite3_finalize(s_); }
+  sqlite3_stmt* get() const { return s_; }
+  bool ok() const { return s_ != nullptr; }
+  void bind(const TileKey& key) const {
+    (void)sqlite3_bind_int64(s_, 1, key.limit);
+    (void)sqlite3_bind_int(s_, 2, key.z);
+    (void)sqlite3_bind_int64(s_, 3, static_cast<sqlite3_int64>(key.x));
+    (void)sqlite3_bind_int64(s_, 4, static_cast<sqlite3_int64>(key.y));
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+}  // namespace
+
+Store::~Store() { close(); }
+
+bool Store::fail(const std::string& what) {
+  error_ = what + (db_ != nullptr ? std::string(": ") + sqlite3_errmsg(db_) : std::string());
+  close_db();
+  return false;
+}
+
+bool Store::run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  cap_tiles_ = cap_bytes / kBlobSize;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ignored);
+  }
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return fail("nie mozna otworzyc pamieci kafelkow");
+  }
+  (void)sqlite3_busy_timeout(db_, 2000);
+  // NORMAL in WAL mode: a commit survives the process being killed; only a
+  // power loss may take back the last ones, never leave one torn.
+  if (!run("PRAGMA journal_mode=WAL") || !run("PRAGMA synchronous=NORMAL") ||
+      !run("CREATE TABLE IF NOT EXISTS atlas(key TEXT PRIMARY KEY, value TEXT NOT NULL)") ||
+      !run("CREATE TABLE IF NOT EXISTS tiles(limit_epochs INTEGER, zoom INTEGER, x INTEGER, "
+           "y INTEGER, cells BLOB NOT NULL, used INTEGER NOT NULL, "
+           "PRIMARY KEY(limit_epochs, zoom, x, y))") ||
+      !run("CREATE INDEX IF NOT EXISTS tiles_used ON tiles(used)")) {
+    return fail("plik nie jest pamiecia kafelkow");
+  }
+  const std::string mine = std::to_string(arithmetic);
+  std::string theirs;
+  {
+    const Statement s(db_, "SELECT value FROM atlas WHERE key = 'arithmetic'");
+    if (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW) {
+      theirs = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    }
+  }
+  if (theirs != mine) {
+    if (!theirs.empty()) {
+      note_ = "pamiec kafelkow policzono inna arytmetyka (inna funkcja exp); zaczynam ja od nowa";
+    }
+    const std::string set = "BEGIN; DELETE FROM tiles; INSERT OR REPLACE INTO atlas VALUES "
+                            "('arithmetic', '" + mine + "'); COMMIT";
+    if (!run(set.c_str())) {
+      return fail("nie mozna zapisac pamieci kafelkow");
+    }
+  }
+  const Statement s(db_, "SELECT COALESCE(MAX(used), 0) FROM tiles");
+  if (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW) {
+    clock_ = sqlite3_column_int64(s.get(), 0);
+  }
+  return true;
+}
+
+std::optional<Cells> Store::get(const TileKey& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<Cells> cells;
+  {
+    const Statement s(db_, "SELECT cells FROM tiles WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+    if (!s.ok()) {
+      return std::nullopt;
+    }
+    s.bind(key);
+    if (sqlite3_step(s.get()) == SQLITE_ROW &&
+        static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)) == kBlobSize) {
+      cells = decode(static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 0)));
+    }
+  }
+  if (cells) {
+    const Statement s(db_, "UPDATE tiles SET used=? WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+    if (s.ok()) {
+      (void)sqlite3_bind_int64(s.get(), 5, static_cast<sqlite3_int64>(key.y));
+      (void)sqlite3_bind_int64(s.get(), 4, static_cast<sqlite3_int64>(key.x));
+      (void)sqlite3_bind_int(s.get(), 3, key.z);
+      (void)sqlite3_bind_int64(s.get(), 2, key.limit);
+      (void)sqlite3_bind_int64(s.get(), 1, ++clock_);
+      (void)sqlite3_step(s.get());
+    }
+  }
+  return cells;
+}
+
+void Store::drop_oldest() {
+  const Statement count(db_, "SELECT COUNT(*) FROM tiles");
+  if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
+    return;
+  }
+  const auto n = static_cast<std::uint64_t>(sqlite3_column_int64(count.get(), 0));
+  if (n <= cap_tiles_) {
+    return;
+  }
+  const Statement drop(db_, "DELETE FROM tiles WHERE rowid IN (SELECT rowid FROM tiles ORDER BY used LIMIT ?)");
+  if (drop.ok()) {
+    (void)sqlite3_bind_int64(drop.get(), 1, static_cast<sqlite3_int64>(n - cap_tiles_));
+    (void)sqlite3_step(drop.get());
+  }
+}
+
+bool Store::put(const TileKey& key, const Cells& cells) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr || cells.size() != static_cast<std::size_t>(kCells)) {
+    return false;
+  }
+  const std::string blob = encode(cells);
+  const Statement s(db_, "INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?)");
+  if (!s.ok()) {
+    return false;
+  }
+  s.bind(key);
+  (void)sqlite3_bind_blob(s.get(), 5, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+  (void)sqlite3_bind_int64(s.get(), 6, ++clock_);
+  const bool done = sqlite3_step(s.get()) == SQLITE_DONE;
+  drop_oldest();
+  return done;
+}
+
+std::uint64_t Store::tiles() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ == nullptr) {
+    return 0;
+  }
+  const Statement s(db_, "SELECT COUNT(*) FROM tiles");
+  return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW
+             ? static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 0))
+             : 0;
+}
+
+void Store::close() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  close_db();
+}
+
+void Store::close_db() {
+  if (db_ != nullptr) {
+    (void)sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+std::string default_store_path() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string folder;
+  if (cache != nullptr && cache[0] == '/') {
+    folder = cache;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    folder = std::string(home) + "/.cache";
+  } else {
+    return "";
+  }
+  return folder + "/xor_atlas/kafelki.sqlite";
+}
+
+}  // namespace xor_atlas
