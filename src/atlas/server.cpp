@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "atlas/render.h"
+#include "grid/map.h"
+#include "picture/colour.h"
 
 namespace xor_atlas {
 
@@ -232,8 +234,15 @@ std::string Server::settings() const {
   for (const std::int64_t l : offer_.limits) {
     limits += (limits.empty() ? "" : ",") + std::to_string(l);
   }
+  // The legend's scale in the tiles' very colours, from 1 to the limit.
+  std::string scale;
+  for (int k = 0; k <= 16; ++k) {
+    scale += std::string(k == 0 ? "" : ",") + "\"" + xor_picture::hex(xor_picture::sequential(k / 16.0)) + "\"";
+  }
   return "{\"limity\":[" + limits + "],\"limit\":" + std::to_string(offer_.first_limit) +
-         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"bok\":" + std::to_string(kSide) + "}\n";
+         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"skala\":[" + scale + "],\"stany\":{\"limit\":\"" +
+         xor_picture::hex(xor_grid::kLimitColour) + "\",\"nan\":\"" + xor_picture::hex(xor_grid::kNanColour) +
+         "\",\"zastoj\":\"" + xor_picture::hex(xor_grid::kStalledColour) + "\"}}\n";
 }
 
 bool Server::answer(int fd, const Head& head, bool& keep_alive) {
