@@ -1,5 +1,9 @@
 #include "atlas/engine.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <vector>
 
@@ -8,6 +12,8 @@
 namespace xor_atlas {
 
 namespace {
+
+constexpr int kTrainersNice = 5;
 
 std::vector<double> values(const std::vector<xor_grid::GridValue>& v) {
   std::vector<double> out;
@@ -124,6 +130,9 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
 }
 
 void Engine::work() {
+  // The trainers inherit this thread's lower priority, so that the threads
+  // answering requests stay quick however busy the cores are.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kTrainersNice);
   std::unique_lock<std::mutex> lock(mutex_);
   while (const std::shared_ptr<Job> job = next_job(lock)) {
     lock.unlock();

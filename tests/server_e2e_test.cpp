@@ -1,0 +1,273 @@
+// xor_atlas as a client meets it over loopback: refusals at once, tiles
+// equal to the sweep's own rows, a store that survives kill -9, and an end
+// within a second of SIGTERM.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "atlas/arithmetic.h"
+#include "atlas/store.h"
+#include "atlas/tile.h"
+#include "grid/sweep.h"
+#include "run_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A server of the test's own, on a free loopback port, with its own store.
+class Atlas {
+ public:
+  explicit Atlas(const std::string& store, const std::string& limit = "100") {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl(XOR_ATLAS_PATH, "xor_atlas", "--port", "0", "--watki", "4", "--limit-epok",
+            limit.c_str(), "--pamiec", store.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) {
+      line += c;
+    }
+    close(out[0]);
+    const std::size_t colon = line.find("127.0.0.1:");
+    EXPECT_NE(colon, std::string::npos) << line;
+    if (colon != std::string::npos) {
+      port_ = std::stoi(line.substr(colon + 10));
+    }
+  }
+  Atlas(const Atlas&) = delete;
+  Atlas& operator=(const Atlas&) = delete;
+  Atlas(Atlas&&) = delete;
+  Atlas& operator=(Atlas&&) = delete;
+  ~Atlas() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Sends `request` as it is and reads the answer until the server closes.
+  std::string ask(const std::string& request) const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char chunk[65536];
+      ssize_t n = 0;
+      while ((n = recv(fd, chunk, sizeof chunk, 0)) > 0) {
+        answer.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+    close(fd);
+    return answer;
+  }
+  std::string get(const std::string& path) const {
+    return ask("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  // The body of a 200 answer; "" otherwise.
+  std::string body(const std::string& path) const {
+    const std::string a = get(path);
+    return a.rfind("HTTP/1.1 200 ", 0) == 0 ? a.substr(a.find("\r\n\r\n") + 4) : "";
+  }
+  // Ends it as `sig` does; its exit status, or -1 when it did not end in time.
+  int end(int sig, double seconds) {
+    kill(pid_, sig);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+std::string store_path() {
+  const std::string folder = run_program_detail::run_files() + ".store";
+  std::filesystem::remove_all(folder);
+  return folder + "/kafelki.sqlite";
+}
+
+int status_of(const std::string& answer) {
+  return answer.size() > 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
+  const Atlas atlas(store_path());
+  struct Case {
+    const char* request;
+    int status;
+  };
+  const std::string long_path = "GET /" + std::string(600, 'a') + " HTTP/1.1\r\n\r\n";
+  const std::string long_header = "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"GET /kafelki/1000/41/0/0.png HTTP/1.1\r\n\r\n", 400},   // deeper than the depth
+      {"GET /kafelki/1000/1/2/0.png HTTP/1.1\r\n\r\n", 400},    // outside the square
+      {"GET /kafelki/999/0/0/0.png HTTP/1.1\r\n\r\n", 400},     // a limit not offered
+      {"GET /kafelki/1000/0/0/x.png HTTP/1.1\r\n\r\n", 400},    // not a number
+      {"GET /kafelki/1000/0/0/00.png HTTP/1.1\r\n\r\n", 400},   // not written plainly
+      {"GET /kafelki/1000/0/-0/0.png HTTP/1.1\r\n\r\n", 400},
+      {"GET /kafelki/1000/0/0/0.gif HTTP/1.1\r\n\r\n", 404},
+      {"GET /punkt/1000/0/0/0/256/0.json HTTP/1.1\r\n\r\n", 400},
+      {"GET /../etc/passwd HTTP/1.1\r\n\r\n", 400},
+      {"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\n\r\n", 400},
+      {"GET /leaflet/../index.html HTTP/1.1\r\n\r\n", 400},
+      {"GET /etc/passwd HTTP/1.1\r\n\r\n", 404},
+      {"GET /index.html?x=1 HTTP/1.1\r\n\r\n", 400},
+      {"GET http://127.0.0.1/ HTTP/1.1\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+      {"DELETE /kafelki/1000/0/0/0.png HTTP/1.1\r\n\r\n", 405},
+      {"GET / HTTP/2.0\r\n\r\n", 505},
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 400},
+      {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+      {"GET / HTTP/1.1\nHost: x\n\n\r\n\r\n", 400},
+      {"hello\r\n\r\n", 400},
+      {long_path.c_str(), 414},
+      {long_header.c_str(), 431},
+  };
+  for (const Case& c : cases) {
+    const auto start = Clock::now();
+    const std::string answer = atlas.ask(c.request);
+    EXPECT_EQ(status_of(answer), c.status) << c.request << "\n" << answer;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.request;
+  }
+  EXPECT_EQ(atlas.body("/zdrowie"), "ok\n");
+  EXPECT_NE(atlas.body("/").find("<title>Atlas uczenia sieci XOR</title>"), std::string::npos);
+  EXPECT_NE(atlas.body("/leaflet/leaflet.js").find("Leaflet"), std::string::npos);
+}
+
+// The shortest text of the value of cell `k` along an axis at zoom `z`,
+// worked out here as the scheme says, not by the server's code.
+std::string value_list(int z, std::uint64_t tile) {
+  std::string list;
+  for (std::uint64_t k = 0; k < 256; ++k) {
+    const double v = std::ldexp(static_cast<double>(256 * tile + k) + 0.5, -(5 + z));
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    list += (list.empty() ? "" : ",") + std::string(text, end);
+  }
+  return list;
+}
+
+TEST(AtlasServer, TileCsvIsTheSweepsOwnRows) {
+  const Atlas atlas(store_path());
+  struct Tile {
+    int z;
+    std::uint64_t x, y;
+  };
+  // The whole square; beta about 5.5 and rate 0.75 further in; the deepest.
+  for (const Tile& t : {Tile{0, 0, 0}, Tile{9, 352, 48}, Tile{40, 755914244096, 103079215104}}) {
+    const std::string path = "/kafelki/100/" + std::to_string(t.z) + "/" + std::to_string(t.x) +
+                             "/" + std::to_string(t.y) + ".csv";
+    const std::string csv = atlas.body(path);
+    const Result sweep = run_shell("", "\"$SWEEP\" --csv --limit-epok 100 --uczenie \"$R\" --beta \"$B\" > \"$OUT\" 2> \"$ERR\"",
+                                   "SWEEP='" XOR_SWEEP_PATH "' R='" + value_list(t.z, t.y) +
+                                       "' B='" + value_list(t.z, t.x) + "'",
+                                   Bounds{std::uint64_t{16} << 20, 120});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_EQ(csv.size(), sweep.out.size()) << path;
+    EXPECT_TRUE(csv == sweep.out) << path;
+  }
+}
+
+// Every tile the store holds, read back and compared with a fresh sweep.
+void expect_whole_and_right(const std::string& path, std::uint64_t at_least) {
+  xor_atlas::Store store;
+  ASSERT_TRUE(store.open(path, xor_atlas::exp_fingerprint(), std::uint64_t{1} << 30)) << store.error();
+  std::uint64_t checked = 0;
+  for (std::uint64_t x = 0; x < 8; ++x) {
+    const xor_atlas::TileKey key{100, 3, x, 2};
+    const std::optional<xor_atlas::Cells> kept = store.get(key);
+    if (!kept) {
+      continue;
+    }
+    std::vector<double> rates;
+    std::vector<double> betas;
+    for (const auto& v : xor_atlas::tile_rates(key)) {
+      rates.push_back(v.value);
+    }
+    for (const auto& v : xor_atlas::tile_betas(key)) {
+      betas.push_back(v.value);
+    }
+    const std::vector<xor_grid::Cell> fresh = xor_grid::sweep(rates, betas, 100, 4);
+    ASSERT_EQ(kept->size(), fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+      ASSERT_TRUE((*kept)[k].state == fresh[k].state && (*kept)[k].epochs == fresh[k].epochs)
+          << "tile " << x << ", cell " << k;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, at_least);
+}
+
+TEST(AtlasServer, StoreLosesNoCommittedTileToKillNine) {
+  const std::string path = store_path();
+  {
+    Atlas atlas(path);
+    // Eight tiles asked at once; the server is killed once the third is in.
+    std::vector<std::thread> askers;
+    std::atomic<int> answered{0};
+    for (int x = 0; x < 8; ++x) {
+      askers.emplace_back([&atlas, &answered, x] {
+        if (!atlas.body("/kafelki/100/3/" + std::to_string(x) + "/2.png").empty()) {
+          ++answered;
+        }
+      });
+    }
+    while (answered.load() < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(atlas.end(SIGKILL, 5), 128 + SIGKILL);
+    for (std::thread& t : askers) {
+      t.join();
+    }
+  }
+  expect_whole_and_right(path, 3);
+  // The server starts on that store again and serves what it kept.
+  const Atlas again(path);
+  EXPECT_FALSE(again.body("/kafelki/100/3/0/2.png").empty());
+}
+
+TEST(AtlasServer, EndsWithinASecondOfSigterm) {
+  Atlas atlas(store_path(), "100000");
+  // A tile that takes long, being trained when the signal comes.
+  std::thread asker([&atlas] { (void)atlas.get("/kafelki/100000/12/1000/300.png"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(atlas.end(SIGTERM, 1.5 * time_factor()), 0);
+  asker.join();
+}
+
+}  // namespace
