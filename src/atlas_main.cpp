@@ -38,7 +38,8 @@ struct Options {
 };
 
 void add_options(CLI::App& app, Options& o) {
-  app.add_option("--port", o.port, "port serwera (domyslnie 8765; 0: dowolny wolny)")->type_name("N");
+  app.add_option("--port", o.port, "port serwera (domyslnie 8765; 0: dowolny wolny)")
+      ->type_name("N");
   app.add_option("--adres", o.address,
                  "adres, na ktorym slucha serwer (domyslnie 127.0.0.1, tylko ten komputer)")
       ->type_name("ADRES");
@@ -46,7 +47,8 @@ void add_options(CLI::App& app, Options& o) {
                  "najwiecej epok na komorke, pierwszy limit strony (domyslnie 10000; strona "
                  "oferuje tez 1000, 10000 i 100000)")
       ->type_name("N");
-  app.add_option("--watki", o.threads, "liczba watkow (domyslnie: wszystkie rdzenie)")->type_name("N");
+  app.add_option("--watki", o.threads, "liczba watkow (domyslnie: wszystkie rdzenie)")
+      ->type_name("N");
   app.add_option("--pamiec", o.store,
                  "plik SQLite z policzonymi kafelkami (domyslnie "
                  "$XDG_CACHE_HOME/xor_atlas/kafelki.sqlite albo ~/.cache/...)")
@@ -65,12 +67,13 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
   const std::optional<std::int64_t> port = o.port == "0" ? 0 : xor_cli::positive(o.port);
   if (!port || *port > 65535) {
-    return tool.usage_error("--port wymaga liczby calkowitej od 0 do 65535, nie " + xor_cli::quote(o.port));
+    return tool.usage_error("--port wymaga liczby calkowitej od 0 do 65535, nie " +
+                            xor_cli::quote(o.port));
   }
   const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
   if (!limit || *limit > kMaxLimit) {
-    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1 do " + std::to_string(kMaxLimit) +
-                            ", nie " + xor_cli::quote(o.limit));
+    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1 do " +
+                            std::to_string(kMaxLimit) + ", nie " + xor_cli::quote(o.limit));
   }
   unsigned threads = std::max(1U, std::thread::hardware_concurrency());
   if (tool.app().count("--watki") > 0) {
@@ -109,8 +112,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
   xor_console::on_stop_signals(ask_to_stop);
-  const std::string host = o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
-  std::printf("Atlas: otworz http://%s:%d/ w przegladarce (Ctrl-C konczy)\n", host.c_str(), server.port());
+  const std::string host =
+      o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
+  std::printf("Atlas: otworz http://%s:%d/ w przegladarce (Ctrl-C konczy)\n", host.c_str(),
+              server.port());
   (void)std::fflush(stdout);
   server.serve();
   engine.stop();

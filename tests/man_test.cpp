@@ -46,4 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ManualPages,
                          testing::Values(Page{"XOR_SWEEP", XOR_SWEEP_PATH, "xor_sweep.1"},
                                          Page{"XOR_CURVE", XOR_CURVE_PATH, "xor_curve.1"}));
 
+#ifdef XOR_ATLAS_PATH
+// The atlas is built for Linux alone.
+INSTANTIATE_TEST_SUITE_P(Atlas, ManualPages,
+                         testing::Values(Page{"XOR_ATLAS", XOR_ATLAS_PATH, "xor_atlas.1"}));
+#endif
+
 }  // namespace

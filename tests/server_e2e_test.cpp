@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -77,7 +77,8 @@ class Atlas {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
       char chunk[65536];
       ssize_t n = 0;
       while ((n = recv(fd, chunk, sizeof chunk, 0)) > 0) {
@@ -134,11 +135,11 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
   const std::string long_path = "GET /" + std::string(600, 'a') + " HTTP/1.1\r\n\r\n";
   const std::string long_header = "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n";
   const std::vector<Case> cases = {
-      {"GET /kafelki/1000/41/0/0.png HTTP/1.1\r\n\r\n", 400},   // deeper than the depth
-      {"GET /kafelki/1000/1/2/0.png HTTP/1.1\r\n\r\n", 400},    // outside the square
-      {"GET /kafelki/999/0/0/0.png HTTP/1.1\r\n\r\n", 400},     // a limit not offered
-      {"GET /kafelki/1000/0/0/x.png HTTP/1.1\r\n\r\n", 400},    // not a number
-      {"GET /kafelki/1000/0/0/00.png HTTP/1.1\r\n\r\n", 400},   // not written plainly
+      {"GET /kafelki/1000/41/0/0.png HTTP/1.1\r\n\r\n", 400},  // deeper than the depth
+      {"GET /kafelki/1000/1/2/0.png HTTP/1.1\r\n\r\n", 400},   // outside the square
+      {"GET /kafelki/999/0/0/0.png HTTP/1.1\r\n\r\n", 400},    // a limit not offered
+      {"GET /kafelki/1000/0/0/x.png HTTP/1.1\r\n\r\n", 400},   // not a number
+      {"GET /kafelki/1000/0/0/00.png HTTP/1.1\r\n\r\n", 400},  // not written plainly
       {"GET /kafelki/1000/0/-0/0.png HTTP/1.1\r\n\r\n", 400},
       {"GET /kafelki/1000/0/0/0.gif HTTP/1.1\r\n\r\n", 404},
       {"GET /punkt/1000/0/0/0/256/0.json HTTP/1.1\r\n\r\n", 400},
@@ -193,10 +194,12 @@ TEST(AtlasServer, TileCsvIsTheSweepsOwnRows) {
     const std::string path = "/kafelki/100/" + std::to_string(t.z) + "/" + std::to_string(t.x) +
                              "/" + std::to_string(t.y) + ".csv";
     const std::string csv = atlas.body(path);
-    const Result sweep = run_shell("", "\"$SWEEP\" --csv --limit-epok 100 --uczenie \"$R\" --beta \"$B\" > \"$OUT\" 2> \"$ERR\"",
-                                   "SWEEP='" XOR_SWEEP_PATH "' R='" + value_list(t.z, t.y) +
-                                       "' B='" + value_list(t.z, t.x) + "'",
-                                   Bounds{std::uint64_t{16} << 20, 120});
+    const Result sweep = run_shell(
+        "",
+        "\"$SWEEP\" --csv --limit-epok 100 --uczenie \"$R\" --beta \"$B\" > \"$OUT\" 2> \"$ERR\"",
+        "SWEEP='" XOR_SWEEP_PATH "' R='" + value_list(t.z, t.y) + "' B='" + value_list(t.z, t.x) +
+            "'",
+        Bounds{std::uint64_t{16} << 20, 120});
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     EXPECT_EQ(csv.size(), sweep.out.size()) << path;
     EXPECT_TRUE(csv == sweep.out) << path;
@@ -206,7 +209,8 @@ TEST(AtlasServer, TileCsvIsTheSweepsOwnRows) {
 // Every tile the store holds, read back and compared with a fresh sweep.
 void expect_whole_and_right(const std::string& path, std::uint64_t at_least) {
   xor_atlas::Store store;
-  ASSERT_TRUE(store.open(path, xor_atlas::exp_fingerprint(), std::uint64_t{1} << 30)) << store.error();
+  ASSERT_TRUE(store.open(path, xor_atlas::exp_fingerprint(), std::uint64_t{1} << 30))
+      << store.error();
   std::uint64_t checked = 0;
   for (std::uint64_t x = 0; x < 8; ++x) {
     const xor_atlas::TileKey key{100, 3, x, 2};

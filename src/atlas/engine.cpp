@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "grid/sinks.h"
 #include "grid/sweep.h"
 
 namespace xor_atlas {
@@ -15,14 +16,16 @@ namespace {
 
 constexpr int kTrainersNice = 5;
 
-std::vector<double> values(const std::vector<xor_grid::GridValue>& v) {
-  std::vector<double> out;
-  out.reserve(v.size());
-  for (const xor_grid::GridValue& g : v) {
-    out.push_back(g.value);
-  }
-  return out;
-}
+// The tile's cells as the sweep hands them on, in grid order.
+class TileCells : public xor_grid::Sink {
+ public:
+  TileCells() { cells_->reserve(kCells); }
+  void add(const xor_grid::IndexedCell& c) override { cells_->push_back(c.cell); }
+  std::shared_ptr<Cells> take() { return std::move(cells_); }
+
+ private:
+  std::shared_ptr<Cells> cells_ = std::make_shared<Cells>();
+};
 
 }  // namespace
 
@@ -136,18 +139,18 @@ void Engine::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (const std::shared_ptr<Job> job = next_job(lock)) {
     lock.unlock();
-    auto cells = std::make_shared<Cells>();
-    cells->reserve(kCells);
-    xor_grid::SweepCalls calls;
-    calls.in_order = [&cells](const xor_grid::IndexedCell& c) { cells->push_back(c.cell); };
-    calls.keep_going = [this, &job](std::uint64_t) { return still_wanted(*job); };
+    TileCells sink;
+    const xor_grid::SweepCalls calls =
+        xor_grid::calls_to({&sink}, [this, &job] { return !still_wanted(*job); });
     bool all = false;
     try {
-      all = xor_grid::sweep(values(tile_rates(job->key)), values(tile_betas(job->key)),
-                            job->key.limit, threads_, calls);
+      all = xor_grid::sweep(xor_grid::values_of(tile_rates(job->key)),
+                            xor_grid::values_of(tile_betas(job->key)), job->key.limit, threads_,
+                            calls);
     } catch (const std::exception&) {
-      all = false;  // no thread could be started: the askers are told it failed
+      all = false;  // no thread could be started: the tile waits for another try
     }
+    const std::shared_ptr<Cells> cells = sink.take();
     if (all) {
       (void)store_.put(job->key, *cells);
     }
@@ -155,7 +158,7 @@ void Engine::work() {
     job->running = false;
     if (all) {
       job->done = true;
-      job->cells = std::move(cells);
+      job->cells = cells;
       ++computed_;
       jobs_.erase(job->key);
       tile_done_.notify_all();

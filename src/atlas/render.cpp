@@ -9,6 +9,7 @@
 #include "grid/map_pictures.h"
 #include "grid/text_report.h"
 #include "picture/png.h"
+#include "text/number.h"
 
 namespace xor_atlas {
 
@@ -17,7 +18,8 @@ std::optional<std::string> tile_png(const TileKey& key, const Cells& cells) {
   xor_picture::Raster raster(kSide, kSide);
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
-      raster.set(j, i, xor_grid::cell_colour(cells[static_cast<std::size_t>(i * kSide + j)], scale));
+      raster.set(j, i,
+                 xor_grid::cell_colour(cells[static_cast<std::size_t>(i * kSide + j)], scale));
     }
   }
   return xor_picture::png(raster);
@@ -41,7 +43,7 @@ namespace {
 xor_curve::Record recorded(const TileKey& key, int i, int j) {
   const double rate = value_at(key.z, key.y * kSide + static_cast<std::uint64_t>(i));
   const double beta = value_at(key.z, key.x * kSide + static_cast<std::uint64_t>(j));
-  xor_curve::Record r({rate, xor_grid::value_text(rate)}, {beta, xor_grid::value_text(beta)},
+  xor_curve::Record r({rate, xor_text::shortest_text(rate)}, {beta, xor_text::shortest_text(beta)},
                       xor_curve::columns_to_keep(), true);
   xor_curve::record(r, key.limit, [](const xor_net::Network&, double) {});
   return r;
@@ -52,13 +54,14 @@ xor_curve::Record recorded(const TileKey& key, int i, int j) {
 std::string point_json(const TileKey& key, int i, int j) {
   const double rate = value_at(key.z, key.y * kSide + static_cast<std::uint64_t>(i));
   const double beta = value_at(key.z, key.x * kSide + static_cast<std::uint64_t>(j));
-  const std::string r = xor_grid::value_text(rate);
-  const std::string b = xor_grid::value_text(beta);
+  const std::string r = xor_text::shortest_text(rate);
+  const std::string b = xor_text::shortest_text(beta);
   const xor_run::Outcome o = xor_run::train(rate, beta, key.limit);
   // The texts are numbers and Polish words without quotes or backslashes.
   return "{\"wsp_ucz\":\"" + r + "\",\"beta\":\"" + b + "\",\"epoki\":" + std::to_string(o.epochs) +
-         ",\"stan\":\"" + xor_run::state_name(o.state) + "\",\"limit\":" + std::to_string(key.limit) +
-         ",\"polecenie\":\"printf '%s\\\\n' " + r + " " + b + " | xor_trainer\"}\n";
+         ",\"stan\":\"" + xor_run::state_name(o.state) +
+         "\",\"limit\":" + std::to_string(key.limit) + ",\"polecenie\":\"printf '%s\\\\n' " + r +
+         " " + b + " | xor_trainer\"}\n";
 }
 
 std::string point_curve(const TileKey& key, int i, int j) {
@@ -75,11 +78,11 @@ std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& 
   std::vector<xor_grid::GridValue> betas;
   for (std::uint64_t k = 0; k < view.rows; ++k) {
     const double v = value_at(z, view.row + k);
-    rates.push_back({v, xor_grid::value_text(v)});
+    rates.push_back({v, xor_text::shortest_text(v)});
   }
   for (std::uint64_t k = 0; k < view.columns; ++k) {
     const double v = value_at(z, view.column + k);
-    betas.push_back({v, xor_grid::value_text(v)});
+    betas.push_back({v, xor_text::shortest_text(v)});
   }
   xor_grid::MapPictures maps(rates, betas, limit, false, true, 1);
   std::vector<xor_grid::Cell> cells;
@@ -87,7 +90,8 @@ std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& 
   const std::uint64_t side = kSide;
   for (std::uint64_t ty = view.row / side; ty <= (view.row + view.rows - 1) / side; ++ty) {
     std::vector<std::shared_ptr<const Cells>> band;
-    for (std::uint64_t tx = view.column / side; tx <= (view.column + view.columns - 1) / side; ++tx) {
+    for (std::uint64_t tx = view.column / side; tx <= (view.column + view.columns - 1) / side;
+         ++tx) {
       band.push_back(tile({limit, z, tx, ty}));
       if (!band.back()) {
         return std::nullopt;

@@ -32,15 +32,15 @@ struct Head {
 Head parse_head(std::string_view head);
 
 enum class Ask {
-  page,        // one of the built-in files
-  health,      // "ok", at once whatever the load
-  settings,    // the limits offered, the depth
+  page,      // one of the built-in files
+  health,    // "ok", at once whatever the load
+  settings,  // the limits offered, the depth
   tile_png,
   tile_csv,
-  point,       // one cell's figures, JSON
-  curve,       // its learning curve, SVG
-  surface,     // its learned surface, SVG
-  view_svg,    // a rectangle of cells at one zoom, as the sweep's heatmap
+  point,     // one cell's figures, JSON
+  curve,     // its learning curve, SVG
+  surface,   // its learned surface, SVG
+  view_svg,  // a rectangle of cells at one zoom, as the sweep's heatmap
 };
 
 // Cells of a view: columns `column` .. + `columns` - 1 and rows likewise,

@@ -27,26 +27,36 @@ constexpr int kTickMs = 25;
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Error";
   }
 }
 
 std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
                      const char* cache = "no-store") {
-  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
-                     "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nCache-Control: " + cache +
-                     "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
-                     (keep_alive ? "keep-alive" : "close") + "\r\n";
+  std::string head =
+      "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type +
+      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCache-Control: " + cache +
+      "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
+      (keep_alive ? "keep-alive" : "close") + "\r\n";
   if (status == 405) {
     head += "Allow: GET\r\n";
   }
@@ -54,8 +64,8 @@ std::string response(int status, const std::string& type, const std::string& bod
 }
 
 std::string refusal(int status) {
-  return response(status, "text/plain; charset=utf-8", std::to_string(status) + " " + reason(status) + "\n",
-                  false);
+  return response(status, "text/plain; charset=utf-8",
+                  std::to_string(status) + " " + reason(status) + "\n", false);
 }
 
 }  // namespace
@@ -237,12 +247,14 @@ std::string Server::settings() const {
   // The legend's scale in the tiles' very colours, from 1 to the limit.
   std::string scale;
   for (int k = 0; k <= 16; ++k) {
-    scale += std::string(k == 0 ? "" : ",") + "\"" + xor_picture::hex(xor_picture::sequential(k / 16.0)) + "\"";
+    scale += std::string(k == 0 ? "" : ",") + "\"" +
+             xor_picture::hex(xor_picture::sequential(k / 16.0)) + "\"";
   }
   return "{\"limity\":[" + limits + "],\"limit\":" + std::to_string(offer_.first_limit) +
-         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"skala\":[" + scale + "],\"stany\":{\"limit\":\"" +
-         xor_picture::hex(xor_grid::kLimitColour) + "\",\"nan\":\"" + xor_picture::hex(xor_grid::kNanColour) +
-         "\",\"zastoj\":\"" + xor_picture::hex(xor_grid::kStalledColour) + "\"}}\n";
+         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"skala\":[" + scale +
+         "],\"stany\":{\"limit\":\"" + xor_picture::hex(xor_grid::kLimitColour) + "\",\"nan\":\"" +
+         xor_picture::hex(xor_grid::kNanColour) + "\",\"zastoj\":\"" +
+         xor_picture::hex(xor_grid::kStalledColour) + "\"}}\n";
 }
 
 bool Server::answer(int fd, const Head& head, bool& keep_alive) {
@@ -271,15 +283,17 @@ bool Server::answer(int fd, const Head& head, bool& keep_alive) {
     case Ask::settings:
       return send_all(fd, response(200, "application/json", settings(), keep_alive));
     case Ask::point:
-      return send_all(fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));
+      return send_all(
+          fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));
     case Ask::curve:
       return send_all(fd, response(200, svg, point_curve(r.tile, r.i, r.j), keep_alive, kept));
     case Ask::surface:
       return send_all(fd, response(200, svg, point_surface(r.tile, r.i, r.j), keep_alive, kept));
     case Ask::view_svg: {
-      const std::optional<std::string> text =
-          view_svg(r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });
-      return text ? send_all(fd, response(200, svg, *text, keep_alive)) : (send_all(fd, refusal(503)), false);
+      const std::optional<std::string> text = view_svg(
+          r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });
+      return text ? send_all(fd, response(200, svg, *text, keep_alive))
+                  : (send_all(fd, refusal(503)), false);
     }
     case Ask::tile_png:
     case Ask::tile_csv: {
@@ -289,7 +303,8 @@ bool Server::answer(int fd, const Head& head, bool& keep_alive) {
         return false;
       }
       if (r.ask == Ask::tile_csv) {
-        return send_all(fd, response(200, "text/csv; charset=utf-8", tile_csv(r.tile, *cells), keep_alive, kept));
+        return send_all(fd, response(200, "text/csv; charset=utf-8", tile_csv(r.tile, *cells),
+                                     keep_alive, kept));
       }
       const std::optional<std::string> png = tile_png(r.tile, *cells);
       return png ? send_all(fd, response(200, "image/png", *png, keep_alive, kept))

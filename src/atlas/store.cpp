@@ -72,7 +72,9 @@ bool Store::fail(const std::string& what) {
   return false;
 }
 
-bool Store::run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Store::run(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -82,7 +84,8 @@ bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_
   if (!folder.empty()) {
     std::filesystem::create_directories(folder, ignored);
   }
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     return fail("nie mozna otworzyc pamieci kafelkow");
   }
@@ -109,8 +112,10 @@ bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_
     if (!theirs.empty()) {
       note_ = "pamiec kafelkow policzono inna arytmetyka (inna funkcja exp); zaczynam ja od nowa";
     }
-    const std::string set = "BEGIN; DELETE FROM tiles; INSERT OR REPLACE INTO atlas VALUES "
-                            "('arithmetic', '" + mine + "'); COMMIT";
+    const std::string set =
+        "BEGIN; DELETE FROM tiles; INSERT OR REPLACE INTO atlas VALUES "
+        "('arithmetic', '" +
+        mine + "'); COMMIT";
     if (!run(set.c_str())) {
       return fail("nie mozna zapisac pamieci kafelkow");
     }
@@ -129,7 +134,8 @@ std::optional<Cells> Store::get(const TileKey& key) {
   }
   std::optional<Cells> cells;
   {
-    const Statement s(db_, "SELECT cells FROM tiles WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+    const Statement s(db_,
+                      "SELECT cells FROM tiles WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
     if (!s.ok()) {
       return std::nullopt;
     }
@@ -140,7 +146,8 @@ std::optional<Cells> Store::get(const TileKey& key) {
     }
   }
   if (cells) {
-    const Statement s(db_, "UPDATE tiles SET used=? WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+    const Statement s(db_,
+                      "UPDATE tiles SET used=? WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
     if (s.ok()) {
       (void)sqlite3_bind_int64(s.get(), 5, static_cast<sqlite3_int64>(key.y));
       (void)sqlite3_bind_int64(s.get(), 4, static_cast<sqlite3_int64>(key.x));
@@ -162,7 +169,8 @@ void Store::drop_oldest() {
   if (n <= cap_tiles_) {
     return;
   }
-  const Statement drop(db_, "DELETE FROM tiles WHERE rowid IN (SELECT rowid FROM tiles ORDER BY used LIMIT ?)");
+  const Statement drop(
+      db_, "DELETE FROM tiles WHERE rowid IN (SELECT rowid FROM tiles ORDER BY used LIMIT ?)");
   if (drop.ok()) {
     (void)sqlite3_bind_int64(drop.get(), 1, static_cast<sqlite3_int64>(n - cap_tiles_));
     (void)sqlite3_step(drop.get());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "text/number.h"
+
 namespace xor_atlas {
 
 bool TileKey::operator<(const TileKey& o) const {
@@ -20,7 +22,7 @@ std::vector<xor_grid::GridValue> axis(int z, std::uint64_t tile) {
   values.reserve(kSide);
   for (std::uint64_t k = 0; k < kSide; ++k) {
     const double v = value_at(z, tile * kSide + k);
-    values.push_back({v, xor_grid::value_text(v)});
+    values.push_back({v, xor_text::shortest_text(v)});
   }
   return values;
 }

@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const xor_atlas::TileKey& t = r.tile;
     const bool offered = t.limit == 1000 || t.limit == 10000 || t.limit == 100000;
-    if (!offered || t.z < 0 || t.z > xor_atlas::kMaxZoom || (t.x >> t.z) != 0 || (t.y >> t.z) != 0 ||
-        r.i < 0 || r.i >= xor_atlas::kSide || r.j < 0 || r.j >= xor_atlas::kSide) {
+    if (!offered || t.z < 0 || t.z > xor_atlas::kMaxZoom || (t.x >> t.z) != 0 ||
+        (t.y >> t.z) != 0 || r.i < 0 || r.i >= xor_atlas::kSide || r.j < 0 ||
+        r.j >= xor_atlas::kSide) {
       std::abort();
     }
   }

@@ -1,0 +1,55 @@
+// Seconds from opening the atlas's page to its first complete screen of
+// tiles (1280 x 800), limit 10000, all cores, a fresh store: at the starting
+// view and at a deep zoom on the ragged edge of training. Debian's chromium
+// through playwright-core (tests/browser's node_modules), loopback only.
+//   XOR_ATLAS: the server (default build/xor_atlas).
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const require = createRequire(new URL('../tests/browser/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
+const atlas = process.env.XOR_ATLAS ?? 'build/xor_atlas';
+
+async function screen(hash) {
+  const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-bench-'));
+  const server = spawn(atlas, ['--port', '0', '--limit-epok', '10000', '--pamiec', join(folder, 'k.sqlite')],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve) => {
+    let text = '';
+    server.stdout.on('data', (d) => {
+      text += d;
+      const m = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (m) resolve(m[0]);
+    });
+  });
+  const args = ['--no-proxy-server', '--disable-gpu'];
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({
+    executablePath: execFileSync('sh', ['-c', 'command -v chromium']).toString().trim(), args,
+  });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const start = performance.now();
+  await page.goto(url + hash);
+  await page.waitForFunction(() => {
+    const tiles = [...document.querySelectorAll('.leaflet-tile-container img')];
+    return tiles.length > 0 && tiles.every((t) => t.classList.contains('leaflet-tile-loaded'));
+  }, null, { timeout: 600000, polling: 50 });
+  const seconds = (performance.now() - start) / 1000;
+  const count = await page.locator('.leaflet-tile-container img').count();
+  await browser.close();
+  server.kill('SIGTERM');
+  await new Promise((r) => server.on('exit', r));
+  rmSync(folder, { recursive: true, force: true });
+  return { seconds, count };
+}
+
+for (const [name, hash] of [
+  ['starting view (zoom 1)', '#limit=10000'],
+  ['deep zoom (zoom 30, rate 0.75, beta 5.5)', '#limit=10000&z=30&u=0.75&b=5.5'],
+]) {
+  const { seconds, count } = await screen(hash);
+  console.log(`${name}: ${count} tiles in ${seconds.toFixed(2)} s`);
+}
