@@ -16,10 +16,10 @@ namespace xor_atlas {
 std::optional<std::string> tile_png(const TileKey& key, const Cells& cells) {
   const xor_grid::EpochRange scale{1, key.limit};
   xor_picture::Raster raster(kSide, kSide);
+  std::size_t k = 0;  // cells row by row, as the pixels go
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
-      raster.set(j, i,
-                 xor_grid::cell_colour(cells[static_cast<std::size_t>(i * kSide + j)], scale));
+      raster.set(j, i, xor_grid::cell_colour(cells[k++], scale));
     }
   }
   return xor_picture::png(raster);

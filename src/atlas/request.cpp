@@ -45,16 +45,16 @@ void read_request_line(std::string_view line, Head& head, bool& http10) {
   const std::string_view method = line.substr(0, first);
   const std::string_view target = line.substr(first + 1, second - first - 1);
   const std::string_view version = line.substr(second + 1);
-  if (!std::all_of(method.begin(), method.end(), is_token_char)) {
-    head.status = 400;
-  } else if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+  const bool malformed = !std::all_of(method.begin(), method.end(), is_token_char) ||
+                         target.empty() || target.front() != '/';
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     head.status = version.substr(0, 5) == "HTTP/" ? 505 : 400;
+  } else if (malformed) {
+    head.status = 400;
   } else if (method != "GET") {
     head.status = 405;
   } else if (target.size() > kMaxTarget) {
     head.status = 414;
-  } else if (target.empty() || target.front() != '/') {
-    head.status = 400;
   }
   http10 = version == "HTTP/1.0";
   head.target = std::string(target);

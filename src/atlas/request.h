@@ -29,7 +29,7 @@ struct Head {
 
 // Reads the head up to and including its empty line (CR LF CR LF). Only
 // GET, without a body, of HTTP/1.0 or 1.1.
-Head parse_head(std::string_view head);
+Head parse_head(std::string_view text);
 
 enum class Ask {
   page,      // one of the built-in files
