@@ -23,6 +23,7 @@
 #include "atlas/arithmetic.h"
 #include "atlas/store.h"
 #include "atlas/tile.h"
+#include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "run_program.h"
 
@@ -218,15 +219,9 @@ void expect_whole_and_right(const std::string& path, std::uint64_t at_least) {
     if (!kept) {
       continue;
     }
-    std::vector<double> rates;
-    std::vector<double> betas;
-    for (const auto& v : xor_atlas::tile_rates(key)) {
-      rates.push_back(v.value);
-    }
-    for (const auto& v : xor_atlas::tile_betas(key)) {
-      betas.push_back(v.value);
-    }
-    const std::vector<xor_grid::Cell> fresh = xor_grid::sweep(rates, betas, 100, 4);
+    const std::vector<xor_grid::Cell> fresh =
+        xor_grid::sweep(xor_grid::values_of(xor_atlas::tile_rates(key)),
+                        xor_grid::values_of(xor_atlas::tile_betas(key)), 100, 4);
     ASSERT_EQ(kept->size(), fresh.size());
     for (std::size_t k = 0; k < fresh.size(); ++k) {
       ASSERT_TRUE((*kept)[k].state == fresh[k].state && (*kept)[k].epochs == fresh[k].epochs)

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "atlas/render.h"
@@ -72,9 +74,8 @@ std::string refusal(int status) {
 
 Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop)
     : engine_(engine), pages_(std::move(pages)), offer_(std::move(offer)), stop_(stop) {
-  for (const Page& p : pages_) {
-    page_names_.push_back(p.name);
-  }
+  std::transform(pages_.begin(), pages_.end(), std::back_inserter(page_names_),
+                 [](const Page& p) { return p.name; });
 }
 
 Server::~Server() {
@@ -271,13 +272,11 @@ bool Server::answer(int fd, const Head& head, bool& keep_alive) {
   const char* kept = "public, max-age=86400";
   const char* svg = "image/svg+xml";
   switch (r.ask) {
-    case Ask::page:
-      for (const Page& p : pages_) {
-        if (p.name == r.page) {
-          return send_all(fd, response(200, p.type, p.body, keep_alive));
-        }
-      }
-      return false;
+    case Ask::page: {
+      const auto p = std::find_if(pages_.begin(), pages_.end(),
+                                  [&r](const Page& page) { return page.name == r.page; });
+      return p != pages_.end() && send_all(fd, response(200, p->type, p->body, keep_alive));
+    }
     case Ask::health:
       return send_all(fd, response(200, "text/plain; charset=utf-8", "ok\n", keep_alive));
     case Ask::settings:
