@@ -97,6 +97,7 @@ class Atlas {
     const std::string a = get(path);
     return a.rfind("HTTP/1.1 200 ", 0) == 0 ? a.substr(a.find("\r\n\r\n") + 4) : "";
   }
+  int port() const { return port_; }
   // Ends it as `sig` does; its exit status, or -1 when it did not end in time.
   int end(int sig, double seconds) {
     kill(pid_, sig);
@@ -258,6 +259,32 @@ TEST(AtlasServer, StoreLosesNoCommittedTileToKillNine) {
   // The server starts on that store again and serves what it kept.
   const Atlas again(path);
   EXPECT_FALSE(again.body("/kafelki/100/3/0/2.png").empty());
+}
+
+// A tile asked for by a client that then goes away is dropped, its training
+// stopped: the engine says so well within a second.
+TEST(AtlasServer, DropsATileNobodyWaitsFor) {
+  const Atlas atlas(store_path(), "100000");
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(atlas.port()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string request = "GET /kafelki/100000/12/1000/300.png HTTP/1.1\r\n\r\n";
+  ASSERT_EQ(send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  while (atlas.body("/liczniki.json").find("\"liczy\":true") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(fd);
+  const auto gone = Clock::now();
+  while (atlas.body("/liczniki.json") != "{\"policzone\":0,\"porzucone\":1,\"liczy\":false}\n") {
+    ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(time_factor()))
+        << atlas.body("/liczniki.json");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::printf("dropped %.3f s after its client went\n",
+              std::chrono::duration<double>(Clock::now() - gone).count());
 }
 
 TEST(AtlasServer, EndsWithinASecondOfSigterm) {

@@ -69,14 +69,9 @@ void Engine::stop() {
   tile_done_.notify_all();
 }
 
-std::uint64_t Engine::computed() const {
+Engine::Counts Engine::counts() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return computed_;
-}
-
-std::uint64_t Engine::dropped() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return dropped_;
+  return counts_;
 }
 
 std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
@@ -126,6 +121,7 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
     }
     if (latest) {
       latest->running = true;
+      counts_.training = true;
       return latest;
     }
     work_to_do_.wait(lock);
@@ -156,14 +152,15 @@ void Engine::work() {
     }
     lock.lock();
     job->running = false;
+    counts_.training = false;
     if (all) {
       job->done = true;
       job->cells = cells;
-      ++computed_;
+      ++counts_.computed;
       jobs_.erase(job->key);
       tile_done_.notify_all();
     } else {
-      ++dropped_;
+      ++counts_.dropped;
       if (job->waiting == 0 || stopping_) {
         jobs_.erase(job->key);
       }

@@ -50,9 +50,14 @@ class Engine {
   std::unique_ptr<Wait> want(const TileKey& key);
   // No more tiles; the one being trained is dropped.
   void stop();
-  // Tiles trained to the end since the start, and those dropped on the way.
-  std::uint64_t computed() const;
-  std::uint64_t dropped() const;
+  // Tiles trained to the end since the start, those dropped on the way,
+  // and whether one is being trained now.
+  struct Counts {
+    std::uint64_t computed = 0;
+    std::uint64_t dropped = 0;
+    bool training = false;
+  };
+  Counts counts() const;
 
  private:
   struct Job {
@@ -75,8 +80,7 @@ class Engine {
   std::condition_variable tile_done_;
   std::map<TileKey, std::shared_ptr<Job>> jobs_;
   std::uint64_t clock_ = 0;
-  std::uint64_t computed_ = 0;
-  std::uint64_t dropped_ = 0;
+  Counts counts_;
   bool stopping_ = false;
   std::thread worker_;
 };

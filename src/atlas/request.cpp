@@ -283,9 +283,11 @@ Route route(std::string_view target, const std::vector<std::int64_t>& limits,
     r.page = std::string(name);
     return r;
   }
-  if (target == "/zdrowie" || target == "/ustawienia.json") {
+  if (target == "/zdrowie" || target == "/ustawienia.json" || target == "/liczniki.json") {
     r.status = 200;
-    r.ask = target == "/zdrowie" ? Ask::health : Ask::settings;
+    r.ask = target == "/zdrowie"           ? Ask::health
+            : target == "/ustawienia.json" ? Ask::settings
+                                           : Ask::counts;
     return r;
   }
   const std::vector<std::string_view> parts = split(target);

@@ -35,6 +35,7 @@ enum class Ask {
   page,      // one of the built-in files
   health,    // "ok", at once whatever the load
   settings,  // the limits offered, the depth
+  counts,    // tiles computed and dropped so far
   tile_png,
   tile_csv,
   point,     // one cell's figures, JSON

@@ -281,6 +281,14 @@ bool Server::answer(int fd, const Head& head, bool& keep_alive) {
       return send_all(fd, response(200, "text/plain; charset=utf-8", "ok\n", keep_alive));
     case Ask::settings:
       return send_all(fd, response(200, "application/json", settings(), keep_alive));
+    case Ask::counts: {
+      const Engine::Counts c = engine_.counts();
+      return send_all(fd, response(200, "application/json",
+                                   "{\"policzone\":" + std::to_string(c.computed) +
+                                       ",\"porzucone\":" + std::to_string(c.dropped) +
+                                       ",\"liczy\":" + (c.training ? "true" : "false") + "}\n",
+                                   keep_alive));
+    }
     case Ask::point:
       return send_all(
           fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       continue;
     }
-    if (r.ask == xor_atlas::Ask::health || r.ask == xor_atlas::Ask::settings) {
+    if (r.ask == xor_atlas::Ask::health || r.ask == xor_atlas::Ask::settings ||
+        r.ask == xor_atlas::Ask::counts) {
       continue;
     }
     const xor_atlas::TileKey& t = r.tile;
