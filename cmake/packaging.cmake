@@ -75,8 +75,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
   "xor_trainer uczy siec trzech neuronow sigmoidalnych funkcji XOR i wypisuje\n\
 kazda epoke. Obok niego narzedzia wiersza polecen liczace ta sama siecia:\n\
-xor_sweep (po ilu epokach uczy sie kazda para z siatki parametrow) i\n\
-xor_curve (krzywa uczenia, wyjscia i powierzchnia nauczonej sieci).")
+xor_sweep (po ilu epokach uczy sie kazda para z siatki parametrow),\n\
+xor_curve (krzywa uczenia, wyjscia i powierzchnia nauczonej sieci) i\n\
+xor_atlas (mapa tych epok w przegladarce, z lokalnego serwera WWW).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
