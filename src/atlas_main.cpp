@@ -32,7 +32,7 @@ extern "C" void ask_to_stop(int /*sig*/) { stop.store(true); }
 struct Options {
   std::string port = "8765";
   std::string address = "127.0.0.1";
-  std::string limit = "10000";
+  std::string limit = "1000";
   std::string threads;
   std::string store;
 };
@@ -44,8 +44,8 @@ void add_options(CLI::App& app, Options& o) {
                  "adres, na ktorym slucha serwer (domyslnie 127.0.0.1, tylko ten komputer)")
       ->type_name("ADRES");
   app.add_option("--limit-epok", o.limit,
-                 "najwiecej epok na komorke, pierwszy limit strony (domyslnie 10000; strona "
-                 "oferuje tez 1000, 10000 i 100000)")
+                 "najwiecej epok na komorke, pierwszy limit strony (domyslnie 1000: z nim mapa "
+                 "liczy sie najszybciej; strona oferuje tez 10000 i 100000)")
       ->type_name("N");
   app.add_option("--watki", o.threads, "liczba watkow (domyslnie: wszystkie rdzenie)")
       ->type_name("N");
@@ -104,8 +104,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   xor_atlas::Engine engine(store, threads);
   xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, *limit}, stop);
   if (!server.listen(o.address, static_cast<int>(*port))) {
-    return tool.usage_error("--adres " + xor_cli::quote(o.address) + ", --port " + o.port + ": " +
-                            server.error());
+    const std::string what =
+        "--adres " + xor_cli::quote(o.address) + ", --port " + o.port + ": " + server.error();
+    return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
   if (!is_loopback(o.address)) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +

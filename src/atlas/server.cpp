@@ -100,6 +100,7 @@ bool Server::listen(const std::string& address, int port) {
     length = sizeof *v6;
   } else {
     error_ = "adres nie jest adresem IPv4 ani IPv6";
+    bad_address_ = true;
     return false;
   }
   listener_ = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);

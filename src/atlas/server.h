@@ -46,6 +46,8 @@ class Server {
   void serve();
 
   const std::string& error() const { return error_; }
+  // Whether listen() failed on the address's form rather than on the system.
+  bool bad_address() const { return bad_address_; }
   static constexpr int kMaxConnections = 256;
 
  private:
@@ -64,6 +66,7 @@ class Server {
   int listener_ = -1;
   int port_ = 0;
   std::string error_;
+  bool bad_address_ = false;
   std::mutex mutex_;
   std::condition_variable ended_;
   int open_ = 0;  // connections being served
