@@ -57,6 +57,17 @@
     history.replaceState(null, '', hash);
   }
   map.on('moveend zoomend', writeAddress);
+  // A link pasted into this very tab changes only the address's hash.
+  window.addEventListener('hashchange', () => {
+    const asked = readAddress();
+    if (asked.limit !== limit) {
+      select.value = String(asked.limit);
+      select.dispatchEvent(new Event('change'));
+    }
+    if (asked.view) {
+      map.setView([-asked.view.u * UNITS, asked.view.b * UNITS], asked.view.z, { animate: false });
+    }
+  });
 
   // Axes: ticks every 2^(2-z), 128 pixels apart, each an exact binary
   // fraction written in the shortest form that reads back as it.
