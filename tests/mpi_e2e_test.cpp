@@ -189,4 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"foreign_state_file", "--uczenie 1 --beta 1 --stan \"$0\"", 2,
                             "to nie jest plik stanu"}));
 
+// One rank with glibc's other exp (the tunable hides its FMA routine): the
+// job is refused before any cell is trained, the lead naming each rank's
+// arithmetic, and nothing is written.
+TEST(AcrossRanks, OfTwoArithmeticsAreRefusedBeforeAnyCell) {
+  const Result cpu =
+      shell("grep -qw fma /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo && echo yes > \"$OUT\"");
+  if (cpu.out != "yes\n") {
+    GTEST_SKIP() << "glibc here has one exp only";
+  }
+  const std::string sweep = "$SWEEP --uczenie 0.5:2:0.5 --beta 1:5:1 --stan \"$IN.st\"";
+  const Result r = shell("$MPI -np 2 " + sweep +
+                         " : -np 1 -x GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA " + sweep +
+                         " > \"$OUT\" 2> \"$ERR\"\necho \"status $?\" >> \"$OUT\"\n"
+                         "ls \"$IN\".st* >> \"$OUT\" 2> /dev/null; rm -f \"$IN\".*");
+  EXPECT_EQ(r.out, "status 1\n") << r.err;
+  EXPECT_NE(r.err.find("procesy tego zadania licza rozna arytmetyka"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("proces 1: glibc, exp z FMA"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("proces 2: glibc, exp bez FMA"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -60,4 +60,19 @@ std::string arithmetic_name(std::uint64_t fingerprint) {
   return std::string("nieznana biblioteka C, skrot ") + hex.data();
 }
 
+std::string mixed_arithmetic(const std::vector<std::uint64_t>& by_process) {
+  bool mixed = false;
+  std::string lines;
+  for (std::size_t k = 0; k < by_process.size(); ++k) {
+    mixed = mixed || by_process[k] != by_process[0];
+    lines += "\n  proces " + std::to_string(k) + ": " + arithmetic_name(by_process[k]);
+  }
+  if (!mixed) {
+    return "";
+  }
+  return "procesy tego zadania licza rozna arytmetyka (exp bibliotek C ich maszyn), a jej "
+         "ostatni bit moze zmienic epoke komorki o tysiace:" +
+         lines + "\nUruchom zadanie na maszynach o tej samej arytmetyce.\n";
+}
+
 }  // namespace xor_grid

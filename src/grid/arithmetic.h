@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace xor_grid {
 
@@ -16,5 +17,9 @@ std::uint64_t arithmetic_fingerprint();
 
 // Which routine a fingerprint belongs to, in words, with the number itself.
 std::string arithmetic_name(std::uint64_t fingerprint);
+
+// What to say when the processes of one job, whose fingerprints these are
+// (process 0's first), do not all compute alike; empty when they do.
+std::string mixed_arithmetic(const std::vector<std::uint64_t>& by_process);
 
 }  // namespace xor_grid

@@ -25,6 +25,7 @@
 
 #include "cli/cli.h"
 #include "console/platform.h"
+#include "grid/arithmetic.h"
 #include "grid/job.h"
 
 namespace xor_grid {
@@ -447,6 +448,20 @@ class Follower {
   std::uint64_t sent_ = 0;
 };
 
+// On every process of a job, before any cell: whether all compute with one
+// arithmetic, so that cells of two exp routines never meet in one map. The
+// lead says which differ.
+bool same_arithmetic(int rank, int size) {
+  const std::uint64_t mine = arithmetic_fingerprint();
+  std::vector<std::uint64_t> all(rank == 0 ? static_cast<std::size_t>(size) : 1);
+  MPI_Gather(&mine, 1, MPI_UINT64_T, all.data(), 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  const std::string mixed = rank == 0 ? mixed_arithmetic(all) : "";
+  if (!mixed.empty()) {
+    xor_cli::say("xor_sweep: " + mixed);
+  }
+  return mixed.empty();
+}
+
 }  // namespace
 
 Job::Job(int& argc, char**& argv) {
@@ -461,6 +476,10 @@ Job::Job(int& argc, char**& argv) {
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
   if (size_ > 1) {
+    if (!same_arithmetic(rank_, size_)) {
+      end();  // the others told there is nothing to do
+      std::exit(1);
+    }
     watchdog().start("xor_sweep (proces " + std::to_string(rank_) + ")");
   }
 }
