@@ -97,13 +97,10 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   cells_ = cells;
   std::error_code failed;
   const std::filesystem::file_status status = std::filesystem::status(path, failed);
-  const bool exists = std::filesystem::exists(status);
+  const bool named = std::filesystem::exists(status);
   // Refused before anything, a lock too, is made beside it.
-  if ((exists && !std::filesystem::is_regular_file(status)) || xor_console::names_a_device(path)) {
+  if ((named && !std::filesystem::is_regular_file(status)) || xor_console::names_a_device(path)) {
     return fail_with("nie mozna go uzyc", ENODEV);
-  }
-  if (exists && !file_.open(path)) {
-    return fail_with("nie mozna go otworzyc", errno);
   }
   const std::string lock = path + ".lock";
   switch (lock_.take(lock)) {
@@ -113,14 +110,16 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       return fail("uzywa go inny sweep (blokada " + xor_cli::quote(lock) +
                   "); poczekaj, az skonczy, albo podaj inny plik stanu");
     case xor_os::FileLock::Taken::failed:
+      failed_ = true;
       // A file whose folder takes no new names though it has this one: a
       // file of the system's own (/proc).
-      failed_ = true;
-      return exists && errno == ENOENT
+      return named && errno == ENOENT
                  ? fail_with("nie mozna go uzyc", ENODEV)
                  : fail(reason(errno) + " (blokada " + xor_cli::quote(lock) + ")");
   }
-  if (!exists && !create(header)) {
+  // Looked at again under the lock: a sweep that ended meanwhile may have
+  // made it.
+  if (std::filesystem::exists(path, failed) ? !file_.open(path) : !create(header)) {
     return error_.empty() ? fail_with("nie mozna go otworzyc", errno) : false;
   }
   open_ = true;
