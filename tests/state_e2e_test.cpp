@@ -286,7 +286,7 @@ struct Unwritable {
   const char* name;
   const char* path;  // the state file's name, in the shell
   const char* says;
-  bool posix = false;  // a case of POSIX systems only
+  enum { both, posix, windows } where = both;  // the systems that have the case
 };
 
 void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
@@ -297,8 +297,9 @@ class UnwritableStateFiles : public testing::TestWithParam<Unwritable> {};
 // nothing made beside it.
 TEST_P(UnwritableStateFiles, AreRefusedSayingWhy) {
   const Unwritable& u = GetParam();
-  if (u.posix && windows_build()) {
-    GTEST_SKIP() << "Windows says otherwise of this name";
+  if ((u.where == Unwritable::posix && windows_build()) ||
+      (u.where == Unwritable::windows && !windows_build())) {
+    GTEST_SKIP() << "a case of the other system";
   }
   const Result r =
       shell("$SWEEP " + kSmall + " --stan " + u.path +
@@ -315,13 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Unwritable{"missing_folder", "\"$IN.none/x.st\"", "nie ma takiego katalogu"},
         Unwritable{"name_too_long", "\"$(head -c 5000 /dev/zero | tr '\\0' a)\"",
-                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa", true},
+                   "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\": za dluga nazwa",
+                   Unwritable::posix},
         Unwritable{"escape_in_the_name", "\"$IN.none/$(printf '\\033[31m')x.st\"", "\\x1b[31m"},
         Unwritable{"device", "/dev/null",
                    "\"/dev/null\": nie mozna go uzyc: to nie jest zwykly plik"},
         Unwritable{"fifo", "\"$(mkfifo \"$IN.fifo\"; echo \"$IN.fifo\")\"",
                    "fifo\": nie mozna go uzyc: to nie jest zwykly plik"},
-        Unwritable{"system_file", "/proc/version", "nie mozna go uzyc: to nie jest zwykly plik"}));
+        Unwritable{"system_file", "/proc/version", "nie mozna go uzyc: to nie jest zwykly plik"},
+        Unwritable{"windows_device", "NUL", "\"NUL\": nie mozna go uzyc: to nie jest zwykly plik",
+                   Unwritable::windows}));
 
 TEST(Resume, TheSameValuesWrittenOtherwiseAreTheSameGrid) {
   const Result r = shell(
