@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "atlas/arithmetic.h"
 #include "atlas/engine.h"
 #include "atlas/pages.h"
 #include "atlas/server.h"
@@ -19,6 +18,7 @@
 #include "cli/cli.h"
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "grid/arithmetic.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
 
   xor_atlas::Store store;
-  if (!store.open(path, xor_atlas::exp_fingerprint(), kStoreCap)) {
+  if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
     return tool.failure(xor_cli::quote(path) + ": " + store.error());
   }
   if (!store.note().empty()) {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "atlas/arithmetic.h"
 #include "atlas/store.h"
 #include "atlas/tile.h"
+#include "grid/arithmetic.h"
 #include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "run_program.h"
@@ -211,7 +211,7 @@ TEST(AtlasServer, TileCsvIsTheSweepsOwnRows) {
 // Every tile the store holds, read back and compared with a fresh sweep.
 void expect_whole_and_right(const std::string& path, std::uint64_t at_least) {
   xor_atlas::Store store;
-  ASSERT_TRUE(store.open(path, xor_atlas::exp_fingerprint(), std::uint64_t{1} << 30))
+  ASSERT_TRUE(store.open(path, xor_grid::arithmetic_fingerprint(), std::uint64_t{1} << 30))
       << store.error();
   std::uint64_t checked = 0;
   for (std::uint64_t x = 0; x < 8; ++x) {
@@ -285,6 +285,33 @@ TEST(AtlasServer, DropsATileNobodyWaitsFor) {
   }
   std::printf("dropped %.3f s after its client went\n",
               std::chrono::duration<double>(Clock::now() - gone).count());
+}
+
+// Tiles of another arithmetic are never served; a store over the cap
+// keeps the tiles used last.
+TEST(AtlasStore, DropsAnotherArithmeticsTilesAndTheLeastRecentlyUsed) {
+  const std::string path = store_path();
+  const xor_atlas::Cells cells(xor_atlas::kCells, xor_grid::Cell{xor_grid::State::trained, 7});
+  const auto key = [](std::uint64_t x) { return xor_atlas::TileKey{1000, 3, x, 0}; };
+  {
+    xor_atlas::Store store;
+    ASSERT_TRUE(store.open(path, 1, std::uint64_t{3} * xor_atlas::kCells * 4)) << store.error();
+    for (std::uint64_t x = 0; x < 3; ++x) {
+      ASSERT_TRUE(store.put(key(x), cells));
+    }
+    ASSERT_TRUE(store.get(key(0)));  // 0 used again: 1 is now the oldest
+    ASSERT_TRUE(store.put(key(3), cells));
+    EXPECT_FALSE(store.get(key(1)));
+    for (const std::uint64_t x : {0, 2, 3}) {
+      const std::optional<xor_atlas::Cells> kept = store.get(key(x));
+      ASSERT_TRUE(kept) << x;
+      EXPECT_EQ((*kept)[12345].epochs, 7);
+    }
+  }
+  xor_atlas::Store other;
+  ASSERT_TRUE(other.open(path, 2, std::uint64_t{1} << 30)) << other.error();
+  EXPECT_NE(other.note(), "");
+  EXPECT_EQ(other.tiles(), 0U);
 }
 
 TEST(AtlasServer, EndsWithinASecondOfSigterm) {
