@@ -13,6 +13,7 @@
 #include "cli/cli.h"
 #include "cli/quote.h"
 #include "console/platform.h"
+#include "grid/dimension_sink.h"
 #include "grid/job.h"
 #include "grid/map_pictures.h"
 #include "grid/outputs.h"
@@ -89,12 +90,22 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
                  "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
                  "przerwane obliczenia")
       ->type_name("PLIK");
+  app.add_flag("--wymiar", o.outputs.dimension,
+               "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
+               "pozostalymi");
+  app.add_option("--wymiar-svg", o.outputs.dimension_svg_path,
+                 "narysuj wykres log-log liczby pudelek z nachyleniami do pliku SVG")
+      ->type_name("PLIK");
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
 
   if (as_csv && as_sheet) {
     return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
+  }
+  if (o.outputs.dimension && (as_csv || as_sheet)) {
+    return tool.usage_error(std::string("--wymiar i ") + (as_csv ? "--csv" : "--arkusz") +
+                            " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
   }
   if (as_csv || as_sheet) {
     o.outputs.rows = as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
@@ -128,7 +139,8 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   if (const std::optional<std::string> problem =
           xor_cli::misnamed_output({{"--svg", o.outputs.svg_path},
                                     {"--png", o.outputs.png_path},
-                                    {"--stan", o.outputs.state_path}})) {
+                                    {"--stan", o.outputs.state_path},
+                                    {"--wymiar-svg", o.outputs.dimension_svg_path}})) {
     return tool.usage_error(*problem);
   }
   o.rates = xor_grid::parse_list(rates_text, kMaxValues);
@@ -141,6 +153,10 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   }
   const std::uint64_t rows = o.rates.values.size();
   const std::uint64_t columns = o.betas.values.size();
+  const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
+  if (!too_small.empty() && (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
+    return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
+  }
   if (app.count("--skala") == 0) {
     o.outputs.scale = xor_grid::png_scale(rows, columns);
   }

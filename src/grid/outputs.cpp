@@ -31,7 +31,8 @@ SweepOutputs::SweepOutputs(const std::vector<GridValue>& rates, const std::vecto
 std::optional<int> SweepOutputs::open_pictures(const xor_cli::Tool& tool) {
   std::string error;
   if (!open_output(choice_.svg_path, svg_file_, error) ||
-      !open_output(choice_.png_path, png_file_, error)) {
+      !open_output(choice_.png_path, png_file_, error) ||
+      !open_output(choice_.dimension_svg_path, dimension_file_, error)) {
     return tool.failure(error);
   }
   return std::nullopt;
@@ -61,6 +62,9 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
     pictures_.emplace(rates_, betas_, limit_, svg_file_ ? &*svg_file_ : nullptr,
                       png_file_ ? &*png_file_ : nullptr, choice_.scale);
   }
+  if (choice_.dimension || dimension_file_) {
+    dimension_.emplace(rates_, betas_, limit_);
+  }
   if (choice_.progress) {
     progress_.emplace(static_cast<std::uint64_t>(rates_.size()) * betas_.size());
   }
@@ -70,6 +74,7 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   use(pictures_, sinks);
   use(progress_, sinks);
   use(state_, sinks);
+  use(dimension_, sinks);
   SweepCalls calls = calls_to(sinks, stop);
   if (state_) {
     calls.known = [this] { return state_->known(); };
@@ -100,6 +105,14 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
     for (const std::string& problem : pictures_->write()) {
       status = tool.failure(problem);
     }
+  }
+  if (choice_.dimension) {
+    out_.text(dimension_->text());
+  }
+  if (dimension_file_ &&
+      !(dimension_file_->write(dimension_->svg()) && dimension_file_->finish())) {
+    status = tool.failure(dimension_file_->error().empty() ? "nie mozna zapisac wykresu wymiaru"
+                                                           : dimension_file_->error());
   }
   return out_.flush() ? status : tool.failure("nie mozna wypisac wynikow");
 }

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "console/output.h"
+#include "grid/dimension_sink.h"
 #include "grid/sinks.h"
 #include "picture/file.h"
 
@@ -23,6 +24,8 @@ struct OutputChoice {
   int width = 0;  // the terminal's columns the table must fit; 0 for no terminal
   std::string state_path;
   bool progress = false;
+  bool dimension = false;          // the boundary's dimension after the rest
+  std::string dimension_svg_path;  // its plot
 };
 
 class SweepOutputs {
@@ -54,11 +57,13 @@ class SweepOutputs {
   xor_console::Output out_{stdout};
   std::optional<xor_picture::OutputFile> svg_file_;
   std::optional<xor_picture::OutputFile> png_file_;
+  std::optional<xor_picture::OutputFile> dimension_file_;
   std::optional<Rows> rows_;
   std::optional<Overview> overview_;
   std::optional<Pictures> pictures_;
   std::optional<Progress> progress_;
   std::optional<StateRecord> state_;
+  std::optional<BoundaryDimension> dimension_;
 };
 
 }  // namespace xor_grid
