@@ -17,12 +17,14 @@
 #   THREADS        --watki (default 6)
 # XOR_SWEEP names the program (default build/xor_sweep).
 #
-# Resumable: every frame keeps its state file, so the same command after a
-# stop goes on from the cells already trained; a finished frame is skipped.
-# Values are worked out as whole numbers of 1e-15, exact in decimal, and
-# handed to xor_sweep as such; the last usable frame has a step of 2e-15.
+# Each frame kadr_NN leaves its state file (.stan), its map (.png), its
+# dimension's report (.txt) and plot (.svg), and the seconds its sweep took
+# (.seconds). Resumable: the same command after a stop goes on from the cells
+# already in the state files; a finished frame is not swept again. Values
+# are whole numbers of 1e-15, exact in decimal, handed to xor_sweep as such;
+# the last usable frame has a step of 2e-15.
 set -euo pipefail
-[ $# -ge 5 ] || { sed -n '8,19p' "$0" >&2; exit 2; }
+[ $# -ge 5 ] || { sed -n '8,18p' "$0" >&2; exit 2; }
 dir=$1 limit=$2 beta=$3 trained=$4 untrained=$5
 n=${6:-256} frames=${7:-13} first=${8:-3} threads=${9:-6}
 sweep=${XOR_SWEEP:-build/xor_sweep}
@@ -58,7 +60,7 @@ if [ ! -s "$centre_file" ]; then
 fi
 centre=$(cat "$centre_file")
 beta_units=$(units "$beta")
-echo "punkt granicy: wsp_ucz $(text "$centre") (nauczona), beta $beta, limit $limit"
+echo "punkt granicy: wsp_ucz $(text "$centre") (nauczona, o 1e-15 dalej juz nie), beta $beta, limit $limit"
 
 # One axis of frame $1: OD:DO:KROK around $2 (units).
 axis() {
@@ -67,20 +69,64 @@ axis() {
   echo "$(text "$from"):$(text $((from + (n - 1) * step))):$(text "$step")"
 }
 
+# The width of frame $1: its N steps.
+width_of() { awk -v w="$((2 * n))e-$((first + $1))" 'BEGIN { printf "%g", w }'; }
+
 has_dimension=0
 if "$sweep" --help | grep -q -- --wymiar; then has_dimension=1; fi
 for ((f = 0; f < frames; f++)); do
   name=$(printf '%s/kadr_%02d' "$dir" "$f")
-  [ -s "$name.txt" ] && continue
   args=(--uczenie "$(axis "$f" "$centre")" --beta "$(axis "$f" "$beta_units")"
     --limit-epok "$limit" --watki "$threads" --stan "$name.stan")
-  start=$(date +%s)
-  "$sweep" "${args[@]}" --png "$name.png" --csv > "$name.csv"
-  end=$(date +%s)
   echo "${args[*]}" > "$name.args"
-  echo "$((end - start))" >> "$name.seconds"
-  if [ "$has_dimension" = 1 ]; then
-    "$sweep" "${args[@]}" --wymiar --wymiar-svg "$name.svg" > "$name.txt.new"
+  if [ ! -s "$name.seconds" ]; then
+    start=$(date +%s)
+    "$sweep" "${args[@]}" --png "$name.png" > /dev/null
+    echo "$(($(date +%s) - start))" > "$name.seconds"
+  fi
+  if [ "$has_dimension" = 1 ] && [ ! -s "$name.txt" ]; then
+    "$sweep" "${args[@]}" --wymiar --wymiar-svg "$name.svg" 2> /dev/null > "$name.txt.new"
     mv "$name.txt.new" "$name.txt"
   fi
 done
+[ "$has_dimension" = 1 ] || { echo "$sweep has no --wymiar: frames swept, no dimension" >&2; exit 1; }
+
+# Per frame its width, seconds and dimension; then the median of the used
+# slopes (those marked *) of every frame.
+echo "kadr  szerokosc  sekundy  wymiar"
+for ((f = 0; f < frames; f++)); do
+  name=$(printf '%s/kadr_%02d' "$dir" "$f")
+  printf '  %02d  %-9s  %7s  %s\n' "$f" "$(width_of "$f")" "$(cat "$name.seconds")" \
+    "$(sed -n 's/^wymiar: \([^ ]*\).*/\1/p' "$name.txt")"
+done
+awk '$NF == "*" { print $(NF - 1) }' "$dir"/kadr_*.txt | sort -g | awk '
+  { v[NR] = $1 }
+  END {
+    if (NR == 0) { print "mediana nachylen: brak nachylen"; exit }
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "mediana %d nachylen ze wszystkich kadrow: %.4f\n", NR, m
+  }'
+
+# The frames side by side, small, each with its width and dimension: an SVG
+# embedding the maps, turned into one PNG by rsvg-convert where it exists.
+command -v rsvg-convert > /dev/null || exit 0
+thumb=80 gap=8
+width=$((frames * (thumb + gap) + gap))
+{
+  echo "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"$width\" height=\"$((thumb + 62))\"" \
+    "font-family=\"sans-serif\" font-size=\"10\">"
+  echo "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>"
+  echo "<text x=\"$gap\" y=\"14\" font-size=\"12\">Granica „nauczona w limicie $limit epok”:" \
+    "każdy kadr 10 razy węższy od poprzedniego</text>"
+  for ((f = 0; f < frames; f++)); do
+    name=$(printf '%s/kadr_%02d' "$dir" "$f")
+    x=$((gap + f * (thumb + gap)))
+    echo "<image x=\"$x\" y=\"22\" width=\"$thumb\" height=\"$thumb\" preserveAspectRatio=\"none\"" \
+      "href=\"data:image/png;base64,$(base64 -w0 "$name.png")\"/>"
+    echo "<text x=\"$x\" y=\"$((thumb + 36))\">szer. $(width_of "$f")</text>"
+    echo "<text x=\"$x\" y=\"$((thumb + 50))\">wymiar $(sed -n 's/^wymiar: \([0-9.]*\).*/\1/p' "$name.txt")</text>"
+  done
+  echo "</svg>"
+} > "$dir/pasek.svg"
+rsvg-convert "$dir/pasek.svg" -o "$dir/pasek.png"
+echo "pasek kadrow: $dir/pasek.png"
