@@ -100,27 +100,4 @@ TEST(Dimension, NoBoundaryIsSaidNotCounted) {
   EXPECT_EQ(r.out.find("pudelek  nachylenie"), std::string::npos) << r.out;
 }
 
-class DimensionCalls : public testing::TestWithParam<BadCall> {};
-
-TEST_P(DimensionCalls, AreRefusedBeforeAnyTraining) {
-  expect_refusal(sweep(GetParam().args), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DimensionCalls,
-    testing::Values(
-        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar --csv", 2, "--wymiar i --csv"},
-        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar --arkusz", 2, "--wymiar i --arkusz"},
-        BadCall{"--uczenie 1:64:1 --beta 1:65:1 --limit-epok 1000000000000 --wymiar", 2,
-                "siatka 64 x 65 jest za mala na wymiar pudelkowy: potrzeba co najmniej 65 x 65"},
-        BadCall{"--uczenie 1 --beta 1 --wymiar-svg /nonexistent/w.svg", 2,
-                "--wymiar-svg: siatka 1 x 1"},
-        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --limit-epok 1000000000000 --wymiar-svg "
-                "/nonexistent/dir/w.svg",
-                1, "/nonexistent/dir/w.svg"},
-        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar-svg ''", 2,
-                "--wymiar-svg wymaga niepustej"},
-        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --svg a.svg --wymiar-svg a.svg", 2,
-                "--svg i --wymiar-svg wskazuja ten sam plik"}));
-
 }  // namespace

@@ -29,6 +29,9 @@ Outcomes drawn(std::size_t side, const std::function<bool(std::size_t, std::size
   return g;
 }
 
+// The middle of pixel k along an axis.
+double centre(std::size_t k) { return static_cast<double>(k) + 0.5; }
+
 struct Point {
   double x, y;
 };
@@ -73,8 +76,8 @@ Outcomes filled(const std::vector<Point>& polygon) {
     const double low = std::min(p.y, q.y);
     const double high = std::max(p.y, q.y);
     for (auto r = static_cast<std::size_t>(std::max(0.0, std::ceil(low - 0.5)));
-         r < kSide && r + 0.5 < high; ++r) {
-      const double y = r + 0.5;
+         r < kSide && centre(r) < high; ++r) {
+      const double y = centre(r);
       crossings[r].push_back(p.x + (y - p.y) / (q.y - p.y) * (q.x - p.x));
     }
   }
@@ -85,7 +88,7 @@ Outcomes filled(const std::vector<Point>& polygon) {
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
       for (std::size_t c = 0; c < kSide; ++c) {
         g.marked[r * kSide + c] =
-            g.marked[r * kSide + c] || (c + 0.5 > xs[k] && c + 0.5 < xs[k + 1]);
+            g.marked[r * kSide + c] || (centre(c) > xs[k] && centre(c) < xs[k + 1]);
       }
     }
   }
@@ -118,13 +121,14 @@ std::string slopes_of(const std::vector<xor_grid::BoxDimension>& frames) {
 }
 
 Outcomes half_plane() {
-  return drawn(kSide, [](std::size_t r, std::size_t c) { return c * 5.0 < r * 2.0 + 4000; });
+  return drawn(kSide,
+               [](std::size_t r, std::size_t c) { return centre(c) * 5 < centre(r) * 2 + 4000; });
 }
 
 Outcomes disc() {
   const double mid = kSide / 2.0;
   return drawn(kSide, [mid](std::size_t r, std::size_t c) {
-    return std::hypot(r + 0.5 - mid, c + 0.5 - mid) < 700;
+    return std::hypot(centre(r) - mid, centre(c) - mid) < 700;
   });
 }
 
@@ -190,7 +194,8 @@ TEST(Dimension, NoNumberWithoutABoundaryOrRoomForBoxes) {
   one_cell.marked[5 * 100 + 7] = true;
   const std::vector<Case> cases = {
       {"64 x 64", drawn(64, edge), xor_grid::Problem::too_small},
-      {"65 x 64", Outcomes{65, 64, std::vector<bool>(65 * 64, true)}, xor_grid::Problem::too_small},
+      {"65 x 64", Outcomes{65, 64, std::vector<bool>(std::size_t{65} * 64, true)},
+       xor_grid::Problem::too_small},
       {"empty", Outcomes{}, xor_grid::Problem::too_small},
       {"all marked", drawn(100, [](std::size_t, std::size_t) { return true; }),
        xor_grid::Problem::no_boundary},
@@ -209,7 +214,7 @@ TEST(Dimension, NoNumberWithoutABoundaryOrRoomForBoxes) {
 
 // A boundary across a long narrow grid: the boxes go by its shorter side.
 TEST(Dimension, OfANarrowGrid) {
-  Outcomes g{80, 1000, std::vector<bool>(80 * 1000)};
+  Outcomes g{80, 1000, std::vector<bool>(std::size_t{80} * 1000)};
   for (std::size_t r = 0; r < g.rows; ++r) {
     for (std::size_t c = 0; c < g.columns; ++c) {
       g.marked[r * g.columns + c] = c < 500;

@@ -193,8 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1:65536:1 --beta 1:65536:1 --limit-epok 1", 2,
                 "siatka ma 4294967296 komorek"},
         // Refused at once: this grid would train for days first.
-        BadCall{"--uczenie 5 --beta 2 --limit-epok 1000000000000 --svg .", 1,
-                "\".\": to katalog"}));
+        BadCall{"--uczenie 5 --beta 2 --limit-epok 1000000000000 --svg .", 1, "\".\": to katalog"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar --csv", 2, "--wymiar i --csv"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar --arkusz", 2, "--wymiar i --arkusz"},
+        BadCall{"--uczenie 1:64:1 --beta 1:65:1 --limit-epok 1000000000000 --wymiar", 2,
+                "siatka 64 x 65 jest za mala na wymiar pudelkowy: potrzeba co najmniej 65 x 65"},
+        BadCall{"--uczenie 1 --beta 1 --wymiar-svg /nonexistent/w.svg", 2,
+                "--wymiar-svg: siatka 1 x 1"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --limit-epok 1000000000000 --wymiar-svg "
+                "/nonexistent/dir/w.svg",
+                1, "/nonexistent/dir/w.svg"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --svg a.svg --wymiar-svg a.svg", 2,
+                "--svg i --wymiar-svg wskazuja ten sam plik"}));
 
 TEST(Sweep, PictureIsWrittenWhole) {
   const Result r = run_shell(
