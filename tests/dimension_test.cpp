@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "grid/dimension_sink.h"
+
 namespace {
 
 using xor_grid::Outcomes;
@@ -224,6 +226,22 @@ TEST(Dimension, OfANarrowGrid) {
   ASSERT_EQ(d.counts.size(), 5U);  // 1 to 16: a quarter of 79
   EXPECT_EQ(d.counts.front().boxes, 80U - 1);
   EXPECT_EQ(xor_grid::dimension({d}), 1.0);
+}
+
+// The sink without a command line: a grid where every cell trained has no
+// boundary, and its report and plot say so instead of giving a number.
+TEST(Dimension, SinkSaysWhyThereIsNoNumber) {
+  const xor_grid::Range axis = xor_grid::parse_list("1:65:1", 100);
+  xor_grid::BoundaryDimension sink(axis.values, axis.values, 500);
+  for (std::uint64_t k = 0; k < std::uint64_t{65} * 65; ++k) {
+    sink.add({k, {xor_grid::State::trained, 10}});
+  }
+  const std::string text = sink.text();
+  EXPECT_NE(text.find("\nwymiar: brak granicy: wszystkie komorki sa nauczone w limicie 500 epok\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"nauczona w limicie 500 epok\" zalezy od limitu"), std::string::npos);
+  EXPECT_NE(sink.svg().find("Brak wymiaru: brak granicy: wszystkie"), std::string::npos);
 }
 
 }  // namespace
