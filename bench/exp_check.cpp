@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::uint64_t checked = blocks * kBlock;
   std::printf("%llu arguments, %s, %.1f s on %zu threads\n",
-              static_cast<unsigned long long>(blocks * kBlock),
-              differs ? "DIFFERENCES" : "no difference", seconds, pool.size());
+              static_cast<unsigned long long>(checked), differs ? "DIFFERENCES" : "no difference",
+              seconds, pool.size());
   return differs ? 1 : 0;
 }

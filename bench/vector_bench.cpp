@@ -13,7 +13,7 @@
 namespace {
 
 std::vector<double> arguments() {
-  std::mt19937_64 random(3);
+  std::mt19937_64 random(3);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
   std::uniform_real_distribution<double> near(-20.0, 20.0);
   std::vector<double> xs(4096);
   for (double& x : xs) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace xor_net {
 namespace glibc {
@@ -79,6 +80,8 @@ namespace {
 
 using namespace glibc;
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 std::uint64_t bits(double x) {
   std::uint64_t u = 0;
   std::memcpy(&u, &x, sizeof u);
@@ -135,13 +138,13 @@ double exp_glibc(double x) {
       return 1.0 + x;  // tiny x
     }
     if (abstop >= 0x409) {  // |x| >= 1024
-      if (bits(x) == bits(-INFINITY)) {
+      if (bits(x) == bits(-kInfinity)) {
         return 0.0;
       }
       if (abstop >= 0x7ff) {
         return 1.0 + x;
       }
-      return (bits(x) >> 63) != 0 ? 0.0 : INFINITY;
+      return (bits(x) >> 63) != 0 ? 0.0 : kInfinity;
     }
     abstop = 0;  // large x: the special case below
   }

@@ -47,7 +47,7 @@ std::vector<double> exp_check_arguments(std::size_t random_count) {
     xs.insert(xs.end(),
               {middle, boundary, std::nextafter(boundary, -kInf), std::nextafter(boundary, kInf)});
   }
-  std::mt19937_64 random(20261222);
+  std::mt19937_64 random(20261222);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
   std::uniform_real_distribution<double> wide(-750.0, 750.0);
   std::uniform_real_distribution<double> near(-40.0, 40.0);
   for (std::size_t i = 0; i < random_count; ++i) {
@@ -61,7 +61,11 @@ std::vector<double> exp_check_arguments(std::size_t random_count) {
 
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint64_t bits(double x) {
+  std::uint64_t u = 0;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
 
 }  // namespace
 
@@ -69,7 +73,7 @@ std::optional<double> exp4_difference(const std::vector<double>& xs) {
   std::vector<double> ys(xs.size());
   exp4(xs.data(), ys.data(), xs.size());
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (!same_bits(ys[i], std::exp(xs[i]))) {
+    if (bits(ys[i]) != bits(std::exp(xs[i]))) {
       return xs[i];
     }
   }
