@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<std::thread> pool(std::max(1U, std::thread::hardware_concurrency()));
-  for (auto& t : pool) {
-    t = std::thread(work);
-  }
+  std::generate(pool.begin(), pool.end(), [&] { return std::thread(work); });
   for (auto& t : pool) {
     t.join();
   }

@@ -2,6 +2,7 @@
 // cell-epoch on one thread over cells of every kind, side by side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -16,9 +17,7 @@ std::vector<double> arguments() {
   std::mt19937_64 random(3);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
   std::uniform_real_distribution<double> near(-20.0, 20.0);
   std::vector<double> xs(4096);
-  for (double& x : xs) {
-    x = near(random);
-  }
+  std::generate(xs.begin(), xs.end(), [&] { return near(random); });
   return xs;
 }
 

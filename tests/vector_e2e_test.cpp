@@ -82,14 +82,14 @@ class TrainersEpoch : public testing::TestWithParam<Stop> {};
 // The stop epoch the trainer prints is the epoch the vector sweep gives.
 TEST_P(TrainersEpoch, IsTheSweeps) {
   const Stop& s = GetParam();
-  const Result trainer = run_shell(std::string(s.rate) + "\n" + s.beta + "\n",
-                                   "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"", "",
-                                   Bounds{std::uint64_t{16} << 20, 30});
+  const Result run = run_shell(std::string(s.rate) + "\n" + s.beta + "\n",
+                               "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"", "",
+                               Bounds{std::uint64_t{16} << 20, 30});
   const std::string mark = "\nWyniki:\nepoka: ";
-  const std::size_t at = trainer.out.rfind(mark);
-  ASSERT_NE(at, std::string::npos) << trainer.err;
-  const std::string epoch = trainer.out.substr(
-      at + mark.size(), trainer.out.find(' ', at + mark.size()) - at - mark.size());
+  const std::size_t at = run.out.rfind(mark);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const std::string epoch =
+      run.out.substr(at + mark.size(), run.out.find(' ', at + mark.size()) - at - mark.size());
   const Result swept = sweep(
       std::string("--uczenie ") + s.rate + " --beta " + s.beta + " --limit-epok 1000000 --csv",
       false);

@@ -25,14 +25,6 @@ std::uint64_t bits(double x) {
   return u;
 }
 
-bool glibc_x86_64() {
-#if defined(__GLIBC__) && defined(__x86_64__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // Whether libm runs its FMA build here: the processor has FMA and AVX2 and
 // the glibc tunables do not hide them.
 bool libm_fused() {
@@ -62,8 +54,11 @@ std::vector<double> random_arguments(std::mt19937_64& random, std::size_t count)
 }
 
 TEST(GlibcExp, TheCopyOfTheBuildLibmRunsGivesItsBits) {
-  if (!glibc_x86_64() || scalar_forced()) {
-    GTEST_SKIP() << "glibc on x86-64 only, and nothing new when the sweep's path is forced";
+#if !defined(__GLIBC__) || !defined(__x86_64__)
+  GTEST_SKIP() << "glibc on x86-64 only";
+#endif
+  if (scalar_forced()) {
+    GTEST_SKIP() << "nothing new when the sweep's path is forced";
   }
   const auto copy = libm_fused() ? xor_net::exp_glibc_fma : xor_net::exp_glibc_sse2;
   const auto other = libm_fused() ? xor_net::exp_glibc_sse2 : xor_net::exp_glibc_fma;

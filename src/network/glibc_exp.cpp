@@ -122,10 +122,9 @@ double special_case(double tmp, std::uint64_t sbits, std::uint64_t ki) {
     double lo = scale - y + scale_tmp;
     const double hi = 1.0 + y;
     lo = 1.0 - hi + y + lo;
+    // glibc then turns a -0 into +0; only downward rounding makes one, and
+    // this program never leaves the default rounding.
     y = hi + lo - 1.0;
-    if (y == 0.0) {
-      y = 0.0;
-    }
   }
   return 0x1p-1022 * y;
 }

@@ -63,10 +63,9 @@ __attribute__((always_inline)) inline __m256d exp_lanes(__m256d x) {
       _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(r, splat(kC5), splat(kC4)),
       _mm256_fmadd_pd(r2, _mm256_fmadd_pd(r, splat(kC3), splat(kC2)), _mm256_add_pd(tail, r)));
   const __m256d scale = _mm256_castsi256_pd(sbits);
-  __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
+  const __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
   const int slow = _mm256_movemask_pd(_mm256_castsi256_pd(off_path));
   return slow == 0 ? y : off_main_path(x, y, slow);
-  return y;
 }
 
 // 1 / (exp(-beta * s) + 1), as the network's sigmoid forms it.
