@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network/glibc_exp.h"
@@ -149,7 +150,7 @@ TEST_F(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
   }
   for (std::int64_t limit = 1; limit <= 3000; limit += limit < 10 ? 1 : 997) {
     xor_net::LaneEnd ends[xor_net::kLanes];
-    ASSERT_EQ(xor_net::epochs4(lanes, limit, ends), 0xfU) << "all four reach the limit";
+    ASSERT_EQ(xor_net::epochs4(lanes, limit, limit, ends), 0xfU) << "all four reach the limit";
     for (int lane = 0; lane < xor_net::kLanes; ++lane) {
       while (scalar[lane].epoka < limit) {
         xor_net::epoch(scalar[lane]);
@@ -213,6 +214,25 @@ TEST_F(VectorEpoch, TheTrainersStopEpoch) {
   const auto outcomes = in_lanes({{5, 1}}, 100000);
   EXPECT_EQ(outcomes.at(0).state, xor_run::State::trained);
   EXPECT_EQ(outcomes.at(0).epochs, 18384);
+}
+
+// A run far too long to wait for ends soon after the stop is asked for,
+// and its cell is not given out as if finished.
+TEST_F(VectorEpoch, AStopEndsTheCallAndDropsTheCells) {
+  int asked = 0;
+  int finished = 0;
+  bool given = false;
+  const bool all = xor_run::train_cells_in_lanes(
+      std::int64_t{1} << 40,
+      [&](std::uint64_t& id, xor_run::Pair& pair) {
+        id = 0;
+        pair = {0.25, 0.125};
+        return !std::exchange(given, true);
+      },
+      [&](std::uint64_t, const xor_run::Outcome&) { ++finished; }, [&] { return ++asked == 3; });
+  EXPECT_FALSE(all);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(finished, 0);
 }
 
 }  // namespace

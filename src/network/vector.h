@@ -52,8 +52,9 @@ void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta);
 
 // Runs the trainer's epochs on all four lanes at once, each with exactly the
 // arithmetic of epoch(), until a lane ends (or reaches `limit`, which every
-// lane must still be below). Tells in `ends` how each lane stands after the
-// last epoch; the bits of the result are the lanes that ended.
-unsigned epochs4(Lanes& lanes, std::int64_t limit, LaneEnd (&ends)[kLanes]);
+// lane must still be below), or `most` (at least 1) have run. Tells in
+// `ends` how each lane stands after the last epoch; the bits of the result
+// are the lanes that ended.
+unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes]);
 
 }  // namespace xor_net

@@ -158,7 +158,7 @@ void exp4(const double* x, double* y, std::size_t count) {
   }
 }
 
-unsigned epochs4(Lanes& lanes, std::int64_t limit, LaneEnd (&ends)[kLanes]) {
+unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes]) {
   Vectors v{_mm256_loadu_pd(lanes.wsp_ucz), _mm256_loadu_pd(lanes.beta), {}};
   for (int k = 0; k < kWeights; ++k) {
     v.W[k] = _mm256_loadu_pd(lanes.W[k]);
@@ -175,7 +175,7 @@ unsigned epochs4(Lanes& lanes, std::int64_t limit, LaneEnd (&ends)[kLanes]) {
     epoch_lanes(v, broken, passed, unchanged);
     ++run;
   } while (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(broken, passed), unchanged)) == 0 &&
-           furthest + run < limit);
+           furthest + run < limit && run < most);
   for (int k = 0; k < kWeights; ++k) {
     _mm256_storeu_pd(lanes.W[k], v.W[k]);
   }

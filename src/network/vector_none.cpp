@@ -10,7 +10,8 @@ bool vector_built() { return false; }
 
 void exp4(const double* /*x*/, double* /*y*/, std::size_t /*count*/) { std::abort(); }
 
-unsigned epochs4(Lanes& /*lanes*/, std::int64_t /*limit*/, LaneEnd (&/*ends*/)[kLanes]) {
+unsigned epochs4(Lanes& /*lanes*/, std::int64_t /*limit*/, std::int64_t /*most*/,
+                 LaneEnd (&/*ends*/)[kLanes]) {
   std::abort();
 }
 

@@ -70,19 +70,8 @@ const Path& path() {
   return chosen;
 }
 
-void train_cells(std::int64_t limit, const NextCell& next, const CellDone& done) {
-  if (path().vector) {
-    train_cells_in_lanes(limit, next, done);
-    return;
-  }
-  std::uint64_t id = 0;
-  Pair pair{};
-  while (next(id, pair)) {
-    done(id, train(pair.wsp_ucz, pair.beta, limit));
-  }
-}
-
-void train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done) {
+bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
+                          const Stop& stop) {
   xor_net::Lanes lanes;
   std::uint64_t ids[xor_net::kLanes] = {};
   bool busy[xor_net::kLanes] = {};
@@ -110,7 +99,10 @@ void train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDo
       running = busy[lane] ? lane : running;
     }
     if (running < 0) {
-      return;
+      return true;
+    }
+    if (stop && stop()) {
+      return false;
     }
     for (int lane = 0; lane < xor_net::kLanes; ++lane) {
       if (!busy[lane]) {
@@ -118,7 +110,7 @@ void train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDo
       }
     }
     xor_net::LaneEnd ends[xor_net::kLanes];
-    const unsigned ended = xor_net::epochs4(lanes, limit, ends);
+    const unsigned ended = xor_net::epochs4(lanes, limit, kEpochsBetweenStops, ends);
     for (int lane = 0; lane < xor_net::kLanes; ++lane) {
       if (busy[lane] && (ended & (1U << lane)) != 0) {
         busy[lane] = false;

@@ -1,6 +1,6 @@
 // Many runs at once: the sweep's cells four at a time in the lanes of the
 // vector epoch, where this machine has been found to give the very digits of
-// the scalar steps, and one at a time where it has not.
+// the scalar steps.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,14 +31,18 @@ struct Pair {
   double beta;
 };
 
-// Trains every cell `next` hands out (false when it has no more) for at most
-// `limit` epochs and gives each outcome to `done` with the cell's id, as it
-// ends; each outcome is train()'s for the pair. On the vector path a lane
-// whose cell has ended takes the next cell at once.
+// On the vector path (only where path().vector holds): trains every cell
+// `next` hands out (false when it has no more) for at most `limit` epochs
+// and gives each outcome to `done` with the cell's id as it ends, each
+// exactly train()'s for the pair; a lane whose cell has ended takes the next
+// cell at once. `stop`, when given, is asked at least every
+// kEpochsBetweenStops epochs: true drops the cells being trained and ends
+// the call, which then returns false.
 using NextCell = std::function<bool(std::uint64_t& id, Pair& pair)>;
 using CellDone = std::function<void(std::uint64_t id, const Outcome& outcome)>;
-void train_cells(std::int64_t limit, const NextCell& next, const CellDone& done);
-// The same on the vector path alone; only where path().vector holds.
-void train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done);
+using Stop = std::function<bool()>;
+constexpr std::int64_t kEpochsBetweenStops = 8192;
+bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
+                          const Stop& stop = {});
 
 }  // namespace xor_run
