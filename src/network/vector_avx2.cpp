@@ -93,6 +93,8 @@ void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchange
   __m256d U1[kPatterns];
   __m256d U2[kPatterns];
   __m256d Y[kPatterns];
+  // Unrolled, so that the four patterns' chains of exp and division overlap.
+#pragma GCC unroll 4
   for (int i = 0; i < kPatterns; ++i) {
     __m256d s1 = _mm256_setzero_pd();
     __m256d s2 = _mm256_setzero_pd();
