@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/quote.h"
 #include "console/output.h"
-#include "console/platform.h"
+#include "console/terminal.h"
 #include "curve/csv.h"
 #include "curve/picture.h"
 #include "curve/record.h"
 #include "grid/range.h"
-#include "picture/file.h"
+#include "os/output_file.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void add_options(CLI::App& app, Options& o) {
 
 // Opens a picture's file before any training, so a place that cannot be
 // written fails at once.
-bool open_picture(std::optional<xor_picture::OutputFile>& file, const std::string& path) {
+bool open_picture(std::optional<xor_os::OutputFile>& file, const std::string& path) {
   if (path.empty()) {
     return true;
   }
@@ -72,7 +72,7 @@ bool open_picture(std::optional<xor_picture::OutputFile>& file, const std::strin
   return file->open();
 }
 
-bool write_picture(std::optional<xor_picture::OutputFile>& file, const std::string& svg) {
+bool write_picture(std::optional<xor_os::OutputFile>& file, const std::string& svg) {
   return !file || (file->write(svg) && file->finish());
 }
 
@@ -93,7 +93,7 @@ std::optional<std::string> epoch_axis(const Options& o, std::int64_t limit,
   if (!first || !last || *first >= *last) {
     return "--epoki wymaga OD:DO, dwoch liczb calkowitych od 1, OD mniejszej niz DO (np. 1:1000), "
            "nie " +
-           xor_cli::quote(o.epochs);
+           xor_text::quote(o.epochs);
   }
   axis.first = *first;
   axis.last = std::min(*last, limit);
@@ -153,8 +153,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.usage_error(*problem);
   }
 
-  std::optional<xor_picture::OutputFile> curve;
-  std::optional<xor_picture::OutputFile> surface;
+  std::optional<xor_os::OutputFile> curve;
+  std::optional<xor_os::OutputFile> surface;
   if (!open_picture(curve, o.curve)) {
     return tool.failure(curve->error());
   }

@@ -7,8 +7,8 @@
 
 #include "console/input.h"
 #include "console/output.h"
-#include "console/platform.h"
 #include "console/report.h"
+#include "console/terminal.h"
 #include "network/network.h"
 #include "run/run.h"
 

@@ -1,7 +1,6 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -11,8 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/quote.h"
-#include "console/platform.h"
+#include "console/terminal.h"
 #include "grid/dimension_sink.h"
 #include "grid/job.h"
 #include "grid/map_pictures.h"
@@ -20,8 +18,10 @@
 #include "grid/range.h"
 #include "grid/sinks.h"
 #include "grid/sweep.h"
+#include "os/signals.h"
 #include "picture/png.h"
 #include "run/lanes.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ namespace {
 constexpr std::size_t kMaxValues = 1048576;
 constexpr std::size_t kMaxCells = std::size_t{1} << 30;
 constexpr std::int64_t kMaxScale = 64;
-
-// The signal that asked the sweep to stop, or 0.
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void ask_to_stop(int sig) { stop_signal = sig; }
 
 // What run() returns when a signal stopped the sweep in order; main() then
 // ends by that signal, as the shell that sent it expects.
@@ -113,14 +108,14 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   const std::optional<std::int64_t> limit = xor_cli::positive(limit_text);
   if (!limit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie " +
-                            xor_cli::quote(limit_text));
+                            xor_text::quote(limit_text));
   }
   o.limit = *limit;
   if (app.count("--watki") > 0) {
     const std::optional<std::int64_t> n = xor_cli::positive(threads_text);
     if (!n || *n > 1024) {
       return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie " +
-                              xor_cli::quote(threads_text));
+                              xor_text::quote(threads_text));
     }
     o.threads = static_cast<unsigned>(*n);
     o.others_threads = o.threads;
@@ -129,7 +124,7 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
     const std::optional<std::int64_t> k = xor_cli::positive(scale_text);
     if (!k || *k > kMaxScale) {
       return tool.usage_error("--skala wymaga liczby calkowitej od 1 do " +
-                              std::to_string(kMaxScale) + ", nie " + xor_cli::quote(scale_text));
+                              std::to_string(kMaxScale) + ", nie " + xor_text::quote(scale_text));
     }
     if (o.outputs.png_path.empty()) {
       return tool.usage_error("--skala dotyczy obrazu --png PLIK");
@@ -188,11 +183,11 @@ int run(const xor_cli::Tool& tool, const Options& o, xor_grid::Job& job) {
   if (const std::optional<int> status = outputs.open_pictures(tool)) {
     return *status;
   }
-  xor_console::on_stop_signals(ask_to_stop);
+  xor_os::stop_in_order_on_signals();
   if (const std::optional<int> status = outputs.open_state(tool)) {
     return *status;
   }
-  xor_grid::SweepCalls calls = outputs.calls([] { return stop_signal != 0; });
+  xor_grid::SweepCalls calls = outputs.calls([] { return xor_os::stop_signal() != 0; });
   calls.fewer_threads = [&](unsigned started) {
     xor_cli::say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
                  std::to_string(o.threads) + " watkow; wynik jest ten sam\n");
@@ -224,9 +219,7 @@ int main(int argc, char** argv) {
       job.end();
       // Everything is put away; the default action of the signal ends the
       // program now.
-      (void)std::signal(stop_signal, SIG_DFL);
-      (void)std::raise(stop_signal);
-      return 128 + static_cast<int>(stop_signal);
+      return xor_os::end_by_signal(xor_os::stop_signal());
     }
     return status;
   } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/quote.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ struct Quoting {
   std::string shown;
 };
 
-void PrintTo(const Quoting& q, std::ostream* os) { *os << xor_cli::quote(q.text); }
+void PrintTo(const Quoting& q, std::ostream* os) { *os << xor_text::quote(q.text); }
 
 class Quoted : public testing::TestWithParam<Quoting> {};
 
 TEST_P(Quoted, ShowsTextSafely) {
   const Quoting& q = GetParam();
-  EXPECT_EQ(xor_cli::quote(q.text), q.shown);
+  EXPECT_EQ(xor_text::quote(q.text), q.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,7 +46,7 @@ class QuotedToType : public testing::TestWithParam<Quoting> {};
 // A plain name stays whole, to be typed again; any other is shown safely.
 TEST_P(QuotedToType, KeepsOnlyPlainTextWhole) {
   const Quoting& q = GetParam();
-  EXPECT_EQ(xor_cli::quote_to_type(q.text), q.shown);
+  EXPECT_EQ(xor_text::quote_to_type(q.text), q.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,5 @@
 // The one writer of every output file: where the text ends up, what is left
 // beside it, and what is refused before any work is done.
-#include "picture/file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "os/output_file.h"
+#include "os/reasons.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ const std::string kText = "<svg>first part</svg>\n";
 
 // Writes kText to `path` in two parts.
 bool write_whole(const std::string& path, std::string* error = nullptr) {
-  xor_picture::OutputFile file(path);
+  xor_os::OutputFile file(path);
   const bool written =
       file.open() && file.write("<svg>first ") && file.write("part</svg>\n") && file.finish();
   if (error != nullptr) {
@@ -184,8 +185,8 @@ TEST_F(Folder, UsersTemporaryKeepsItsText) {
 
 TEST_F(Folder, TwoWritersOfOneNameLeaveOneWholeFile) {
   const std::string path = (dir_ / "a.svg").string();
-  xor_picture::OutputFile first(path);
-  xor_picture::OutputFile second(path);
+  xor_os::OutputFile first(path);
+  xor_os::OutputFile second(path);
   ASSERT_TRUE(first.open());
   ASSERT_TRUE(second.open());
   ASSERT_TRUE(first.write("<first/>"));
@@ -199,7 +200,7 @@ TEST_F(Folder, TwoWritersOfOneNameLeaveOneWholeFile) {
 TEST_F(Folder, UnfinishedFileLeavesTheOldOneAndNoTemporary) {
   put(dir_ / "a.svg", "old");
   {
-    xor_picture::OutputFile file((dir_ / "a.svg").string());
+    xor_os::OutputFile file((dir_ / "a.svg").string());
     ASSERT_TRUE(file.open());
     ASSERT_TRUE(file.write("new"));
     EXPECT_EQ(names().size(), 2u) << "the temporary is beside it meanwhile";
@@ -209,7 +210,7 @@ TEST_F(Folder, UnfinishedFileLeavesTheOldOneAndNoTemporary) {
 }
 
 TEST_F(Folder, NameTakenByAFolderMeanwhileFailsAndLeavesNoTemporary) {
-  xor_picture::OutputFile file((dir_ / "a.svg").string());
+  xor_os::OutputFile file((dir_ / "a.svg").string());
   ASSERT_TRUE(file.open());
   ASSERT_TRUE(file.write("new"));
   fs::create_directory(dir_ / "a.svg");
@@ -276,7 +277,7 @@ TEST_P(Refusals, ComeAtOpenAndChangeNothing) {
   const Refusal& r = GetParam();
   r.make(dir_);
   const std::vector<std::string> before = names();
-  xor_picture::OutputFile file(r.given.empty() ? "" : (dir_ / r.given).string());
+  xor_os::OutputFile file(r.given.empty() ? "" : (dir_ / r.given).string());
   EXPECT_FALSE(file.open());
   EXPECT_NE(file.error().find(r.says), std::string::npos) << file.error();
   EXPECT_FALSE(file.write("x"));
@@ -322,8 +323,8 @@ class Namesakes : public Folder, public testing::WithParamInterface<Namesake> {}
 TEST_P(Namesakes, AreOneFileWhateverTheSpelling) {
   const Namesake& n = GetParam();
   n.make(dir_);
-  EXPECT_EQ(xor_picture::same_file((dir_ / n.first).string(), (dir_ / n.second).string()), n.same);
-  EXPECT_EQ(xor_picture::same_file((dir_ / n.second).string(), (dir_ / n.first).string()), n.same);
+  EXPECT_EQ(xor_os::same_file((dir_ / n.first).string(), (dir_ / n.second).string()), n.same);
+  EXPECT_EQ(xor_os::same_file((dir_ / n.second).string(), (dir_ / n.first).string()), n.same);
 }
 
 void make_d(const fs::path& dir) { fs::create_directory(dir / "d"); }
@@ -408,12 +409,12 @@ TEST_F(Folder, StandardOutputIsKnownByAnyOfItsNames) {
   fs::create_symlink("out.txt", dir_ / "link.txt");
   std::array<bool, 6> found{};
   with_standard_output_in(dir_ / "out.txt", [&] {
-    found = {xor_picture::is_standard_output((dir_ / "out.txt").string()),
-             xor_picture::is_standard_output((dir_ / "link.txt").string()),
-             xor_picture::is_standard_output("/dev/stdout"),
-             xor_picture::is_standard_output((dir_ / "other.txt").string()),
-             xor_picture::is_standard_output((dir_ / "new.txt").string()),
-             xor_picture::is_standard_output(dir_.string())};
+    found = {xor_os::is_standard_output((dir_ / "out.txt").string()),
+             xor_os::is_standard_output((dir_ / "link.txt").string()),
+             xor_os::is_standard_output("/dev/stdout"),
+             xor_os::is_standard_output((dir_ / "other.txt").string()),
+             xor_os::is_standard_output((dir_ / "new.txt").string()),
+             xor_os::is_standard_output(dir_.string())};
   });
   EXPECT_EQ(found, (std::array<bool, 6>{true, true, true, false, false, false}));
 }
@@ -424,7 +425,7 @@ TEST_F(Folder, StandardOutputThatIsNoFileIsNoClash) {
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
   dup2(ends[1], STDOUT_FILENO);
-  const bool clash = xor_picture::is_standard_output("/dev/stdout");
+  const bool clash = xor_os::is_standard_output("/dev/stdout");
   dup2(saved, STDOUT_FILENO);
   for (const int fd : {saved, ends[0], ends[1]}) {
     close(fd);
@@ -447,7 +448,7 @@ class Reasons : public testing::TestWithParam<Reason> {};
 
 TEST_P(Reasons, AreSaidInWords) {
   const Reason& r = GetParam();
-  EXPECT_EQ(xor_picture::reason(r.error, r.device), r.says);
+  EXPECT_EQ(xor_os::plain_reason(r.error, r.device), r.says);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
 void refuse_the_unwritable(const fs::path& dir) {
   put(dir / "read-only.svg", "old");
   fs::permissions(dir / "read-only.svg", fs::perms(0444));
-  xor_picture::OutputFile file((dir / "read-only.svg").string());
+  xor_os::OutputFile file((dir / "read-only.svg").string());
   EXPECT_FALSE(file.open());
   EXPECT_NE(file.error().find("brak prawa zapisu"), std::string::npos) << file.error();
   EXPECT_EQ(read(dir / "read-only.svg"), "old");

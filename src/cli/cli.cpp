@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cli/quote.h"
-#include "console/platform.h"
-#include "picture/file.h"
+#include "console/terminal.h"
+#include "os/output_file.h"
+#include "text/quote.h"
 
 namespace xor_cli {
 
@@ -120,7 +120,8 @@ std::optional<std::string> Tool::misuse_of_values() {
     const auto taken = std::find_if(values.begin(), values.end(),
                                     [this](const std::string& v) { return names_an_option(v); });
     if (taken != values.end()) {
-      return "po opcji " + option->get_name() + " brak wartosci (dalej jest " + quote(*taken) + ")";
+      return "po opcji " + option->get_name() + " brak wartosci (dalej jest " +
+             xor_text::quote(*taken) + ")";
     }
   }
   return std::nullopt;
@@ -133,9 +134,9 @@ std::optional<std::string> Tool::unexpected() {
   }
   const std::string& first = left.front();
   if (first.size() > 1 && first[0] == '-') {
-    return "nieznana opcja " + quote(first);
+    return "nieznana opcja " + xor_text::quote(first);
   }
-  return "nieoczekiwany argument " + quote(first);
+  return "nieoczekiwany argument " + xor_text::quote(first);
 }
 
 bool Tool::names_an_option(const std::string& text) {
@@ -169,13 +170,13 @@ std::optional<std::string> misnamed_output(const std::vector<OutputName>& output
       // results all the same.
       return file.option + " - : standardowe wyjscie jest na wyniki; podaj nazwe pliku";
     }
-    if (xor_picture::is_standard_output(file.path)) {
+    if (xor_os::is_standard_output(file.path)) {
       // The file would replace what is printed to it.
-      return file.option + " " + quote(file.path) +
+      return file.option + " " + xor_text::quote(file.path) +
              " to plik, do ktorego idzie standardowe wyjscie; podaj inna nazwe";
     }
     for (std::size_t j = 0; j < k; ++j) {
-      if (!outputs[j].path.empty() && xor_picture::same_file(outputs[j].path, file.path)) {
+      if (!outputs[j].path.empty() && xor_os::same_file(outputs[j].path, file.path)) {
         return outputs[j].option + " i " + file.option + " wskazuja ten sam plik";
       }
     }

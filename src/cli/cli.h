@@ -1,7 +1,7 @@
 // What every tool beside the trainer shares on its command line: CLI11 set up
 // in Polish, usage errors (status 2) and failures (status 1), messages on
 // standard error, whole-number options and the progress bar. User text in
-// messages goes through quote() (cli/quote.h).
+// messages goes through xor_text::quote() (text/quote.h).
 #pragma once
 
 #include <CLI/CLI.hpp>

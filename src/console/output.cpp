@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "console/platform.h"
+#include "console/terminal.h"
 
 namespace xor_console {
 

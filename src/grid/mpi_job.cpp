@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "console/platform.h"
 #include "grid/arithmetic.h"
 #include "grid/job.h"
+#include "os/process.h"
+#include "os/signals.h"
 
 namespace xor_grid {
 
@@ -94,7 +95,7 @@ void add_cell(Words& words, const IndexedCell& c) {
 // then all its threads share that core: said, since a cluster's user would
 // otherwise only see the job run many times slower.
 void warn_if_bound(const std::string& name, unsigned threads) {
-  const unsigned cores = xor_console::usable_cores();
+  const unsigned cores = xor_os::usable_cores();
   if (cores < threads) {
     xor_cli::say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
                  std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
@@ -110,11 +111,11 @@ void warn_if_bound(const std::string& name, unsigned threads) {
 class Watchdog {
  public:
   void start(const std::string& name) {
-    const std::uint64_t parent = xor_console::parent_process();
-    thread_ = std::thread([this, parent, name] {
+    const std::uint64_t parent = xor_os::parent_process();
+    thread_ = xor_os::start_thread([this, parent, name] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
-        if (xor_console::parent_process() != parent) {
+        if (xor_os::parent_process() != parent) {
           xor_cli::say(name + ": mpirun sie zakonczyl, wiec ten proces tez\n");
           std::_Exit(1);
         }

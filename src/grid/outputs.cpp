@@ -6,7 +6,7 @@ namespace {
 
 // Opens the output file `path` names, if any; false when it cannot be
 // written, with `error` saying why.
-bool open_output(const std::string& path, std::optional<xor_picture::OutputFile>& file,
+bool open_output(const std::string& path, std::optional<xor_os::OutputFile>& file,
                  std::string& error) {
   if (!path.empty() && !file.emplace(path).open()) {
     error = file->error();

@@ -11,7 +11,7 @@
 #include "console/output.h"
 #include "grid/dimension_sink.h"
 #include "grid/sinks.h"
-#include "picture/file.h"
+#include "os/output_file.h"
 
 namespace xor_grid {
 
@@ -55,9 +55,9 @@ class SweepOutputs {
   std::int64_t limit_;
   OutputChoice choice_;
   xor_console::Output out_{stdout};
-  std::optional<xor_picture::OutputFile> svg_file_;
-  std::optional<xor_picture::OutputFile> png_file_;
-  std::optional<xor_picture::OutputFile> dimension_file_;
+  std::optional<xor_os::OutputFile> svg_file_;
+  std::optional<xor_os::OutputFile> png_file_;
+  std::optional<xor_os::OutputFile> dimension_file_;
   std::optional<Rows> rows_;
   std::optional<Overview> overview_;
   std::optional<Pictures> pictures_;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "cli/quote.h"
 #include "text/number.h"
+#include "text/quote.h"
 
 namespace xor_grid {
 
@@ -123,7 +123,7 @@ std::string scientific(std::int64_t digits, int exponent) {
 Range failed(std::string message) { return Range{{}, std::move(message)}; }
 
 Range not_a_number(std::string_view word, xor_text::Reading reading) {
-  return failed(xor_cli::quote(word) + " " + xor_text::why_not_a_number(reading) +
+  return failed(xor_text::quote(word) + " " + xor_text::why_not_a_number(reading) +
                 " (np. 0.5 albo 5e-1; separatorem dziesietnym jest kropka)");
 }
 
@@ -149,7 +149,7 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     start = colon + 1;
   }
   if (parts.size() != 1 && parts.size() != 3) {
-    return failed("zakres " + xor_cli::quote(text) +
+    return failed("zakres " + xor_text::quote(text) +
                   " ma miec postac OD:DO:KROK albo byc jedna wartoscia");
   }
   if (parts.size() == 1) {
@@ -165,8 +165,8 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     }
     const std::optional<Decimal> d = parse_decimal(parts[k]);
     if (!d) {
-      return failed("zakres " + xor_cli::quote(text) + " liczy sie dokladnie w ulamkach " +
-                    "dziesietnych, a " + xor_cli::quote(parts[k]) +
+      return failed("zakres " + xor_text::quote(text) + " liczy sie dokladnie w ulamkach " +
+                    "dziesietnych, a " + xor_text::quote(parts[k]) +
                     " nie jest takim ulamkiem o najwyzej 18 cyfrach znaczacych (np. 0.5 albo "
                     "5e-1); pojedyncza wartosc moze byc dowolna liczba");
     }
@@ -177,7 +177,7 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   const Decimal step = numbers[2];
 
   if (step.digits <= 0) {
-    return failed("krok zakresu " + xor_cli::quote(text) + " musi byc dodatni");
+    return failed("krok zakresu " + xor_text::quote(text) + " musi byc dodatni");
   }
   // A zero fits at any exponent, so only the others set the common one.
   int exponent = step.exponent;
@@ -190,10 +190,10 @@ Range parse_range(std::string_view text, std::size_t max_values) {
   const std::optional<std::int64_t> b = digits_at(to, exponent);
   const std::optional<std::int64_t> s = digits_at(step, exponent);
   if (!a || !b || !s) {
-    return failed("zakres " + xor_cli::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
+    return failed("zakres " + xor_text::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
   }
   if (*b < *a) {
-    return failed("w zakresie " + xor_cli::quote(text) + " DO jest mniejsze niz OD");
+    return failed("w zakresie " + xor_text::quote(text) + " DO jest mniejsze niz OD");
   }
   // b - a as unsigned cannot overflow, since b >= a.
   const std::uint64_t span = static_cast<std::uint64_t>(*b) - static_cast<std::uint64_t>(*a);
@@ -205,7 +205,7 @@ Range parse_range(std::string_view text, std::size_t max_values) {
                       exponent);
   };
   auto below_resolution = [&](const std::string& at) {
-    return failed("krok zakresu " + xor_cli::quote(text) +
+    return failed("krok zakresu " + xor_text::quote(text) +
                   " jest ponizej rozdzielczosci liczb double przy wartosci " + at +
                   ": dwie sasiednie wartosci bylyby ta sama liczba");
   };
@@ -220,7 +220,7 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     }
   }
   if (count > max_values) {
-    return failed("zakres " + xor_cli::quote(text) + " ma ponad " + std::to_string(max_values) +
+    return failed("zakres " + xor_text::quote(text) + " ma ponad " + std::to_string(max_values) +
                   " wartosci");
   }
   Range range;
@@ -228,7 +228,7 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     const std::string text_k = decimal(k);
     const std::optional<double> value = xor_text::parse_number(text_k);
     if (!value) {
-      return failed("zakres " + xor_cli::quote(text) +
+      return failed("zakres " + xor_text::quote(text) +
                     " siega wartosci, ktora nie miesci sie w liczbach typu double");
     }
     if (!range.values.empty() && range.values.back().value == *value) {
@@ -278,10 +278,10 @@ Range parse_list(std::string_view text, std::size_t max_values) {
     number[comma] = '.';
     const std::string two =
         std::string(text.substr(0, comma)) + ".0" + std::string(text.substr(comma));
-    return failed(xor_cli::quote(text) +
+    return failed(xor_text::quote(text) +
                   " wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie z kropka (" +
-                  xor_cli::quote(number) + "), a dwie wartosci tak, by jedna miala kropke (" +
-                  xor_cli::quote(two) + ")");
+                  xor_text::quote(number) + "), a dwie wartosci tak, by jedna miala kropke (" +
+                  xor_text::quote(two) + ")");
   }
   Range list;
   for (std::size_t start = 0;;) {
@@ -292,7 +292,7 @@ Range parse_list(std::string_view text, std::size_t max_values) {
       return range;
     }
     if (list.values.size() + range.values.size() > max_values) {
-      return failed("lista " + xor_cli::quote(text) + " ma ponad " + std::to_string(max_values) +
+      return failed("lista " + xor_text::quote(text) + " ma ponad " + std::to_string(max_values) +
                     " wartosci");
     }
     for (GridValue& v : range.values) {

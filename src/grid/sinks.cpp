@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "cli/quote.h"
 #include "grid/heatmap.h"
 #include "picture/png.h"
+#include "text/quote.h"
 #include "text/sheet.h"
 
 namespace xor_grid {
@@ -101,8 +101,7 @@ std::string Overview::text() const {
 }
 
 Pictures::Pictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                   std::int64_t limit, xor_picture::OutputFile* svg, xor_picture::OutputFile* png,
-                   int scale)
+                   std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale)
     : rates_(rates),
       betas_(betas),
       limit_(limit),
@@ -164,7 +163,7 @@ std::string StateRecord::opened(const std::string& name) const {
 }
 
 std::string StateRecord::stopped(const std::string& name) const {
-  const std::string quoted = xor_cli::quote_to_type(path_);
+  const std::string quoted = xor_text::quote_to_type(path_);
   return name + ": przerwano; plik stanu " + quoted + " ma " + std::to_string(file_.recorded()) +
          " z " + std::to_string(total_) + " komorek. To samo polecenie (z --stan " + quoted +
          ") dokonczy obliczenia.\n";

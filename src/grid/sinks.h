@@ -20,7 +20,7 @@
 #include "grid/state.h"
 #include "grid/sweep.h"
 #include "grid/text_report.h"
-#include "picture/file.h"
+#include "os/output_file.h"
 
 namespace xor_grid {
 
@@ -98,8 +98,7 @@ class Overview : public Sink {
 class Pictures : public Sink {
  public:
   Pictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-           std::int64_t limit, xor_picture::OutputFile* svg, xor_picture::OutputFile* png,
-           int scale);
+           std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale);
   void add(const IndexedCell& cell) override;
   // Once every cell was added: the pictures written and put in place. Why
   // each that could not be was not, in the order SVG, PNG.
@@ -109,8 +108,8 @@ class Pictures : public Sink {
   const std::vector<GridValue>& rates_;
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;
-  xor_picture::OutputFile* svg_;
-  xor_picture::OutputFile* png_;
+  xor_os::OutputFile* svg_;
+  xor_os::OutputFile* png_;
   MapPictures maps_;
   std::vector<Cell> cells_;  // for a heatmap that draws every cell
 };

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/quote.h"
-#include "console/platform.h"
-#include "picture/file.h"
+#include "os/files.h"
+#include "os/output_file.h"
+#include "os/reasons.h"
+#include "text/quote.h"
 
 namespace xor_grid {
 
@@ -29,7 +30,7 @@ std::string reason(int error) {
   if (error == ENODEV || error == ESPIPE || error == ENXIO) {
     return "to nie jest zwykly plik na dysku (a urzadzenie, potok albo plik systemu)";
   }
-  return xor_picture::reason(error, false);
+  return xor_os::plain_reason(error, false);
 }
 
 // Printable ASCII of at most a line's length, for quoting a file's text.
@@ -76,7 +77,7 @@ std::string digest_of(const std::string& arithmetic) {
 }  // namespace
 
 bool StateFile::fail(const std::string& message) {
-  error_ = "plik stanu " + xor_cli::quote(path_) + ": " + message;
+  error_ = "plik stanu " + xor_text::quote(path_) + ": " + message;
   return false;
 }
 
@@ -99,7 +100,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   const std::filesystem::file_status status = std::filesystem::status(path, failed);
   const bool named = std::filesystem::exists(status);
   // Refused before anything, a lock too, is made beside it.
-  if ((named && !std::filesystem::is_regular_file(status)) || xor_console::names_a_device(path)) {
+  if ((named && !std::filesystem::is_regular_file(status)) || xor_os::names_a_device(path)) {
     return fail_with("nie mozna go uzyc", ENODEV);
   }
   const std::string lock = path + ".lock";
@@ -107,7 +108,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
     case xor_os::FileLock::Taken::yes:
       break;
     case xor_os::FileLock::Taken::busy:
-      return fail("uzywa go inny sweep (blokada " + xor_cli::quote(lock) +
+      return fail("uzywa go inny sweep (blokada " + xor_text::quote(lock) +
                   "); poczekaj, az skonczy, albo podaj inny plik stanu");
     case xor_os::FileLock::Taken::failed:
       failed_ = true;
@@ -115,7 +116,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       // file of the system's own (/proc).
       return named && errno == ENOENT
                  ? fail_with("nie mozna go uzyc", ENODEV)
-                 : fail(reason(errno) + " (blokada " + xor_cli::quote(lock) + ")");
+                 : fail(reason(errno) + " (blokada " + xor_text::quote(lock) + ")");
   }
   // Looked at again under the lock: a sweep that ended meanwhile may have
   // made it.
@@ -144,7 +145,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
 bool StateFile::create(const std::string& header) {
   // Whole or not at all under its name: a kill while it is made leaves no
   // half a header.
-  xor_picture::OutputFile out(path_);
+  xor_os::OutputFile out(path_);
   std::string first = header;
   first.resize(static_cast<std::size_t>(first_slot_at(header.size())), '\0');
   if (!out.open() || !out.write(first) || !out.finish()) {
@@ -237,7 +238,7 @@ bool StateFile::scan() {
   }
   buffer_.clear();
   if (damaged_ > 0) {
-    note_ = "plik stanu " + xor_cli::quote(path_) +
+    note_ = "plik stanu " + xor_text::quote(path_) +
             ": komorki o uszkodzonym zapisie: " + std::to_string(damaged_) +
             "; zostana policzone ponownie\n";
   }

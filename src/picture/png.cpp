@@ -16,7 +16,7 @@ namespace {
 
 struct Sink {
   std::string* text = nullptr;
-  OutputFile* file = nullptr;
+  xor_os::OutputFile* file = nullptr;
   bool ok = true;
 };
 
@@ -73,7 +73,7 @@ std::optional<std::string> png(const Raster& raster) {
   return bytes;
 }
 
-bool write_png(const Raster& raster, OutputFile& file) {
+bool write_png(const Raster& raster, xor_os::OutputFile& file) {
   Sink sink;
   sink.file = &file;
   return encode(raster, sink);

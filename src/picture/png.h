@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "os/output_file.h"
 #include "picture/colour.h"
-#include "picture/file.h"
 
 namespace xor_picture {
 
@@ -44,6 +44,6 @@ constexpr std::uint64_t kMaxPixels = 4096ULL * 4096ULL;
 std::optional<std::string> png(const Raster& raster);
 
 // The same written to `file`, without a second copy in memory.
-bool write_png(const Raster& raster, OutputFile& file);
+bool write_png(const Raster& raster, xor_os::OutputFile& file);
 
 }  // namespace xor_picture

@@ -1,6 +1,6 @@
-#include "cli/quote.h"
+#include "text/quote.h"
 
-namespace xor_cli {
+namespace xor_text {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::string quote_to_type(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-}  // namespace xor_cli
+}  // namespace xor_text

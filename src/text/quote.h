@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace xor_cli {
+namespace xor_text {
 
 // Longest part of the text a message shows, in characters shown.
 constexpr std::size_t kQuotedLength = 48;
@@ -20,4 +20,4 @@ std::string quote(std::string_view text);
 // printable ASCII with no quote or backslash; quote(text) otherwise.
 std::string quote_to_type(std::string_view text);
 
-}  // namespace xor_cli
+}  // namespace xor_text

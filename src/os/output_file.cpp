@@ -1,4 +1,4 @@
-#include "picture/file.h"
+#include "os/output_file.h"
 
 #include <array>
 #include <atomic>
@@ -9,10 +9,12 @@
 #include <string>
 #include <system_error>
 
-#include "cli/quote.h"
-#include "console/platform.h"
+#include "os/files.h"
+#include "os/reasons.h"
+#include "os/signals.h"
+#include "text/quote.h"
 
-namespace xor_picture {
+namespace xor_os {
 
 namespace fs = std::filesystem;
 
@@ -36,18 +38,17 @@ std::array<Slot, kSlots> slots;
 void remove_temporaries() {
   for (Slot& slot : slots) {
     if (slot.ready.load()) {
-      xor_console::remove_at_once(slot.name.data());
+      remove_at_once(slot.name.data());
     }
   }
 }
 
 // The slot now holding `name`, or -1 when none is free or it is too long.
 int remember(const std::string& name) {
-  static const bool installed = [] {
-    xor_console::on_ending_signal(remove_temporaries);
-    return true;
-  }();
-  (void)installed;
+  static const bool added = add_ending_action(remove_temporaries);
+  if (!added) {
+    return -1;
+  }
   if (name.size() >= kLongestName) {
     return -1;
   }
@@ -94,61 +95,6 @@ fs::path followed(const fs::path& path, std::error_code& error) {
 
 }  // namespace
 
-std::string reason(int error, bool device) {
-  const auto cause = static_cast<std::errc>(error);
-  if (device && (cause == std::errc::bad_file_descriptor || cause == std::errc::invalid_argument ||
-                 cause == std::errc::inappropriate_io_control_operation ||
-                 cause == std::errc::operation_not_supported)) {
-    return "to urzadzenie nie przyjmuje zapisu";
-  }
-  switch (cause) {
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted:
-      return "brak prawa zapisu";
-    case std::errc::no_such_file_or_directory:
-      return "nie ma takiego katalogu";
-    case std::errc::not_a_directory:
-      return "czesc sciezki nie jest katalogiem";
-    case std::errc::is_a_directory:
-      return "to katalog, nie plik";
-    case std::errc::invalid_argument:
-      // Windows says so of names with characters such as ? * < > | :
-      return "niepoprawna nazwa pliku";
-    case std::errc::no_space_on_device:
-      return "brak miejsca na dysku";
-    case std::errc::read_only_file_system:
-      return "system plikow tylko do odczytu";
-    case std::errc::filename_too_long:
-      return "za dluga nazwa";
-    case std::errc::too_many_symbolic_link_levels:
-      return "za duzo dowiazan symbolicznych";
-    case std::errc::no_such_device_or_address:
-      return "nie mozna do niego pisac";
-    case std::errc::bad_file_descriptor:
-      // What Windows says of a file named after a device it cannot open
-      // (CON with no console, CON.svg).
-      return "to nazwa urzadzenia, nie pliku";
-    case std::errc::no_such_device:
-      return "nie ma takiego urzadzenia";
-    case std::errc::device_or_resource_busy:
-    case std::errc::text_file_busy:
-      return "plik jest w uzyciu, np. otwarty w innym programie";
-    case std::errc::too_many_files_open:
-    case std::errc::too_many_files_open_in_system:
-      return "za duzo otwartych plikow";
-    case std::errc::not_enough_memory:
-      return "brak pamieci";
-    case std::errc::file_too_large:
-      return "plik bylby za duzy";
-    case std::errc::broken_pipe:
-      return "nikt juz z niego nie czyta";
-    case std::errc::io_error:
-      return "blad wejscia-wyjscia";
-    default:
-      return "blad systemu nr " + std::to_string(error);
-  }
-}
-
 namespace {
 
 // A temporary's name: the start of the file's own, so that a user can tell
@@ -168,17 +114,17 @@ std::string folder_of(const fs::path& target) {
 // for a name not there yet, its folder and its own name in it (`name`
 // empty otherwise). Nothing for anything else: a device, a FIFO, a name
 // whose folder is missing.
-struct Place {
-  xor_console::FileIdentity file;
+struct Destination {
+  FileIdentity file;
   std::string name;
 };
 
-std::optional<Place> place_of(const std::string& path) {
+std::optional<Destination> destination_of(const std::string& path) {
   std::error_code problem;
   const fs::file_status status = fs::status(path, problem);
   if (status.type() == fs::file_type::regular || status.type() == fs::file_type::directory) {
-    const std::optional<xor_console::FileIdentity> file = xor_console::identity_of(path);
-    return file ? std::optional<Place>(Place{*file, ""}) : std::nullopt;
+    const std::optional<FileIdentity> file = identity_of(path);
+    return file ? std::optional<Destination>(Destination{*file, ""}) : std::nullopt;
   }
   if (status.type() != fs::file_type::not_found) {
     return std::nullopt;
@@ -188,32 +134,30 @@ std::optional<Place> place_of(const std::string& path) {
   if (problem || name.empty()) {
     return std::nullopt;
   }
-  const std::optional<xor_console::FileIdentity> folder =
-      xor_console::identity_of(folder_of(target));
-  return folder ? std::optional<Place>(Place{*folder, name}) : std::nullopt;
+  const std::optional<FileIdentity> folder = identity_of(folder_of(target));
+  return folder ? std::optional<Destination>(Destination{*folder, name}) : std::nullopt;
 }
 
-bool same_place(const Place& a, const Place& b) {
-  return a.file == b.file && a.name.empty() == b.name.empty() &&
-         xor_console::same_name(a.name, b.name);
+bool same_destination(const Destination& a, const Destination& b) {
+  return a.file == b.file && a.name.empty() == b.name.empty() && same_name(a.name, b.name);
 }
 
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
-  const std::optional<Place> first = place_of(a);
-  const std::optional<Place> second = place_of(b);
+  const std::optional<Destination> first = destination_of(a);
+  const std::optional<Destination> second = destination_of(b);
   if (!first || !second) {
     // Devices and FIFOs have no identity to compare; their names do.
     return a == b;
   }
-  return same_place(*first, *second);
+  return same_destination(*first, *second);
 }
 
 bool is_standard_output(const std::string& path) {
-  const std::optional<xor_console::FileIdentity> out = xor_console::standard_output_file();
-  const std::optional<Place> place = out ? place_of(path) : std::nullopt;
-  return place && same_place(*place, Place{*out, ""});
+  const std::optional<FileIdentity> out = standard_output_file();
+  const std::optional<Destination> place = out ? destination_of(path) : std::nullopt;
+  return place && same_destination(*place, Destination{*out, ""});
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
@@ -236,7 +180,7 @@ bool OutputFile::open() {
   // looked at.
   const bool device =
       (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) &&
-      xor_console::names_a_device(path_);
+      names_a_device(path_);
   switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
@@ -250,7 +194,7 @@ bool OutputFile::open() {
       // itself. Opened by the name given, since some links (/proc/self/fd/1)
       // cannot be followed by hand.
       through_ = true;
-      fd_ = xor_console::open_existing_file(path_);
+      fd_ = open_existing_file(path_);
       return fd_ >= 0 || fail(errno);
   }
   // A new file, or one to replace: found by hand, so that the link stays.
@@ -260,7 +204,7 @@ bool OutputFile::open() {
   }
   target_ = target.string();
   const bool replacing = status.type() == fs::file_type::regular;
-  if (replacing && !xor_console::may_write(target_)) {
+  if (replacing && !may_write(target_)) {
     return fail(EACCES);
   }
   const std::string base = target.filename().string();
@@ -269,15 +213,19 @@ bool OutputFile::open() {
   }
 
   std::string temporary = temporary_name(target);
-  xor_console::hold_ending_signals(true);
-  const int fd = xor_console::create_unique_file(temporary);
-  const int created = errno;
-  const int slot = fd >= 0 ? remember(temporary) : -1;
-  if (fd >= 0 && slot < 0) {
-    (void)xor_console::close_file(fd);
-    xor_console::remove_at_once(temporary.c_str());
+  int fd = -1;
+  int created = 0;
+  int slot = -1;
+  {
+    const SignalsHeld held;
+    fd = create_unique_file(temporary);
+    created = errno;
+    slot = fd >= 0 ? remember(temporary) : -1;
+    if (fd >= 0 && slot < 0) {
+      (void)close_file(fd);
+      remove_at_once(temporary.c_str());
+    }
   }
-  xor_console::hold_ending_signals(false);
   if (fd < 0) {
     const bool denied = created == EACCES || created == EPERM;
     return fail(created, denied ? " w jego katalogu" : "");
@@ -288,7 +236,7 @@ bool OutputFile::open() {
   fd_ = fd;
   slot_ = slot;
   temporary_ = temporary;
-  if (!xor_console::give_permissions(fd_, replacing ? target_ : std::string())) {
+  if (!give_permissions(fd_, replacing ? target_ : std::string())) {
     const int given = errno;
     discard();
     return fail(given);
@@ -302,10 +250,10 @@ bool OutputFile::write(std::string_view data) {
   }
   if (fd_ < 0) {
     failed_ = true;
-    error_ = "plik " + xor_cli::quote(path_) + " nie zostal otwarty";
+    error_ = "plik " + xor_text::quote(path_) + " nie zostal otwarty";
     return false;
   }
-  return xor_console::write_all(fd_, data.data(), data.size()) || fail(errno);
+  return write_all(fd_, data.data(), data.size()) || fail(errno);
 }
 
 bool OutputFile::finish() {
@@ -313,16 +261,16 @@ bool OutputFile::finish() {
     discard();
     if (!failed_) {
       failed_ = true;
-      error_ = "plik " + xor_cli::quote(path_) + " nie zostal otwarty";
+      error_ = "plik " + xor_text::quote(path_) + " nie zostal otwarty";
     }
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (temporary_.empty()) {
-    return xor_console::close_file(fd) || fail(errno);
+    return close_file(fd) || fail(errno);
   }
-  if (!xor_console::sync_and_close(fd) || !xor_console::replace_file(temporary_, target_)) {
+  if (!sync_and_close(fd) || !replace_file(temporary_, target_)) {
     const int failed = errno;
     discard();
     return fail(failed);
@@ -330,28 +278,28 @@ bool OutputFile::finish() {
   forget(slot_);
   slot_ = -1;
   temporary_.clear();
-  xor_console::sync_folder(folder_of(target_));
+  sync_folder(folder_of(target_));
   return true;
 }
 
 bool OutputFile::fail(int error, const char* where) {
   failed_ = true;
-  error_ =
-      "nie mozna zapisac pliku " + xor_cli::quote(path_) + ": " + reason(error, through_) + where;
+  error_ = "nie mozna zapisac pliku " + xor_text::quote(path_) + ": " +
+           plain_reason(error, through_) + where;
   return false;
 }
 
 void OutputFile::discard() {
   if (fd_ >= 0) {
-    (void)xor_console::close_file(fd_);
+    (void)close_file(fd_);
     fd_ = -1;
   }
   if (!temporary_.empty()) {
-    xor_console::remove_at_once(temporary_.c_str());
+    remove_at_once(temporary_.c_str());
     temporary_.clear();
   }
   forget(slot_);
   slot_ = -1;
 }
 
-}  // namespace xor_picture
+}  // namespace xor_os

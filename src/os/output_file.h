@@ -9,11 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace xor_picture {
-
-// Why a file cannot be written, in words, for an errno value; `device` when
-// it was a device (or a FIFO) written through rather than a file.
-std::string reason(int error, bool device);
+namespace xor_os {
 
 // Whether two names lead to one file: the same file where they name one,
 // the same name in the same folder where they name none yet. Links are
@@ -65,4 +61,4 @@ class OutputFile {
   std::string error_;
 };
 
-}  // namespace xor_picture
+}  // namespace xor_os

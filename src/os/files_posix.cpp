@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "os/files.h"
+
+namespace xor_os {
+
+int create_unique_file(std::string& name) {
+  // mkstemp opens with O_CREAT | O_EXCL, which never follows a link.
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) {
+    (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return fd;
+}
+
+int open_existing_file(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Every device is in a folder here.
+bool names_a_device(const std::string& /*path*/) { return false; }
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  // A pipe whose reader has gone is a failed write, not the end of the
+  // program: the caller still has its table to print. SIGPIPE is held back
+  // meanwhile, and one it caused is taken off again.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t before;
+  (void)pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  sigset_t pending;
+  const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  bool written = true;
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  if (!written && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
+}
+
+bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool give_permissions(int fd, const std::string& like) {
+  if (like.empty()) {
+    // What open(..., 0666) would have given: the user's umask applies.
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    return fchmod(fd, static_cast<mode_t>(0666U & ~mask)) == 0;
+  }
+  struct stat old {};
+  if (stat(like.c_str(), &old) != 0) {
+    return false;
+  }
+  // Only root may give a file away, so failing here is usual; the file
+  // then stays this user's, with the old permissions all the same.
+  (void)fchown(fd, old.st_uid, old.st_gid);
+  return fchmod(fd, old.st_mode & 0777U) == 0;
+}
+
+bool sync_and_close(int fd) {
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  if (!close_file(fd)) {
+    return false;
+  }
+  errno = error;
+  return synced;
+}
+
+bool close_file(int fd) { return close(fd) == 0 || errno == EINTR; }
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool sync_folder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  (void)close(fd);
+  errno = error;
+  return synced;
+}
+
+namespace {
+
+std::optional<FileIdentity> identity_if_kept(const struct stat& file) {
+  if (!(S_ISREG(file.st_mode) || S_ISDIR(file.st_mode))) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(file.st_dev),
+                      static_cast<std::uint64_t>(file.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) {
+    return std::nullopt;
+  }
+  return identity_if_kept(file);
+}
+
+std::optional<FileIdentity> standard_output_file() {
+  struct stat file {};
+  if (fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode)) {
+    return std::nullopt;
+  }
+  return identity_if_kept(file);
+}
+
+bool same_name(const std::string& a, const std::string& b) { return a == b; }
+
+void remove_at_once(const char* name) { (void)unlink(name); }
+
+bool seek(std::FILE* file, std::uint64_t offset) {
+  const auto at = static_cast<off_t>(offset);
+  return static_cast<std::uint64_t>(at) == offset && fseeko(file, at, SEEK_SET) == 0;
+}
+
+bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+}  // namespace xor_os

@@ -1,0 +1,63 @@
+#include "os/reasons.h"
+
+#include <string>
+#include <system_error>
+
+namespace xor_os {
+
+std::string plain_reason(int error, bool device) {
+  const auto cause = static_cast<std::errc>(error);
+  if (device && (cause == std::errc::bad_file_descriptor || cause == std::errc::invalid_argument ||
+                 cause == std::errc::inappropriate_io_control_operation ||
+                 cause == std::errc::operation_not_supported)) {
+    return "to urzadzenie nie przyjmuje zapisu";
+  }
+  switch (cause) {
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "brak prawa zapisu";
+    case std::errc::no_such_file_or_directory:
+      return "nie ma takiego katalogu";
+    case std::errc::not_a_directory:
+      return "czesc sciezki nie jest katalogiem";
+    case std::errc::is_a_directory:
+      return "to katalog, nie plik";
+    case std::errc::invalid_argument:
+      // Windows says so of names with characters such as ? * < > | :
+      return "niepoprawna nazwa pliku";
+    case std::errc::no_space_on_device:
+      return "brak miejsca na dysku";
+    case std::errc::read_only_file_system:
+      return "system plikow tylko do odczytu";
+    case std::errc::filename_too_long:
+      return "za dluga nazwa";
+    case std::errc::too_many_symbolic_link_levels:
+      return "za duzo dowiazan symbolicznych";
+    case std::errc::no_such_device_or_address:
+      return "nie mozna do niego pisac";
+    case std::errc::bad_file_descriptor:
+      // What Windows says of a file named after a device it cannot open
+      // (CON with no console, CON.svg).
+      return "to nazwa urzadzenia, nie pliku";
+    case std::errc::no_such_device:
+      return "nie ma takiego urzadzenia";
+    case std::errc::device_or_resource_busy:
+    case std::errc::text_file_busy:
+      return "plik jest w uzyciu, np. otwarty w innym programie";
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
+      return "za duzo otwartych plikow";
+    case std::errc::not_enough_memory:
+      return "brak pamieci";
+    case std::errc::file_too_large:
+      return "plik bylby za duzy";
+    case std::errc::broken_pipe:
+      return "nikt juz z niego nie czyta";
+    case std::errc::io_error:
+      return "blad wejscia-wyjscia";
+    default:
+      return "blad systemu nr " + std::to_string(error);
+  }
+}
+
+}  // namespace xor_os

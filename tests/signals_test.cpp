@@ -1,0 +1,83 @@
+// The ending signals: which thread takes them, what stopping in order
+// leaves, and how the program ends otherwise.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "os/signals.h"
+
+namespace {
+
+TEST(Signals, ThreadsStartedBlockThoseFromOutsideFromTheirFirstInstruction) {
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+  sigset_t seen;
+  std::thread thread =
+      xor_os::start_thread([&seen] { (void)pthread_sigmask(SIG_BLOCK, nullptr, &seen); });
+  thread.join();
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+    EXPECT_EQ(sigismember(&seen, sig), 1) << sig;
+  }
+  // A fault, or a write to a closed pipe, is the thread's own.
+  for (const int sig : {SIGSEGV, SIGFPE, SIGPIPE}) {
+    EXPECT_EQ(sigismember(&seen, sig), 0) << sig;
+  }
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGTERM), sigismember(&before, SIGTERM));
+}
+
+TEST(Signals, OneLandingInAThreadOfSomeoneElsesWaitsForTheMainThread) {
+  xor_os::stop_in_order_on_signals();
+  std::atomic<bool> go{false};
+  int errno_after = 0;
+  // As a thread the MPI library starts: no signal blocked.
+  std::thread foreign([&] {
+    while (!go.load()) {
+      std::this_thread::yield();
+    }
+    errno = EDOM;
+    (void)raise(SIGTERM);  // to this thread alone
+    errno_after = errno;
+  });
+  int while_held = -1;
+  {
+    const xor_os::SignalsHeld held;
+    go.store(true);
+    foreign.join();
+    while_held = xor_os::stop_signal();
+  }
+  EXPECT_EQ(while_held, 0);
+  EXPECT_EQ(xor_os::stop_signal(), SIGTERM);
+  EXPECT_EQ(errno_after, EDOM);
+}
+
+void say_cleaned() {
+  constexpr char kText[] = "cleaned\n";
+  (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
+}
+
+TEST(SignalsDeathTest, OtherwiseEndTheProgramByThemselvesAfterTheActions) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int sig : {SIGTERM, SIGUSR1, SIGPIPE}) {
+    EXPECT_EXIT(
+        {
+          (void)xor_os::add_ending_action(say_cleaned);
+          (void)raise(sig);
+        },
+        testing::KilledBySignal(sig), "cleaned");
+  }
+}
+
+TEST(SignalsDeathTest, EndBySignalEndsAsTheShellExpects) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  xor_os::stop_in_order_on_signals();
+  EXPECT_EXIT((void)xor_os::end_by_signal(SIGINT), testing::KilledBySignal(SIGINT), "");
+}
+
+}  // namespace
