@@ -16,18 +16,14 @@
 #include "atlas/server.h"
 #include "atlas/store.h"
 #include "cli/cli.h"
-#include "cli/quote.h"
-#include "console/platform.h"
 #include "grid/arithmetic.h"
+#include "os/signals.h"
+#include "text/quote.h"
 
 namespace {
 
 constexpr std::int64_t kMaxLimit = 100000000;  // fits the store's four bytes a cell
 constexpr std::uint64_t kStoreCap = std::uint64_t{1} << 30;
-
-std::atomic<bool> stop{false};
-
-extern "C" void ask_to_stop(int /*sig*/) { stop.store(true); }
 
 struct Options {
   std::string port = "8765";
@@ -68,19 +64,19 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   const std::optional<std::int64_t> port = o.port == "0" ? 0 : xor_cli::positive(o.port);
   if (!port || *port > 65535) {
     return tool.usage_error("--port wymaga liczby calkowitej od 0 do 65535, nie " +
-                            xor_cli::quote(o.port));
+                            xor_text::quote(o.port));
   }
   const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
   if (!limit || *limit > kMaxLimit) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1 do " +
-                            std::to_string(kMaxLimit) + ", nie " + xor_cli::quote(o.limit));
+                            std::to_string(kMaxLimit) + ", nie " + xor_text::quote(o.limit));
   }
   unsigned threads = std::max(1U, std::thread::hardware_concurrency());
   if (tool.app().count("--watki") > 0) {
     const std::optional<std::int64_t> n = xor_cli::positive(o.threads);
     if (!n || *n > 1024) {
       return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie " +
-                              xor_cli::quote(o.threads));
+                              xor_text::quote(o.threads));
     }
     threads = static_cast<unsigned>(*n);
   }
@@ -96,23 +92,24 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 
   xor_atlas::Store store;
   if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
-    return tool.failure(xor_cli::quote(path) + ": " + store.error());
+    return tool.failure(xor_text::quote(path) + ": " + store.error());
   }
   if (!store.note().empty()) {
     xor_cli::say(tool.name() + ": " + store.note() + "\n");
   }
   xor_atlas::Engine engine(store, threads);
-  xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, *limit}, stop);
+  xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, *limit},
+                           xor_os::stop_asked());
   if (!server.listen(o.address, static_cast<int>(*port))) {
     const std::string what =
-        "--adres " + xor_cli::quote(o.address) + ", --port " + o.port + ": " + server.error();
+        "--adres " + xor_text::quote(o.address) + ", --port " + o.port + ": " + server.error();
     return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
   if (!is_loopback(o.address)) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
-  xor_console::on_stop_signals(ask_to_stop);
+  xor_os::stop_in_order_on_signals();
   const std::string host =
       o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
   std::printf("Atlas: otworz http://%s:%d/ w przegladarce (Ctrl-C konczy)\n", host.c_str(),

@@ -13,8 +13,10 @@ constexpr std::size_t kActions = 8;
 std::array<std::atomic<SignalAction>, kActions> actions{};
 std::atomic<int> asked_to_stop{0};
 std::atomic<bool> stopping_in_order{false};
+std::atomic<bool> stop_was_asked{false};
 static_assert(std::atomic<SignalAction>::is_always_lock_free, "a signal handler reads these");
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes this");
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler writes this");
 
 }  // namespace
 
@@ -34,6 +36,7 @@ bool stops_in_order(int sig) {
   }
   int none = 0;
   (void)asked_to_stop.compare_exchange_strong(none, sig);
+  stop_was_asked.store(true);
   return true;
 }
 
@@ -68,5 +71,7 @@ void stop_in_order_on_signals() {
 }
 
 int stop_signal() { return asked_to_stop.load(); }
+
+const std::atomic<bool>& stop_asked() { return stop_was_asked; }
 
 }  // namespace xor_os

@@ -12,6 +12,7 @@
 // to a handler of someone else's (a sanitizer's), are left alone.
 #pragma once
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -31,6 +32,8 @@ void remove_ending_action(SignalAction action);
 void stop_in_order_on_signals();
 // The signal that asked the program to stop, or 0.
 int stop_signal();
+// Whether a signal asked the program to stop, for work that waits on a flag.
+const std::atomic<bool>& stop_asked();
 // Ends the program by `sig` as that signal's default action would (its
 // status 128 + sig, as the shell expects); returns that status only if the
 // system did not end the program.
