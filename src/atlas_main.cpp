@@ -17,6 +17,7 @@
 #include "atlas/store.h"
 #include "cli/cli.h"
 #include "grid/arithmetic.h"
+#include "os/process.h"
 #include "os/signals.h"
 #include "text/quote.h"
 
@@ -71,7 +72,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1 do " +
                             std::to_string(kMaxLimit) + ", nie " + xor_text::quote(o.limit));
   }
-  unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  unsigned threads = xor_os::usable_cores();
   if (tool.app().count("--watki") > 0) {
     const std::optional<std::int64_t> n = xor_cli::positive(o.threads);
     if (!n || *n > 1024) {

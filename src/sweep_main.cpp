@@ -18,6 +18,7 @@
 #include "grid/range.h"
 #include "grid/sinks.h"
 #include "grid/sweep.h"
+#include "os/process.h"
 #include "os/signals.h"
 #include "picture/png.h"
 #include "run/lanes.h"
@@ -41,7 +42,7 @@ struct Options {
   xor_grid::Range betas;
   std::size_t cells = 0;
   std::int64_t limit = 1000000;
-  unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  unsigned threads = xor_os::usable_cores();
   // Under MPI the other ranks take --watki as given, or their own
   // machine's cores (0).
   unsigned others_threads = 0;

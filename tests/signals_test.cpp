@@ -2,6 +2,7 @@
 // leaves, and how the program ends otherwise.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "os/process.h"
 #include "os/signals.h"
 
 namespace {
@@ -78,6 +80,25 @@ TEST(SignalsDeathTest, EndBySignalEndsAsTheShellExpects) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   xor_os::stop_in_order_on_signals();
   EXPECT_EXIT((void)xor_os::end_by_signal(SIGINT), testing::KilledBySignal(SIGINT), "");
+}
+
+// taskset -c 0, as a user or mpirun binds a process: one usable core.
+TEST(Process, UsableCoresAreThoseTheProcessIsBoundTo) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned bound = xor_os::usable_cores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(bound, 1U);
+  EXPECT_EQ(xor_os::usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 
 }  // namespace

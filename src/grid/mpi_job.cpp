@@ -505,8 +505,7 @@ int Job::serve(const std::string& name) {
   const auto rows = static_cast<std::ptrdiff_t>(head[0]);
   const std::vector<double> rates(values.begin(), values.begin() + rows);
   const std::vector<double> betas(values.begin() + rows, values.end());
-  const unsigned threads = head[3] > 0 ? static_cast<unsigned>(head[3])
-                                       : std::max(1U, std::thread::hardware_concurrency());
+  const unsigned threads = head[3] > 0 ? static_cast<unsigned>(head[3]) : xor_os::usable_cores();
   Follower follower(rates, betas, static_cast<std::int64_t>(head[2]), threads,
                     name + " (proces " + std::to_string(rank_) + ")");
   follower.run();
