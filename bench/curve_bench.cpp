@@ -9,6 +9,7 @@
 #include "curve/picture.h"
 #include "curve/record.h"
 #include "run/run.h"
+#include "text/number.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void BM_RunRecordedAndDrawn(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::vector<xor_curve::Record> runs;
-    runs.emplace_back(xor_grid::GridValue{0.5, "0.5"}, xor_grid::GridValue{1, "1"},
+    runs.emplace_back(xor_text::Value{0.5, "0.5"}, xor_text::Value{1, "1"},
                       xor_curve::columns_to_keep(), true);
     xor_curve::record(runs.front(), 1000000, [](const xor_net::Network&, double) {});
     if (runs.front().outcome.epochs != kEpochs) {

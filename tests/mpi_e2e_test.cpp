@@ -147,8 +147,8 @@ TEST(AcrossRanks, KilledAndResumedGivesTheUninterruptedOutput) {
 // one or two ranks) is said, with the way out; the cells are the same.
 TEST(AcrossRanks, ThreadsOnFewerBoundCoresAreSaid) {
   const Result r = shell(
-      "taskset -c 0 $SWEEP --uczenie 0.5,5 --beta 1,5 --limit-epok 3000 --csv --watki 2 "
-      "> \"$IN.bound\" 2> \"$ERR\"\n$SWEEP --uczenie 0.5,5 --beta 1,5 --limit-epok 3000 --csv "
+      "taskset -c 0 $SWEEP --uczenie 0.5,5 --beta 1,2,5 --limit-epok 3000 --csv --watki 2 "
+      "> \"$IN.bound\" 2> \"$ERR\"\n$SWEEP --uczenie 0.5,5 --beta 1,2,5 --limit-epok 3000 --csv "
       "--watki 2 > \"$IN.free\" 2> \"$IN.err\"\ncmp \"$IN.bound\" \"$IN.free\" > \"$OUT\" 2>&1\n"
       "cat \"$IN.err\" >> \"$OUT\"; rm -f \"$IN\".*");
   EXPECT_EQ(r.out, "");
