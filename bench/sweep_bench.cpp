@@ -66,4 +66,54 @@ BENCHMARK(BM_SweepGrid)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The atlas's map: learning rates 0.0025 to 2.56 by 0.0025 against betas
+// 0.01 to 10.24 by 0.01, 1024 x 1024 cells, at the limits of a quick look
+// (1 and 10 epochs, where handing out the cells costs as much as training
+// them) and of a real map (2000), on one thread and on every core. Only the
+// engine: the cells are counted, not written.
+std::vector<double> steps(double step) {
+  std::vector<double> v;
+  for (int k = 1; k <= 1024; ++k) {
+    v.push_back(k * step);
+  }
+  return v;
+}
+
+void BM_SweepMap(benchmark::State& state) {
+  const std::vector<double> r = steps(0.0025);
+  const std::vector<double> b = steps(0.01);
+  const std::int64_t limit = state.range(0);
+  const auto threads = static_cast<unsigned>(state.range(1));
+  std::uint64_t cells = 0;
+  std::int64_t epochs = 0;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) {
+    ++cells;
+    epochs += c.cell.epochs;
+  };
+  for (auto _ : state) {
+    xor_grid::sweep(r, b, limit, threads, calls);
+  }
+  state.counters["threads"] = threads;
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+  state.counters["epochs_per_s"] =
+      benchmark::Counter(static_cast<double>(epochs), benchmark::Counter::kIsRate);
+}
+
+void map_cases(benchmark::internal::Benchmark* b) {
+  const auto all = static_cast<std::int64_t>(std::max(1U, std::thread::hardware_concurrency()));
+  for (const std::int64_t limit : {1, 10, 2000}) {
+    for (const std::int64_t threads : {std::int64_t{1}, all}) {
+      b->Args({limit, threads});
+    }
+  }
+}
+BENCHMARK(BM_SweepMap)
+    ->Apply(map_cases)
+    ->ArgNames({"limit", "threads"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

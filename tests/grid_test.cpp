@@ -344,6 +344,25 @@ TEST(Sweep, PassesOnAGridLargerThanItsWindowInOrder) {
   EXPECT_EQ(next, 3 * xor_grid::kWindow);
 }
 
+// The first cell trains for 908,782 epochs while the 65,536 after it stall
+// at once: the threads fill the window behind it and must stop there, or a
+// cell a window further on would take the first one's slot.
+TEST(Sweep, WaitsAWindowBehindASlowFirstCell) {
+  const std::vector<double> rates = {0.1};
+  const xor_grid::Range betas = xor_grid::parse_list("1,0:6.5535e-296:1e-300", 1 << 20);
+  ASSERT_EQ(betas.values.size(), xor_grid::kWindow + 1);
+  std::vector<double> values;
+  for (const xor_grid::GridValue& b : betas.values) {
+    values.push_back(b.value);
+  }
+  const auto cells = xor_grid::sweep(rates, values, 3000000, 4);
+  ASSERT_EQ(cells.size(), xor_grid::kWindow + 1);
+  EXPECT_EQ(cells.front().state, State::trained);
+  EXPECT_EQ(cells.front().epochs, 908782);
+  EXPECT_EQ(cells.back().state, State::stalled);
+  EXPECT_EQ(cells.back().epochs, 1);
+}
+
 TEST(Sweep, StopsWhenAskedWithAPrefixPassedOn) {
   const std::vector<double> rates = {5, 5, 5, 5};
   const std::vector<double> betas = {2, 2};  // never trains: each cell runs to the limit

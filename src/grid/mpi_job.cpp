@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,7 @@
 #include "cli/cli.h"
 #include "grid/arithmetic.h"
 #include "grid/job.h"
+#include "grid/window.h"
 #include "os/process.h"
 #include "os/signals.h"
 
@@ -51,8 +53,8 @@ struct Message {
   Words words;
 };
 
-// A rank asks for more once fewer than twice its threads' cells wait, and
-// then for four times as many: enough that its threads never run dry while
+// A rank asks for more once fewer than twice the cells its threads take in
+// one round wait, and then for four times as many: enough that its threads never run dry while
 // the answer comes, few enough that the sweep's last cells are spread out.
 constexpr std::uint64_t kLowWater = 2;
 constexpr std::uint64_t kAsk = 4;
@@ -89,6 +91,23 @@ void add_cell(Words& words, const IndexedCell& c) {
   words.push_back(c.index);
   words.push_back(static_cast<std::uint64_t>(c.cell.state));
   words.push_back(static_cast<std::uint64_t>(c.cell.epochs));
+}
+
+// Every rank but the lead told to stop, and their messages read (each
+// handed to `read`) until every one has sent its last.
+void stop_ranks(int size, const std::function<void(const Message&)>& read) {
+  for (int r = 1; r < size; ++r) {
+    send({}, r, kStop);
+  }
+  for (int stopped = 0; stopped < size - 1;) {
+    MPI_Status status;
+    MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+    const Message m = receive(status);
+    if (m.tag == kStopped && !m.words.empty()) {
+      ++stopped;
+    }
+    read(m);
+  }
 }
 
 // mpirun binds a rank to one core when it starts one or two of them, and
@@ -152,9 +171,8 @@ class Lead {
   Lead(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
        unsigned threads, int size, const SweepCalls& calls)
       : calls_(calls),
-        total_(static_cast<std::uint64_t>(rates.size()) * betas.size()),
         limit_(limit),
-        slots_(static_cast<std::size_t>(std::min(kWindow, total_))),
+        window_(static_cast<std::uint64_t>(rates.size()) * betas.size(), calls.known),
         sent_by_(static_cast<std::size_t>(size), 0),
         heard_(static_cast<std::size_t>(size), 0),
         local_(rates, betas, limit, threads) {
@@ -167,7 +185,6 @@ class Lead {
   // stopped it. The other ranks have stopped either way.
   bool run() {
     try {
-      known_ = calls_.known ? calls_.known() : std::nullopt;
       for (;;) {
         for (std::optional<Message> m = poll(MPI_ANY_SOURCE); m; m = poll(MPI_ANY_SOURCE)) {
           take(*m);
@@ -176,8 +193,8 @@ class Lead {
         pass();
         hand_out();
         report();
-        const bool all = passed_ == total_;
-        const bool go_on = !calls_.keep_going || calls_.keep_going(passed_);
+        const bool all = window_.all_passed();
+        const bool go_on = !calls_.keep_going || calls_.keep_going(window_.passed());
         if (all || !go_on) {
           stop_others(true);
           return all;
@@ -196,13 +213,6 @@ class Lead {
   std::uint64_t messages() const { return messages_; }
 
  private:
-  struct Slot {
-    Cell cell;
-    bool ready;
-  };
-
-  Slot& slot(std::uint64_t index) { return slots_[static_cast<std::size_t>(index % kWindow)]; }
-
   void take(const Message& m) {
     ++messages_;
     if (m.tag == kReport && !m.words.empty()) {
@@ -220,8 +230,6 @@ class Lead {
       if (m.words[0] > 0) {
         asking_.push_back({m.from, m.words[0]});
       }
-    } else if (m.tag == kStopped && !m.words.empty()) {
-      ++stopped_;
     }
   }
 
@@ -229,59 +237,41 @@ class Lead {
   void put(int from, const std::vector<IndexedCell>& cells) {
     for (const IndexedCell& c : cells) {
       // Only a fault in this program could bring anything else.
-      if (c.index < passed_ || c.index >= passed_ + kWindow || c.index >= total_ ||
-          slot(c.index).ready || static_cast<unsigned>(c.cell.state) > 3 || c.cell.epochs < 1 ||
-          c.cell.epochs > limit_) {
+      if (static_cast<unsigned>(c.cell.state) > 3 || c.cell.epochs < 1 || c.cell.epochs > limit_ ||
+          !window_.finish(c)) {
         throw std::logic_error("komorka " + std::to_string(c.index) + " od procesu " +
                                std::to_string(from) + " nie pasuje do siatki");
       }
-      slot(c.index) = {c.cell, true};
-      fresh_.push_back(c);
     }
     sent_by_[static_cast<std::size_t>(from)] += cells.size();
   }
 
-  // Known cells to their slots, ready cells passed on in grid order, until
-  // neither moves.
+  // Known and finished cells passed on in grid order, until none is ready.
   void pass() {
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (; known_ && known_->index < passed_ + kWindow; known_ = calls_.known()) {
-        // Known cells come in increasing order, each once.
-        if (known_->index >= passed_ && known_->index < total_ && !slot(known_->index).ready) {
-          slot(known_->index) = {known_->cell, true};
-          moved = true;
+    std::vector<IndexedCell> cells;
+    while (window_.pass_on(kWindow, cells)) {
+      if (calls_.in_order) {
+        for (const IndexedCell& c : cells) {
+          calls_.in_order(c);
         }
       }
-      for (; passed_ < total_ && slot(passed_).ready; ++passed_) {
-        slot(passed_).ready = false;
-        if (calls_.in_order) {
-          calls_.in_order({passed_, slot(passed_).cell});
-        }
-        moved = true;
-      }
+      cells.clear();
     }
   }
 
   // Up to `want` cells not yet handed out, as runs (first, count), known
   // cells left out; none when the window is full or all are out.
   Words cells_for(std::uint64_t want) {
+    std::vector<std::uint64_t> cells;
+    window_.hand_out(want, cells);
     Words runs;
-    for (std::uint64_t given = 0; given < want && next_ < total_ && next_ < passed_ + kWindow;) {
-      if (next_ < passed_) {
-        next_ = passed_;
-        continue;
+    for (const std::uint64_t k : cells) {
+      if (!runs.empty() && runs[runs.size() - 2] + runs.back() == k) {
+        ++runs.back();
+      } else {
+        runs.push_back(k);
+        runs.push_back(1);
       }
-      if (!slot(next_).ready) {
-        if (!runs.empty() && runs[runs.size() - 2] + runs.back() == next_) {
-          ++runs.back();
-        } else {
-          runs.push_back(next_);
-          runs.push_back(1);
-        }
-        ++given;
-      }
-      ++next_;
     }
     return runs;
   }
@@ -303,16 +293,16 @@ class Lead {
     }
     while (!asking_.empty()) {
       const Words runs = cells_for(asking_.front().want);
-      if (runs.empty() && next_ < total_) {
+      if (runs.empty() && !window_.all_handed_out()) {
         return;  // the window is full: the rank waits for it to move on
       }
       send(runs, asking_.front().rank, kChunk);
       ++messages_;
       asking_.pop_front();
     }
-    const std::uint64_t threads = local_.started();
-    if (local_.waiting() < kLowWater * threads) {
-      const Words runs = cells_for(kAsk * threads);
+    const std::uint64_t cells = local_.started() * local_.batch();
+    if (local_.waiting() < kLowWater * cells) {
+      const Words runs = cells_for(kAsk * cells);
       for (std::size_t k = 0; k < runs.size(); k += 2) {
         local_.give(runs[k], runs[k + 1]);
       }
@@ -321,25 +311,18 @@ class Lead {
 
   // Newly finished cells to `finished`.
   void report() {
-    if (!fresh_.empty() && calls_.finished) {
-      calls_.finished(fresh_);
+    window_.newly_finished(finished_);
+    if (!finished_.empty() && calls_.finished) {
+      calls_.finished(finished_);
     }
-    fresh_.clear();
   }
 
   // Every other rank told to stop, and its last messages read; the cells
   // in them recorded when `record`, since they are finished.
   void stop_others(bool record) {
     const int size = static_cast<int>(sent_by_.size());
-    for (int r = 1; r < size; ++r) {
-      send({}, r, kStop);
-      ++messages_;
-    }
-    while (stopped_ < size - 1) {
-      MPI_Status status;
-      MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
-      take(receive(status));
-    }
+    messages_ += static_cast<std::uint64_t>(size - 1);
+    stop_ranks(size, [this](const Message& m) { take(m); });
     asking_.clear();
     if (record) {
       put(0, local_.finished(std::chrono::microseconds(0)));
@@ -353,20 +336,15 @@ class Lead {
   };
 
   const SweepCalls& calls_;
-  std::uint64_t total_;
   std::int64_t limit_;
-  std::vector<Slot> slots_;
+  ReorderWindow window_;
   std::vector<std::uint64_t> sent_by_;
   std::vector<char> heard_;  // whether each rank has said anything yet
   Trainers local_;
-  std::optional<IndexedCell> known_;  // the next known cell not yet in its slot
-  std::uint64_t next_ = 0;            // the next cell to hand out
-  std::uint64_t passed_ = 0;          // cells passed on in order
-  std::vector<IndexedCell> fresh_;    // finished, not yet passed to `finished`
+  std::vector<IndexedCell> finished_;  // the last ones passed to `finished`
   std::deque<Asking> asking_;
   int ranks_heard_ = 0;
   bool shared_once_ = false;
-  int stopped_ = 0;
   std::uint64_t messages_ = 0;
 };
 
@@ -391,17 +369,18 @@ class Follower {
 
   // Until the lead says stop.
   void run() {
-    const std::uint64_t threads = pool_->started();
+    // Cells its threads take in one round.
+    const std::uint64_t cells = pool_->started() * pool_->batch();
     auto reported = std::chrono::steady_clock::now();
     while (!stopping_) {
       look();
       for (const IndexedCell& c : pool_->finished(kLook)) {
         add_cell(report_, c);
       }
-      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * threads;
+      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * cells;
       const auto now = std::chrono::steady_clock::now();
       if (!stopping_ && (ask || (report_.size() > 1 && now - reported >= kReportEvery))) {
-        report_[0] = ask ? kAsk * threads : 0;
+        report_[0] = ask ? kAsk * cells : 0;
         send_report();
         asked_ = asked_ || ask;
         reported = now;
@@ -527,17 +506,25 @@ bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& bet
     MPI_Send(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, r, kValues,
              MPI_COMM_WORLD);
   }
-  Lead lead(rates, betas, limit, threads, size_, calls);
-  const bool all = lead.run();
+  std::optional<Lead> lead;
+  try {
+    lead.emplace(rates, betas, limit, threads, size_, calls);
+  } catch (...) {
+    // The others have the grid and wait for cells: without word to stop,
+    // the job would never end.
+    stop_ranks(size_, [](const Message& /*m*/) {});
+    throw;
+  }
+  const bool all = lead->run();
   std::string counts;
   std::uint64_t cells = 0;
-  for (const std::uint64_t n : lead.sent_by()) {
+  for (const std::uint64_t n : lead->sent_by()) {
     counts += " " + std::to_string(n);
     cells += n;
   }
   xor_cli::say("xor_sweep: procesy MPI: " + std::to_string(size_) + ", policzone komorki: " +
                std::to_string(cells) + " (w kolejnych procesach:" + counts +
-               "), wiadomosci: " + std::to_string(lead.messages()) + "\n");
+               "), wiadomosci: " + std::to_string(lead->messages()) + "\n");
   return all;
 }
 

@@ -10,6 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "grid/window.h"
+#include "os/signals.h"
+
 namespace xor_grid {
 
 namespace {
@@ -17,14 +20,17 @@ namespace {
 // Thrown out of a run that a stopped sweep no longer needs.
 struct Abandoned {};
 
+// Most epochs a batch's cells may take together, unless one cell takes
+// more, and most cells in a batch.
+constexpr std::uint64_t kBatchEpochs = 65536;
+constexpr std::uint64_t kMostInBatch = 256;
+
 // Cell `index` of the grid, trained as the trainer would train its pair;
 // nothing when `abandon` was set while it ran.
-std::optional<Cell> train_cell(const std::vector<double>& rates, const std::vector<double>& betas,
-                               std::int64_t limit, std::uint64_t index,
+std::optional<Cell> train_cell(const Pairs& pairs, std::uint64_t index,
                                const std::atomic<bool>& abandon) {
   try {
-    return xor_run::train(rates[static_cast<std::size_t>(index / betas.size())],
-                          betas[static_cast<std::size_t>(index % betas.size())], limit,
+    return xor_run::train(pairs.rate(index), pairs.beta(index), pairs.limit,
                           [&abandon](const xor_net::Network& n) {
                             if ((n.epoka & 1023) == 0 && abandon.load(std::memory_order_relaxed)) {
                               throw Abandoned{};
@@ -35,13 +41,28 @@ std::optional<Cell> train_cell(const std::vector<double>& rates, const std::vect
   }
 }
 
+bool train_one_by_one(const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+  for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+    const std::optional<Cell> cell = abandon.load(std::memory_order_relaxed)
+                                         ? std::nullopt
+                                         : train_cell(pairs, batch.indices[k], abandon);
+    if (!cell) {
+      return false;
+    }
+    batch.cells[k] = *cell;
+  }
+  return true;
+}
+
 // Up to `count` threads running `body`: as many as the system gives, at
 // least one or std::system_error.
 std::vector<std::thread> start_threads(unsigned count, const std::function<void()>& body) {
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < count; ++t) {
     try {
-      pool.emplace_back(body);
+      // Ending signals stay blocked in the workers: their handler runs on
+      // the main thread alone.
+      pool.push_back(xor_os::start_thread(body));
     } catch (const std::system_error&) {
       // Go on with the threads there are; without any, nothing can be done.
       if (pool.empty()) {
@@ -53,106 +74,89 @@ std::vector<std::thread> start_threads(unsigned count, const std::function<void(
   return pool;
 }
 
-// The cells between the first not yet passed on and kWindow beyond it, each
-// in slot index % kWindow, and the counters the threads share.
-class Window {
+// One thread's work: batches of up to `size` cells taken from `cells`,
+// trained, handed back, until it has none to give or the work is
+// abandoned. `Cells` has take(most, batch), which waits for cells and is
+// false when there will be none, and give_back(batch).
+template <typename Cells>
+void work(Cells& cells, const Pairs& pairs, const BatchTrainer& trainer, std::uint64_t size,
+          const std::atomic<bool>& abandon) {
+  Batch batch;
+  while (cells.take(size, batch)) {
+    batch.cells.assign(batch.indices.size(), Cell{State::limit, 0});
+    if (!trainer.train(pairs, batch, abandon)) {
+      return;
+    }
+    cells.give_back(batch);
+  }
+}
+
+// The threads of a sweep share its window; the calling thread leads it.
+class SharedWindow {
  public:
-  Window(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-         const SweepCalls& calls)
-      : rates_(rates),
-        betas_(betas),
-        limit_(limit),
-        calls_(calls),
-        total_(static_cast<std::uint64_t>(rates.size()) * betas.size()),
-        slots_(static_cast<std::size_t>(std::min(kWindow, total_))) {}
+  SharedWindow(const Pairs& pairs, const SweepCalls& calls)
+      : calls_(calls),
+        window_(static_cast<std::uint64_t>(pairs.rates.size()) * pairs.betas.size(), calls.known) {}
 
-  std::uint64_t total() const { return total_; }
+  std::uint64_t total() const { return window_.total(); }
 
-  // One worker thread: takes the next cell that is neither known nor taken,
-  // trains it, puts it in its slot; until none is left or the sweep stops.
-  void work() {
+  // A worker's next batch, once there is one; false when the sweep has
+  // none left to give or was stopped.
+  bool take(std::uint64_t most, Batch& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      room_.wait(lock, [&] {
-        return stopped_ || next_ >= total_ || (next_ < passed_ + kWindow && next_ < known_at_);
-      });
-      if (stopped_ || next_ >= total_) {
-        return;
+      room_.wait(lock,
+                 [&] { return stopped_ || window_.all_handed_out() || window_.may_hand_out(); });
+      if (stopped_ || window_.all_handed_out()) {
+        return false;
       }
-      // Known cells, put in their slots by the calling thread, perhaps
-      // passed on already.
-      if (next_ < passed_) {
-        next_ = passed_;
-        continue;
-      }
-      if (slot(next_).ready) {
-        ++next_;
-        continue;
-      }
-      const std::uint64_t k = next_++;
-      lock.unlock();
-      const std::optional<Cell> cell = train_cell(rates_, betas_, limit_, k, abandon_);
-      if (!cell) {
-        return;
-      }
-      lock.lock();
-      slot(k) = {*cell, true};
-      fresh_.push_back({k, *cell});
-      if (k == passed_) {
-        front_ready_.notify_one();
+      batch.indices.clear();
+      window_.hand_out(most, batch.indices);
+      if (!batch.indices.empty()) {
+        return true;
       }
     }
   }
 
-  // The calling thread: puts known cells in their slots, passes finished
-  // cells on in order, asks whether to go on. True when all were passed on.
+  void give_back(const Batch& batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    bool front = false;
+    for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+      front = front || batch.indices[k] == window_.passed();
+      window_.finish({batch.indices[k], batch.cells[k]});
+    }
+    if (front) {
+      front_ready_.notify_one();
+    }
+  }
+
+  // The calling thread: passes finished and known cells on in grid order,
+  // asks whether to go on. True when all were passed on.
   bool lead() {
-    std::optional<IndexedCell> known = calls_.known ? calls_.known() : std::nullopt;
     std::vector<IndexedCell> in_order;
     std::vector<IndexedCell> finished;
     std::unique_lock<std::mutex> lock(mutex_);
-    known_at_ = known ? known->index : total_;
-    for (bool any = true;; any = false) {
+    for (;;) {
       // At most a window's cells are passed on at a time: a resumed sweep
       // whose cells are all known would otherwise gather the whole grid here.
-      bool moved = true;
-      while (moved && in_order.size() < kWindow) {
-        moved = false;
-        for (; passed_ < total_ && slot(passed_).ready && in_order.size() < kWindow; ++passed_) {
-          in_order.push_back({passed_, slot(passed_).cell});
-          slot(passed_).ready = false;
-          moved = true;
-        }
-        for (; known && known->index < passed_ + kWindow; known = calls_.known()) {
-          // Known cells come in increasing order; any other is not taken.
-          if (known->index >= known_at_ && known->index < total_) {
-            slot(known->index) = {known->cell, true};
-            moved = true;
-          }
-          known_at_ = known->index + 1;
-        }
-        known_at_ = known ? std::max(known_at_, known->index) : total_;
-        any = any || moved;
-      }
-      if (any) {
+      if (window_.pass_on(kWindow, in_order)) {
         room_.notify_all();
       }
-      finished.swap(fresh_);
-      const bool all = passed_ == total_;
+      window_.newly_finished(finished);
+      const std::uint64_t passed = window_.passed();
       lock.unlock();
 
       if (!finished.empty() && calls_.finished) {
         calls_.finished(finished);
       }
-      for (const IndexedCell& c : in_order) {
-        if (calls_.in_order) {
+      if (calls_.in_order) {
+        for (const IndexedCell& c : in_order) {
           calls_.in_order(c);
         }
       }
-      finished.clear();
       in_order.clear();
-      const bool go_on = !calls_.keep_going || calls_.keep_going(passed_);
-      if (all) {
+      const bool go_on = !calls_.keep_going || calls_.keep_going(passed);
+      if (passed == total()) {
         return true;
       }
       if (!go_on) {
@@ -161,7 +165,7 @@ class Window {
       }
       lock.lock();
       front_ready_.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return slot(passed_).ready; });
+                            [&] { return window_.front_ready(); });
     }
   }
 
@@ -173,48 +177,46 @@ class Window {
     room_.notify_all();
   }
 
+  const std::atomic<bool>& abandoned() const { return abandon_; }
+
   // What finished after the last look, once the threads have ended.
   void pass_on_the_rest() {
-    if (!fresh_.empty() && calls_.finished) {
-      calls_.finished(fresh_);
+    std::vector<IndexedCell> finished;
+    window_.newly_finished(finished);
+    if (!finished.empty() && calls_.finished) {
+      calls_.finished(finished);
     }
-    fresh_.clear();
   }
 
  private:
-  struct Slot {
-    Cell cell;
-    bool ready;
-  };
-
-  Slot& slot(std::uint64_t index) { return slots_[static_cast<std::size_t>(index % kWindow)]; }
-
-  const std::vector<double>& rates_;
-  const std::vector<double>& betas_;
-  std::int64_t limit_;
   const SweepCalls& calls_;
-  std::uint64_t total_;
-  std::vector<Slot> slots_;
-
   std::mutex mutex_;
   std::condition_variable room_;         // the workers wait for a cell to take
   std::condition_variable front_ready_;  // the calling thread waits for the first cell
-  std::uint64_t next_ = 0;               // the next cell to take
-  std::uint64_t passed_ = 0;             // cells passed on in order
-  std::uint64_t known_at_ = 0;           // the next known cell not yet in its slot
+  ReorderWindow window_;
   bool stopped_ = false;
   std::atomic<bool> abandon_{false};
-  std::vector<IndexedCell> fresh_;  // finished, not yet passed to `finished`
 };
 
 }  // namespace
 
+BatchTrainer one_by_one() { return {1, train_one_by_one}; }
+
+std::uint64_t batch_size(std::int64_t limit, unsigned width) {
+  const std::uint64_t by_cost =
+      kBatchEpochs / static_cast<std::uint64_t>(std::max<std::int64_t>(1, limit));
+  return std::max<std::uint64_t>(std::max(1U, width), std::min(kMostInBatch, by_cost));
+}
+
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const SweepCalls& calls) {
-  Window window(rates, betas, limit, calls);
+           unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer) {
+  const Pairs pairs{rates, betas, limit};
+  SharedWindow window(pairs, calls);
   const auto count = static_cast<unsigned>(
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, window.total())));
-  std::vector<std::thread> pool = start_threads(count, [&window] { window.work(); });
+  const std::uint64_t size = batch_size(limit, trainer.width);
+  std::vector<std::thread> pool =
+      start_threads(count, [&] { work(window, pairs, trainer, size, window.abandoned()); });
   if (pool.size() < count && calls.fewer_threads) {
     calls.fewer_threads(static_cast<unsigned>(pool.size()));
   }
@@ -253,37 +255,46 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
 }
 
 struct Trainers::Shared {
-  Shared(const std::vector<double>& r, const std::vector<double>& b, std::int64_t l)
-      : rates(r), betas(b), limit(l) {}
+  Shared(const std::vector<double>& r, const std::vector<double>& b, std::int64_t l,
+         const BatchTrainer& t)
+      : rates(r), betas(b), pairs{rates, betas, l}, trainer(t) {}
 
-  // One thread: the first cell given and not yet taken, trained; until the
-  // trainers end.
-  void work() {
+  // Up to `most` cells given and not yet taken, but no more than this
+  // thread's share of them, once there are any; false once the trainers end.
+  bool take(std::uint64_t most, Batch& batch) {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      given.wait(lock, [&] { return stopped || waiting > 0; });
-      if (stopped) {
-        return;
-      }
-      const std::uint64_t k = ranges.front().first++;
+    given.wait(lock, [&] { return stopped || waiting > 0; });
+    if (stopped) {
+      return false;
+    }
+    const std::uint64_t share = std::max<std::uint64_t>(1, waiting / threads);
+    batch.indices.clear();
+    while (batch.indices.size() < std::min(most, share)) {
+      batch.indices.push_back(ranges.front().first++);
+      --waiting;
       if (--ranges.front().second == 0) {
         ranges.pop_front();
       }
-      --waiting;
-      lock.unlock();
-      const std::optional<Cell> cell = train_cell(rates, betas, limit, k, abandon);
-      if (!cell) {
-        return;
+      if (waiting == 0) {
+        break;
       }
-      lock.lock();
-      done.push_back({k, *cell});
-      finished.notify_one();
     }
+    return true;
+  }
+
+  void give_back(const Batch& batch) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+      done.push_back({batch.indices[k], batch.cells[k]});
+    }
+    finished.notify_one();
   }
 
   const std::vector<double>& rates;
   const std::vector<double>& betas;
-  std::int64_t limit;
+  const Pairs pairs;
+  const BatchTrainer trainer;
+  std::uint64_t threads = 1;
   mutable std::mutex mutex;
   std::condition_variable given;                               // the threads wait for a cell
   std::condition_variable finished;                            // finished() waits for a result
@@ -295,9 +306,21 @@ struct Trainers::Shared {
 };
 
 Trainers::Trainers(const std::vector<double>& rates, const std::vector<double>& betas,
-                   std::int64_t limit, unsigned threads)
-    : shared_(std::make_unique<Shared>(rates, betas, limit)),
-      pool_(start_threads(std::max(1U, threads), [shared = shared_.get()] { shared->work(); })) {}
+                   std::int64_t limit, unsigned threads, const BatchTrainer& trainer)
+    : shared_(std::make_unique<Shared>(rates, betas, limit, trainer)) {
+  Shared& shared = *shared_;
+  shared.threads = std::max(1U, threads);
+  const std::uint64_t size = batch();
+  pool_ = start_threads(std::max(1U, threads), [&shared, size] {
+    work(shared, shared.pairs, shared.trainer, size, shared.abandon);
+  });
+  const std::lock_guard<std::mutex> lock(shared.mutex);
+  shared.threads = pool_.size();
+}
+
+std::uint64_t Trainers::batch() const {
+  return batch_size(shared_->pairs.limit, shared_->trainer.width);
+}
 
 Trainers::~Trainers() {
   {

@@ -2,6 +2,7 @@
 // would train it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,49 @@ struct IndexedCell {
 
 // How many cells may be finished ahead of the first one not yet finished.
 // This bounds the memory of a sweep of any size, and the disorder of the
-// cells' finishing order (see State file).
+// cells' finishing order (see ReorderWindow).
 constexpr std::uint64_t kWindow = 65536;
+
+// The pairs of a grid: cell `index` has rates[index / betas] with
+// betas[index % betas].
+struct Pairs {
+  const std::vector<double>& rates;
+  const std::vector<double>& betas;
+  std::int64_t limit;
+
+  double rate(std::uint64_t index) const {
+    return rates[static_cast<std::size_t>(index / betas.size())];
+  }
+  double beta(std::uint64_t index) const {
+    return betas[static_cast<std::size_t>(index % betas.size())];
+  }
+};
+
+// Cells a thread trains between two visits to what the threads share.
+struct Batch {
+  std::vector<std::uint64_t> indices;  // in increasing order
+  std::vector<Cell> cells;             // cells[k] for indices[k], once trained
+};
+
+// What trains a batch: every cell of it exactly as the trainer would train
+// its pair, in any order. False when `abandon` was seen set: the batch is
+// dropped.
+struct BatchTrainer {
+  // Cells it trains at once; a batch is given at least this many when
+  // there are.
+  unsigned width;
+  std::function<bool(const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon)> train;
+};
+
+// The cells of a batch trained one by one on this thread.
+BatchTrainer one_by_one();
+
+// How many cells a batch holds for cells of at most `limit` epochs: few
+// enough that the slowest batch takes a few milliseconds more than its
+// slowest cell, so threads stay busy to the end and a stop is soon
+// honoured; many enough that cheap cells keep the threads off what they
+// share. At least the trainer's width.
+std::uint64_t batch_size(std::int64_t limit, unsigned width);
 
 // What a sweep is told and tells; every call is made on the calling thread.
 struct SweepCalls {
@@ -50,15 +92,14 @@ struct SweepCalls {
 };
 
 // Trains every cell of the grid not known beforehand, with cells handed to
-// `threads` threads one at a time from a shared counter, since their cost
-// differs by orders of magnitude; no cell runs more than kWindow ahead of
-// the first unfinished one. The cells do not depend on the number of
-// threads. True when every cell went to `in_order`; false when
-// `keep_going` stopped it (cells being trained then are dropped, those
-// finished have gone to `finished`). Throws std::system_error when not even
-// one thread can be started.
+// `threads` threads in batches (see batch_size), since their cost differs
+// by orders of magnitude, each batch trained by `trainer`; no cell runs
+// more than kWindow ahead of the first unfinished one. The cells do not
+// depend on the number of threads nor on the trainer. True when every cell went to `in_order`;
+// false when `keep_going` stopped it (cells being trained then are dropped, those finished have
+// gone to `finished`). Throws std::system_error when not even one thread can be started.
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const SweepCalls& calls);
+           unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer = one_by_one());
 
 // The whole grid at once, row by row, for small grids. `progress`, when
 // given, is called now and then with the number of cells done.
@@ -68,14 +109,14 @@ std::vector<Cell> sweep(const std::vector<double>& rates, const std::vector<doub
 
 // Threads that train the cells they are given, as they are given, for a
 // sweep whose cells are handed out from elsewhere (another machine's lead).
-// Each cell is trained exactly as sweep() trains it.
+// Each cell is trained exactly as sweep() trains it, in batches as it does.
 class Trainers {
  public:
   // Starts `threads` threads, or as many as the system gives (started());
   // throws std::system_error when not even one can be started. The values
   // must outlive the trainers.
   Trainers(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads);
+           unsigned threads, const BatchTrainer& trainer = one_by_one());
   Trainers(const Trainers&) = delete;
   Trainers& operator=(const Trainers&) = delete;
   Trainers(Trainers&&) = delete;
@@ -84,6 +125,8 @@ class Trainers {
   ~Trainers();
 
   unsigned started() const { return static_cast<unsigned>(pool_.size()); }
+  // Cells a thread takes at a time.
+  std::uint64_t batch() const;
   // Cells first .. first + count - 1 of the grid, after those given before.
   void give(std::uint64_t first, std::uint64_t count);
   // Cells given that no thread has taken yet.
