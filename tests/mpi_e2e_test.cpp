@@ -156,6 +156,20 @@ TEST(AcrossRanks, ThreadsOnFewerBoundCoresAreSaid) {
   EXPECT_NE(r.err.find("--bind-to none"), std::string::npos) << r.err;
 }
 
+// The lead's own threads fail to start after the others have the grid:
+// they are told to stop, and the job ends with the lead's message instead
+// of waiting for cells forever.
+TEST(AcrossRanks, LeadWhoseThreadsCannotStartStopsTheOthers) {
+  const std::string grid = " --uczenie 5 --beta 1:4:1 --csv --watki 2";
+  const Result r = shell("$MPI -np 1 env LD_PRELOAD='" XOR_NO_THREADS "' $SWEEP" + grid +
+                             " : -np 2 $SWEEP" + grid +
+                             " > \"$IN.out\" 2> \"$ERR\"\necho \"status $?\" > \"$OUT\"\n"
+                             "rm -f \"$IN\".*",
+                         30);
+  EXPECT_EQ(r.out, "status 1\n") << r.err;
+  EXPECT_NE(r.err.find("xor_sweep: nieoczekiwany blad"), std::string::npos) << r.err;
+}
+
 struct Refusal {
   const char* name;
   const char* args;

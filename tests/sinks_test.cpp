@@ -39,13 +39,14 @@ struct RowsCase {
 class Rows : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(Rows, ShowEveryCellInItsPlace) {
+  const RowsCase& c = GetParam();
   const Fixture f;
   const std::string text = captured([&](xor_console::Output& out) {
-    xor_grid::Rows rows(f.rates.values, f.betas.values, GetParam().format, out);
+    xor_grid::Rows rows(f.rates.values, f.betas.values, c.format, out);
     f.feed(rows);
     EXPECT_TRUE(rows.tick(4));
   });
-  EXPECT_EQ(text, GetParam().text);
+  EXPECT_EQ(text, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,11 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,7 +24,8 @@
 #include "cli/cli.h"
 #include "grid/arithmetic.h"
 #include "grid/job.h"
-#include "grid/window.h"
+#include "grid/mpi_lead.h"
+#include "grid/mpi_messages.h"
 #include "os/process.h"
 #include "os/signals.h"
 
@@ -35,80 +33,7 @@ namespace xor_grid {
 
 namespace {
 
-// What the ranks tell each other, all in 64-bit words but the values.
-enum Tag : int {
-  kGrid = 1,  // lead: rates, betas, limit, threads a rank; no rates: nothing to do
-  kValues,    // lead: the rates then the betas, as doubles
-  kReport,    // rank: how many more cells it wants, then finished cells
-  kChunk,     // lead: runs of cells (first, count); none: no more to hand out
-  kStop,      // lead: the sweep is over, drop what is left
-  kStopped,   // rank: the number of cells it sent, its last message
-};
-
-using Words = std::vector<std::uint64_t>;
-
-struct Message {
-  int from;
-  int tag;
-  Words words;
-};
-
-// A rank asks for more once fewer than twice the cells its threads take in
-// one round wait, and then for four times as many: enough that its threads never run dry while
-// the answer comes, few enough that the sweep's last cells are spread out.
-constexpr std::uint64_t kLowWater = 2;
-constexpr std::uint64_t kAsk = 4;
-// Finished cells wait at most this long for a message that asks for more.
-constexpr auto kReportEvery = std::chrono::milliseconds(20);
-// How long a rank waits for its threads before it looks at its messages.
-constexpr auto kLook = std::chrono::microseconds(500);
-
-void send(const Words& words, int to, int tag) {
-  MPI_Send(words.data(), static_cast<int>(words.size()), MPI_UINT64_T, to, tag, MPI_COMM_WORLD);
-}
-
-Message receive(const MPI_Status& status) {
-  int count = 0;
-  MPI_Get_count(&status, MPI_UINT64_T, &count);
-  Message m{status.MPI_SOURCE, status.MPI_TAG, Words(static_cast<std::size_t>(count))};
-  MPI_Recv(m.words.data(), count, MPI_UINT64_T, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD,
-           MPI_STATUS_IGNORE);
-  return m;
-}
-
-// The next message from `from` (or from anyone), when one has come.
-std::optional<Message> poll(int from) {
-  int flag = 0;
-  MPI_Status status;
-  MPI_Iprobe(from, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &status);
-  if (flag == 0) {
-    return std::nullopt;
-  }
-  return receive(status);
-}
-
-void add_cell(Words& words, const IndexedCell& c) {
-  words.push_back(c.index);
-  words.push_back(static_cast<std::uint64_t>(c.cell.state));
-  words.push_back(static_cast<std::uint64_t>(c.cell.epochs));
-}
-
-// Every rank but the lead told to stop, and their messages read (each
-// handed to `read`) until every one has sent its last.
-void stop_ranks(int size, const std::function<void(const Message&)>& read) {
-  for (int r = 1; r < size; ++r) {
-    send({}, r, kStop);
-  }
-  for (int stopped = 0; stopped < size - 1;) {
-    MPI_Status status;
-    MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
-    const Message m = receive(status);
-    if (m.tag == kStopped && !m.words.empty()) {
-      ++stopped;
-    }
-    read(m);
-  }
-}
+using namespace mpi;
 
 // mpirun binds a rank to one core when it starts one or two of them, and
 // then all its threads share that core: said, since a cluster's user would
@@ -165,189 +90,6 @@ Watchdog& watchdog() {
   return w;
 }
 
-// Rank 0 of a sweep on several ranks.
-class Lead {
- public:
-  Lead(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-       unsigned threads, int size, const SweepCalls& calls)
-      : calls_(calls),
-        limit_(limit),
-        window_(static_cast<std::uint64_t>(rates.size()) * betas.size(), calls.known),
-        sent_by_(static_cast<std::size_t>(size), 0),
-        heard_(static_cast<std::size_t>(size), 0),
-        local_(rates, betas, limit, threads) {
-    if (local_.started() < threads && calls_.fewer_threads) {
-      calls_.fewer_threads(local_.started());
-    }
-  }
-
-  // True when every cell went to `in_order`; false when `keep_going`
-  // stopped it. The other ranks have stopped either way.
-  bool run() {
-    try {
-      for (;;) {
-        for (std::optional<Message> m = poll(MPI_ANY_SOURCE); m; m = poll(MPI_ANY_SOURCE)) {
-          take(*m);
-        }
-        put(0, local_.finished(std::chrono::microseconds(0)));
-        pass();
-        hand_out();
-        report();
-        const bool all = window_.all_passed();
-        const bool go_on = !calls_.keep_going || calls_.keep_going(window_.passed());
-        if (all || !go_on) {
-          stop_others(true);
-          return all;
-        }
-        put(0, local_.finished(kLook));
-      }
-    } catch (...) {
-      stop_others(false);
-      throw;
-    }
-  }
-
-  // Cells sent by each rank (the lead's own threads as rank 0), and the
-  // messages that went between the lead and the others.
-  const std::vector<std::uint64_t>& sent_by() const { return sent_by_; }
-  std::uint64_t messages() const { return messages_; }
-
- private:
-  void take(const Message& m) {
-    ++messages_;
-    if (m.tag == kReport && !m.words.empty()) {
-      std::vector<IndexedCell> cells;
-      for (std::size_t k = 1; k + 2 < m.words.size(); k += 3) {
-        cells.push_back(
-            {m.words[k],
-             {static_cast<State>(m.words[k + 1]), static_cast<std::int64_t>(m.words[k + 2])}});
-      }
-      put(m.from, cells);
-      if (heard_[static_cast<std::size_t>(m.from)] == 0) {
-        heard_[static_cast<std::size_t>(m.from)] = 1;
-        ++ranks_heard_;
-      }
-      if (m.words[0] > 0) {
-        asking_.push_back({m.from, m.words[0]});
-      }
-    }
-  }
-
-  // Finished cells from rank `from`.
-  void put(int from, const std::vector<IndexedCell>& cells) {
-    for (const IndexedCell& c : cells) {
-      // Only a fault in this program could bring anything else.
-      if (static_cast<unsigned>(c.cell.state) > 3 || c.cell.epochs < 1 || c.cell.epochs > limit_ ||
-          !window_.finish(c)) {
-        throw std::logic_error("komorka " + std::to_string(c.index) + " od procesu " +
-                               std::to_string(from) + " nie pasuje do siatki");
-      }
-    }
-    sent_by_[static_cast<std::size_t>(from)] += cells.size();
-  }
-
-  // Known and finished cells passed on in grid order, until none is ready.
-  void pass() {
-    std::vector<IndexedCell> cells;
-    while (window_.pass_on(kWindow, cells)) {
-      if (calls_.in_order) {
-        for (const IndexedCell& c : cells) {
-          calls_.in_order(c);
-        }
-      }
-      cells.clear();
-    }
-  }
-
-  // Up to `want` cells not yet handed out, as runs (first, count), known
-  // cells left out; none when the window is full or all are out.
-  Words cells_for(std::uint64_t want) {
-    std::vector<std::uint64_t> cells;
-    window_.hand_out(want, cells);
-    Words runs;
-    for (const std::uint64_t k : cells) {
-      if (!runs.empty() && runs[runs.size() - 2] + runs.back() == k) {
-        ++runs.back();
-      } else {
-        runs.push_back(k);
-        runs.push_back(1);
-      }
-    }
-    return runs;
-  }
-
-  // To every rank that asked, in the order they asked, then to the lead's
-  // own threads when they run low, while there are cells within the window.
-  // Nothing until every rank has asked once; that first round goes in the
-  // order of the ranks, the lead last, so that how a small grid is shared
-  // does not depend on which rank started first.
-  void hand_out() {
-    const auto others = static_cast<int>(sent_by_.size()) - 1;
-    if (ranks_heard_ < others) {
-      return;
-    }
-    if (!shared_once_) {
-      std::stable_sort(asking_.begin(), asking_.end(),
-                       [](const Asking& a, const Asking& b) { return a.rank < b.rank; });
-      shared_once_ = true;
-    }
-    while (!asking_.empty()) {
-      const Words runs = cells_for(asking_.front().want);
-      if (runs.empty() && !window_.all_handed_out()) {
-        return;  // the window is full: the rank waits for it to move on
-      }
-      send(runs, asking_.front().rank, kChunk);
-      ++messages_;
-      asking_.pop_front();
-    }
-    const std::uint64_t cells = local_.started() * local_.batch();
-    if (local_.waiting() < kLowWater * cells) {
-      const Words runs = cells_for(kAsk * cells);
-      for (std::size_t k = 0; k < runs.size(); k += 2) {
-        local_.give(runs[k], runs[k + 1]);
-      }
-    }
-  }
-
-  // Newly finished cells to `finished`.
-  void report() {
-    window_.newly_finished(finished_);
-    if (!finished_.empty() && calls_.finished) {
-      calls_.finished(finished_);
-    }
-  }
-
-  // Every other rank told to stop, and its last messages read; the cells
-  // in them recorded when `record`, since they are finished.
-  void stop_others(bool record) {
-    const int size = static_cast<int>(sent_by_.size());
-    messages_ += static_cast<std::uint64_t>(size - 1);
-    stop_ranks(size, [this](const Message& m) { take(m); });
-    asking_.clear();
-    if (record) {
-      put(0, local_.finished(std::chrono::microseconds(0)));
-      report();
-    }
-  }
-
-  struct Asking {
-    int rank;
-    std::uint64_t want;
-  };
-
-  const SweepCalls& calls_;
-  std::int64_t limit_;
-  ReorderWindow window_;
-  std::vector<std::uint64_t> sent_by_;
-  std::vector<char> heard_;  // whether each rank has said anything yet
-  Trainers local_;
-  std::vector<IndexedCell> finished_;  // the last ones passed to `finished`
-  std::deque<Asking> asking_;
-  int ranks_heard_ = 0;
-  bool shared_once_ = false;
-  std::uint64_t messages_ = 0;
-};
-
 // Every rank but the lead: trains the runs of cells it is given, asks for
 // more before its threads run dry, sends what finished.
 class Follower {
@@ -369,18 +111,17 @@ class Follower {
 
   // Until the lead says stop.
   void run() {
-    // Cells its threads take in one round.
-    const std::uint64_t cells = pool_->started() * pool_->batch();
+    const std::uint64_t threads = pool_->started();
     auto reported = std::chrono::steady_clock::now();
     while (!stopping_) {
       look();
       for (const IndexedCell& c : pool_->finished(kLook)) {
         add_cell(report_, c);
       }
-      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * cells;
+      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * threads;
       const auto now = std::chrono::steady_clock::now();
       if (!stopping_ && (ask || (report_.size() > 1 && now - reported >= kReportEvery))) {
-        report_[0] = ask ? kAsk * cells : 0;
+        report_[0] = ask ? kAsk * threads : 0;
         send_report();
         asked_ = asked_ || ask;
         reported = now;

@@ -97,15 +97,15 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
                                          "przerwane obliczenia mozna wznowic.\n"));
     return stopped;
   }
-  int status = 0;
   if (overview_) {
     out_.text(overview_->text());
   }
-  if (pictures_) {
-    for (const std::string& problem : pictures_->write()) {
-      status = tool.failure(problem);
-    }
+  const std::vector<std::string> problems =
+      pictures_ ? pictures_->write() : std::vector<std::string>{};
+  for (const std::string& problem : problems) {
+    (void)tool.failure(problem);
   }
+  int status = problems.empty() ? 0 : xor_cli::kFailure;
   if (choice_.dimension) {
     out_.text(dimension_->text());
   }

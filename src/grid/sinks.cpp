@@ -58,11 +58,14 @@ void Rows::add(const IndexedCell& cell) {
 }
 
 // Rows for a spreadsheet are the CSV rows with its separators turned.
-void Rows::row(std::string text) {
+void Rows::row(const std::string& text) {
   if (format_ == RowFormat::sheet) {
-    xor_text::to_sheet(text.data(), text.data() + text.size());
+    std::string turned = text;
+    xor_text::to_sheet(turned.data(), turned.data() + turned.size());
+    out_.text(turned);
+  } else {
+    out_.text(text);
   }
-  out_.text(text);
 }
 
 bool Rows::tick(std::uint64_t /*added*/) {
@@ -92,9 +95,9 @@ void Overview::add(const IndexedCell& cell) {
 
 std::string Overview::text() const {
   if (table_wanted_) {
-    std::string text = table({rates_, betas_, cells_, limit_}, width_);
-    if (fits_a_terminal(text)) {
-      return text;
+    std::string whole = table({rates_, betas_, cells_, limit_}, width_);
+    if (fits_a_terminal(whole)) {
+      return whole;
     }
   }
   return summary_.text();

@@ -65,7 +65,7 @@ class Rows : public Sink {
   bool tick(std::uint64_t added) override;
 
  private:
-  void row(std::string text);
+  void row(const std::string& text);
 
   const std::vector<GridValue>& rates_;
   const std::vector<GridValue>& betas_;

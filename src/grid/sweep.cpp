@@ -310,16 +310,12 @@ Trainers::Trainers(const std::vector<double>& rates, const std::vector<double>& 
     : shared_(std::make_unique<Shared>(rates, betas, limit, trainer)) {
   Shared& shared = *shared_;
   shared.threads = std::max(1U, threads);
-  const std::uint64_t size = batch();
+  const std::uint64_t size = batch_size(limit, trainer.width);
   pool_ = start_threads(std::max(1U, threads), [&shared, size] {
     work(shared, shared.pairs, shared.trainer, size, shared.abandon);
   });
   const std::lock_guard<std::mutex> lock(shared.mutex);
   shared.threads = pool_.size();
-}
-
-std::uint64_t Trainers::batch() const {
-  return batch_size(shared_->pairs.limit, shared_->trainer.width);
 }
 
 Trainers::~Trainers() {

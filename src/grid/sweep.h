@@ -125,8 +125,6 @@ class Trainers {
   ~Trainers();
 
   unsigned started() const { return static_cast<unsigned>(pool_.size()); }
-  // Cells a thread takes at a time.
-  std::uint64_t batch() const;
   // Cells first .. first + count - 1 of the grid, after those given before.
   void give(std::uint64_t first, std::uint64_t count);
   // Cells given that no thread has taken yet.
