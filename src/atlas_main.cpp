@@ -27,28 +27,28 @@ constexpr std::int64_t kMaxLimit = 100000000;  // fits the store's four bytes a 
 constexpr std::uint64_t kStoreCap = std::uint64_t{1} << 30;
 
 struct Options {
-  std::string port = "8765";
+  std::int64_t port = 8765;
   std::string address = "127.0.0.1";
-  std::string limit = "1000";
-  std::string threads;
+  std::int64_t limit = 1000;
+  std::int64_t threads = 0;  // not given: all the cores
   std::string store;
 };
 
-void add_options(CLI::App& app, Options& o) {
-  app.add_option("--port", o.port, "port serwera (domyslnie 8765; 0: dowolny wolny)")
+void add_options(xor_cli::Tool& tool, Options& o) {
+  tool.add_count("--port", o.port, 0, 65535, "port serwera (domyslnie 8765; 0: dowolny wolny)")
       ->type_name("N");
-  app.add_option("--adres", o.address,
-                 "adres, na ktorym slucha serwer (domyslnie 127.0.0.1, tylko ten komputer)")
+  tool.add_text("--adres", o.address,
+                "adres, na ktorym slucha serwer (domyslnie 127.0.0.1, tylko ten komputer)")
       ->type_name("ADRES");
-  app.add_option("--limit-epok", o.limit,
+  tool.add_count("--limit-epok", o.limit, 1, kMaxLimit,
                  "najwiecej epok na komorke, pierwszy limit strony (domyslnie 1000: z nim mapa "
                  "liczy sie najszybciej; strona oferuje tez 10000 i 100000)")
       ->type_name("N");
-  app.add_option("--watki", o.threads, "liczba watkow (domyslnie: wszystkie rdzenie)")
+  tool.add_count("--watki", o.threads, 1, 1024, "liczba watkow (domyslnie: wszystkie rdzenie)")
       ->type_name("N");
-  app.add_option("--pamiec", o.store,
-                 "plik SQLite z policzonymi kafelkami (domyslnie "
-                 "$XDG_CACHE_HOME/xor_atlas/kafelki.sqlite albo ~/.cache/...)")
+  tool.add_text("--pamiec", o.store,
+                "plik SQLite z policzonymi kafelkami (domyslnie "
+                "$XDG_CACHE_HOME/xor_atlas/kafelki.sqlite albo ~/.cache/...)")
       ->type_name("PLIK");
 }
 
@@ -58,32 +58,16 @@ bool is_loopback(const std::string& address) {
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   Options o;
-  add_options(tool.app(), o);
+  add_options(tool, o);
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
-  const std::optional<std::int64_t> port = o.port == "0" ? 0 : xor_cli::positive(o.port);
-  if (!port || *port > 65535) {
-    return tool.usage_error("--port wymaga liczby calkowitej od 0 do 65535, nie " +
-                            xor_text::quote(o.port));
-  }
-  const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
-  if (!limit || *limit > kMaxLimit) {
-    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1 do " +
-                            std::to_string(kMaxLimit) + ", nie " + xor_text::quote(o.limit));
-  }
-  unsigned threads = xor_os::usable_cores();
-  if (tool.app().count("--watki") > 0) {
-    const std::optional<std::int64_t> n = xor_cli::positive(o.threads);
-    if (!n || *n > 1024) {
-      return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie " +
-                              xor_text::quote(o.threads));
-    }
-    threads = static_cast<unsigned>(*n);
-  }
+  const std::int64_t limit = o.limit;
+  const unsigned threads =
+      o.threads > 0 ? static_cast<unsigned>(o.threads) : xor_os::usable_cores();
   std::vector<std::int64_t> limits = {1000, 10000, 100000};
-  if (std::find(limits.begin(), limits.end(), *limit) == limits.end()) {
-    limits.push_back(*limit);
+  if (std::find(limits.begin(), limits.end(), limit) == limits.end()) {
+    limits.push_back(limit);
     std::sort(limits.begin(), limits.end());
   }
   const std::string path = o.store.empty() ? xor_atlas::default_store_path() : o.store;
@@ -99,11 +83,11 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     xor_cli::say(tool.name() + ": " + store.note() + "\n");
   }
   xor_atlas::Engine engine(store, threads);
-  xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, *limit},
+  xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, limit},
                            xor_os::stop_asked());
-  if (!server.listen(o.address, static_cast<int>(*port))) {
-    const std::string what =
-        "--adres " + xor_text::quote(o.address) + ", --port " + o.port + ": " + server.error();
+  if (!server.listen(o.address, static_cast<int>(o.port))) {
+    const std::string what = "--adres " + xor_text::quote(o.address) + ", --port " +
+                             std::to_string(o.port) + ": " + server.error();
     return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
   if (!is_loopback(o.address)) {

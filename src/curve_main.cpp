@@ -24,41 +24,74 @@ namespace {
 constexpr std::size_t kMaxRuns = 12;
 
 struct Options {
-  std::string rates;
-  std::string betas;
-  std::string limit = "1000000";
-  std::string every;
+  std::string rates_text;
+  std::string betas_text;
+  xor_grid::Range rates;  // read from the texts as they are parsed
+  xor_grid::Range betas;
+  std::int64_t limit = 1000000;
+  std::int64_t every = 1;
   std::string curve;
   std::string surface;
   bool csv = false;
   bool sheet = false;
   std::string epochs;
+  std::int64_t first_epoch = 0;  // from --epoki OD:DO; 0 when not given
+  std::int64_t last_epoch = 0;
   bool log_epochs = false;
 };
 
-void add_options(CLI::App& app, Options& o) {
-  app.add_option("--uczenie", o.rates,
-                 "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku")
+// --epoki OD:DO, read into `o`.
+xor_cli::Check epochs_check(Options& o) {
+  return [&o](const std::string& text) -> std::optional<std::string> {
+    const std::size_t colon = text.find(':');
+    const std::optional<std::int64_t> first =
+        colon == std::string::npos
+            ? std::nullopt
+            : xor_cli::count_of(text.substr(0, colon), 1, xor_cli::kMostCount);
+    const std::optional<std::int64_t> last =
+        colon == std::string::npos
+            ? std::nullopt
+            : xor_cli::count_of(text.substr(colon + 1), 1, xor_cli::kMostCount);
+    if (!first || !last || *first >= *last) {
+      return "--epoki wymaga OD:DO, dwoch liczb calkowitych od 1, OD mniejszej niz DO (np. "
+             "1:1000), nie " +
+             xor_text::quote(text);
+    }
+    o.first_epoch = *first;
+    o.last_epoch = *last;
+    return std::nullopt;
+  };
+}
+
+void add_options(xor_cli::Tool& tool, Options& o) {
+  tool.add_text("--uczenie", o.rates_text,
+                "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--uczenie", o.rates, kMaxRuns))
       ->required()
       ->type_name("LISTA");
-  app.add_option("--beta", o.betas,
-                 "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku")
+  tool.add_text("--beta", o.betas_text,
+                "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--beta", o.betas, kMaxRuns))
       ->required()
       ->type_name("LISTA");
-  app.add_option("--limit-epok", o.limit, "najwiecej epok na przebieg (domyslnie 1000000)")
+  tool.add_count("--limit-epok", o.limit, 1, xor_cli::kMostCount,
+                 "najwiecej epok na przebieg (domyslnie 1000000)")
       ->type_name("N");
-  app.add_option("--svg", o.curve, "zapisz krzywa uczenia do pliku SVG")->type_name("PLIK");
-  app.add_option("--powierzchnia", o.surface,
-                 "zapisz wyjscie nauczonej sieci nad plaszczyzna wejsc do pliku SVG (jeden "
-                 "przebieg)")
+  tool.add_text("--svg", o.curve, "zapisz krzywa uczenia do pliku SVG")->type_name("PLIK");
+  tool.add_text("--powierzchnia", o.surface,
+                "zapisz wyjscie nauczonej sieci nad plaszczyzna wejsc do pliku SVG (jeden "
+                "przebieg)")
       ->type_name("PLIK");
-  app.add_flag("--csv", o.csv, "wypisz kazda epoke jako wiersz CSV");
-  app.add_flag("--arkusz", o.sheet,
-               "wypisz kazda epoke jako wiersz dla arkusza: sredniki, przecinek dziesietny");
-  app.add_option("--epoki", o.epochs, "na krzywej uczenia tylko epoki od OD do DO")
+  CLI::App& app = tool.app();
+  CLI::Option* csv = app.add_flag("--csv", o.csv, "wypisz kazda epoke jako wiersz CSV");
+  tool.exclusive(csv, app.add_flag("--arkusz", o.sheet,
+                                   "wypisz kazda epoke jako wiersz dla arkusza: sredniki, "
+                                   "przecinek dziesietny"));
+  tool.add_text("--epoki", o.epochs, "na krzywej uczenia tylko epoki od OD do DO", epochs_check(o))
       ->type_name("OD:DO");
   app.add_flag("--log-epok", o.log_epochs, "os epok krzywej uczenia w skali logarytmicznej");
-  app.add_option("--co", o.every, "z --csv albo --arkusz: tylko co N-ta epoka i zawsze ostatnia")
+  tool.add_count("--co", o.every, 1, xor_cli::kMostCount,
+                 "z --csv albo --arkusz: tylko co N-ta epoka i zawsze ostatnia")
       ->type_name("N");
 }
 
@@ -76,69 +109,36 @@ bool write_picture(std::optional<xor_os::OutputFile>& file, const std::string& s
   return !file || (file->write(svg) && file->finish());
 }
 
-// The epochs the learning curve shows, from --epoki OD:DO and --log-epok;
-// a message when OD:DO is no such range.
-std::optional<std::string> epoch_axis(const Options& o, std::int64_t limit,
-                                      xor_curve::EpochAxis& axis) {
+// The epochs the learning curve shows, from --epoki OD:DO and --log-epok.
+xor_curve::EpochAxis epoch_axis(const Options& o) {
+  xor_curve::EpochAxis axis;
   axis.log = o.log_epochs;
-  axis.last = limit;
-  if (o.epochs.empty()) {
-    return std::nullopt;
+  axis.last = o.limit;
+  if (o.first_epoch > 0) {
+    axis.first = o.first_epoch;
+    axis.last = std::min(o.last_epoch, o.limit);
   }
-  const std::size_t colon = o.epochs.find(':');
-  const std::optional<std::int64_t> first =
-      colon == std::string::npos ? std::nullopt : xor_cli::positive(o.epochs.substr(0, colon));
-  const std::optional<std::int64_t> last =
-      colon == std::string::npos ? std::nullopt : xor_cli::positive(o.epochs.substr(colon + 1));
-  if (!first || !last || *first >= *last) {
-    return "--epoki wymaga OD:DO, dwoch liczb calkowitych od 1, OD mniejszej niz DO (np. 1:1000), "
-           "nie " +
-           xor_text::quote(o.epochs);
-  }
-  axis.first = *first;
-  axis.last = std::min(*last, limit);
-  return std::nullopt;
+  return axis;
 }
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   Options o;
-  add_options(tool.app(), o);
+  add_options(tool, o);
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
-  if (o.csv && o.sheet) {
-    return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
-  }
   const bool rows_wanted = o.csv || o.sheet;
+  // CLI11 can say that an option needs each of others, not one of two.
+  if (tool.app().count("--co") > 0 && !rows_wanted) {
+    return tool.usage_error(
+        "--co wybiera wiersze CSV, wiec dziala tylko razem z --csv albo --arkusz");
+  }
   const xor_curve::Form form = o.sheet ? xor_curve::Form::sheet : xor_curve::Form::csv;
-  const std::optional<std::int64_t> limit = xor_cli::positive(o.limit);
-  if (!limit) {
-    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie \"" + o.limit + "\"");
-  }
-  xor_curve::EpochAxis axis;
-  if (const std::optional<std::string> problem = epoch_axis(o, *limit, axis)) {
-    return tool.usage_error(*problem);
-  }
-  std::int64_t every = 1;
-  if (!o.every.empty()) {
-    const std::optional<std::int64_t> n = xor_cli::positive(o.every);
-    if (!n) {
-      return tool.usage_error("--co wymaga liczby calkowitej od 1, nie \"" + o.every + "\"");
-    }
-    if (!rows_wanted) {
-      return tool.usage_error(
-          "--co wybiera wiersze CSV, wiec dziala tylko razem z --csv albo --arkusz");
-    }
-    every = *n;
-  }
-  const xor_grid::Range rates = xor_grid::parse_list(o.rates, kMaxRuns);
-  if (!rates.error.empty()) {
-    return tool.usage_error("--uczenie: " + rates.error);
-  }
-  const xor_grid::Range betas = xor_grid::parse_list(o.betas, kMaxRuns);
-  if (!betas.error.empty()) {
-    return tool.usage_error("--beta: " + betas.error);
-  }
+  const xor_grid::Range& rates = o.rates;
+  const xor_grid::Range& betas = o.betas;
+  const std::int64_t limit = o.limit;
+  const std::int64_t every = o.every;
+  const xor_curve::EpochAxis axis = epoch_axis(o);
   const std::size_t total = rates.values.size() * betas.values.size();
   if (total > kMaxRuns) {
     return tool.usage_error("to " + std::to_string(total) + " przebiegow, najwiecej wolno " +
@@ -180,11 +180,11 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     xor_curve::Record& r = runs[k];
     if (rows_wanted) {
       xor_curve::CsvRows rows(out, r.rate.text + "," + r.beta.text + ",", every, form);
-      xor_curve::record(r, *limit, rows);
+      xor_curve::record(r, limit, rows);
       rows.finish(r.outcome.epochs);
     } else {
-      xor_curve::record(r, *limit, [](const xor_net::Network&, double) {});
-      out.text(xor_curve::describe(r, *limit) + "\n");
+      xor_curve::record(r, limit, [](const xor_net::Network&, double) {});
+      out.text(xor_curve::describe(r, limit) + "\n");
     }
     if (progress) {
       progress(k + 1);
@@ -193,10 +193,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (!out.flush()) {
     return tool.failure("nie mozna wypisac wynikow");
   }
-  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, *limit, axis))) {
+  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, limit, axis))) {
     return tool.failure(curve->error());
   }
-  if (surface && !write_picture(surface, xor_curve::surface(runs.front(), *limit))) {
+  if (surface && !write_picture(surface, xor_curve::surface(runs.front(), limit))) {
     return tool.failure(surface->error());
   }
   return 0;

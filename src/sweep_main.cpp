@@ -55,50 +55,51 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   CLI::App& app = tool.app();
   std::string rates_text;
   std::string betas_text;
-  std::string limit_text = "1000000";
-  std::string threads_text;
+  std::int64_t threads = 0;  // not given: all the cores
+  std::int64_t scale = 0;    // not given: as the grid's size asks
   bool as_csv = false;
   bool as_sheet = false;
-  std::string scale_text;
-  app.add_option("--uczenie", rates_text,
-                 "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku")
+  tool.add_text("--uczenie", rates_text,
+                "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--uczenie", o.rates, kMaxValues))
       ->required()
       ->type_name("LISTA");
-  app.add_option("--beta", betas_text,
-                 "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku")
+  tool.add_text("--beta", betas_text,
+                "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--beta", o.betas, kMaxValues))
       ->required()
       ->type_name("LISTA");
-  app.add_option("--limit-epok", limit_text, "najwiecej epok na komorke (domyslnie 1000000)")
+  tool.add_count("--limit-epok", o.limit, 1, xor_cli::kMostCount,
+                 "najwiecej epok na komorke (domyslnie 1000000)")
       ->type_name("N");
-  app.add_option("--watki", threads_text, "liczba watkow (domyslnie: wszystkie rdzenie)")
+  tool.add_count("--watki", threads, 1, 1024, "liczba watkow (domyslnie: wszystkie rdzenie)")
       ->type_name("N");
-  app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
-  app.add_flag("--arkusz", as_sheet, "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny");
-  app.add_option("--svg", o.outputs.svg_path, "zapisz mape cieplna do pliku SVG")
-      ->type_name("PLIK");
-  app.add_option("--png", o.outputs.png_path, "zapisz mape jako obraz PNG, piksel na komorke")
-      ->type_name("PLIK");
-  app.add_option(
-         "--skala", scale_text,
-         "pikseli na bok komorki w --png (domyslnie tyle, by dluzszy bok mial co najmniej 512)")
-      ->type_name("K");
-  app.add_option("--stan", o.outputs.state_path,
-                 "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
-                 "przerwane obliczenia")
+  CLI::Option* csv = app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
+  tool.exclusive(csv, app.add_flag("--arkusz", as_sheet,
+                                   "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny"));
+  tool.add_text("--svg", o.outputs.svg_path, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
+  CLI::Option* png =
+      tool.add_text("--png", o.outputs.png_path, "zapisz mape jako obraz PNG, piksel na komorke")
+          ->type_name("PLIK");
+  tool.needs(tool.add_count("--skala", scale, 1, kMaxScale,
+                            "pikseli na bok komorki w --png (domyslnie tyle, by dluzszy bok mial "
+                            "co najmniej 512)")
+                 ->type_name("K"),
+             png, "--skala dotyczy obrazu --png PLIK");
+  tool.add_text("--stan", o.outputs.state_path,
+                "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
+                "przerwane obliczenia")
       ->type_name("PLIK");
   app.add_flag("--wymiar", o.outputs.dimension,
                "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
                "pozostalymi");
-  app.add_option("--wymiar-svg", o.outputs.dimension_svg_path,
-                 "narysuj wykres log-log liczby pudelek z nachyleniami do pliku SVG")
+  tool.add_text("--wymiar-svg", o.outputs.dimension_svg_path,
+                "narysuj wykres log-log liczby pudelek z nachyleniami do pliku SVG")
       ->type_name("PLIK");
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
 
-  if (as_csv && as_sheet) {
-    return tool.usage_error("--csv i --arkusz wykluczaja sie: wybierz jedna z nich");
-  }
   if (o.outputs.dimension && (as_csv || as_sheet)) {
     return tool.usage_error(std::string("--wymiar i ") + (as_csv ? "--csv" : "--arkusz") +
                             " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
@@ -106,31 +107,9 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   if (as_csv || as_sheet) {
     o.outputs.rows = as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
   }
-  const std::optional<std::int64_t> limit = xor_cli::positive(limit_text);
-  if (!limit) {
-    return tool.usage_error("--limit-epok wymaga liczby calkowitej od 1, nie " +
-                            xor_text::quote(limit_text));
-  }
-  o.limit = *limit;
-  if (app.count("--watki") > 0) {
-    const std::optional<std::int64_t> n = xor_cli::positive(threads_text);
-    if (!n || *n > 1024) {
-      return tool.usage_error("--watki wymaga liczby calkowitej od 1 do 1024, nie " +
-                              xor_text::quote(threads_text));
-    }
-    o.threads = static_cast<unsigned>(*n);
+  if (threads > 0) {
+    o.threads = static_cast<unsigned>(threads);
     o.others_threads = o.threads;
-  }
-  if (app.count("--skala") > 0) {
-    const std::optional<std::int64_t> k = xor_cli::positive(scale_text);
-    if (!k || *k > kMaxScale) {
-      return tool.usage_error("--skala wymaga liczby calkowitej od 1 do " +
-                              std::to_string(kMaxScale) + ", nie " + xor_text::quote(scale_text));
-    }
-    if (o.outputs.png_path.empty()) {
-      return tool.usage_error("--skala dotyczy obrazu --png PLIK");
-    }
-    o.outputs.scale = static_cast<int>(*k);
   }
   if (const std::optional<std::string> problem =
           xor_cli::misnamed_output({{"--svg", o.outputs.svg_path},
@@ -139,23 +118,13 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
                                     {"--wymiar-svg", o.outputs.dimension_svg_path}})) {
     return tool.usage_error(*problem);
   }
-  o.rates = xor_grid::parse_list(rates_text, kMaxValues);
-  if (!o.rates.error.empty()) {
-    return tool.usage_error("--uczenie: " + o.rates.error);
-  }
-  o.betas = xor_grid::parse_list(betas_text, kMaxValues);
-  if (!o.betas.error.empty()) {
-    return tool.usage_error("--beta: " + o.betas.error);
-  }
   const std::uint64_t rows = o.rates.values.size();
   const std::uint64_t columns = o.betas.values.size();
   const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
   if (!too_small.empty() && (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
     return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
   }
-  if (app.count("--skala") == 0) {
-    o.outputs.scale = xor_grid::png_scale(rows, columns);
-  }
+  o.outputs.scale = scale > 0 ? static_cast<int>(scale) : xor_grid::png_scale(rows, columns);
   o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
   const std::optional<std::size_t> cells =
       xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,33 @@ INSTANTIATE_TEST_SUITE_P(
                     Quoting{std::string(100, 'a'), "\"" + std::string(100, 'a') + "\""},
                     Quoting{"a\x1b[31m", "\"a\\x1b[31m\""}, Quoting{"$HOME.st", "\"$HOME.st\""},
                     Quoting{"x\"y", "\"x\\\"y\""}));
+
+struct Count {
+  const char* text;
+  std::optional<std::int64_t> value;  // from 1 to the largest count
+};
+
+void PrintTo(const Count& c, std::ostream* os) { *os << xor_text::quote(c.text); }
+
+class Counts : public testing::TestWithParam<Count> {};
+
+TEST_P(Counts, AreDecimalWholeNumbersOfAtMost18Digits) {
+  const Count& c = GetParam();
+  EXPECT_EQ(xor_cli::count_of(c.text, 1, xor_cli::kMostCount), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Counts,
+                         testing::Values(Count{"1", 1}, Count{"+10", 10}, Count{"010", 10},
+                                         Count{"00000000000000000000001", 1},
+                                         Count{"999999999999999999", 999999999999999999},
+                                         Count{"1000000000000000000", std::nullopt},
+                                         Count{"9999999999999999999", std::nullopt},
+                                         Count{"99999999999999999999999", std::nullopt},
+                                         Count{"0", std::nullopt}, Count{"-1", std::nullopt},
+                                         Count{"+", std::nullopt}, Count{"", std::nullopt},
+                                         Count{"1e3", std::nullopt}, Count{"0x10", std::nullopt},
+                                         Count{"1.0", std::nullopt}, Count{" 1", std::nullopt},
+                                         Count{"1 ", std::nullopt}, Count{"++1", std::nullopt}));
 
 struct Line {
   std::size_t done;

@@ -283,7 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --svg", 2, "wartosci"},
         BadCall{"--uczenie 1 --beta 1 --svg /nonexistent/dir/x.svg", 1, "/nonexistent/dir/x.svg"},
         BadCall{"--uczenie 1 --beta 1 --powierzchnia /nonexistent/dir/y.svg", 1,
-                "/nonexistent/dir/y.svg"}));
+                "/nonexistent/dir/y.svg"},
+        // Values echoed as typed, quoted so that no escape reaches the terminal.
+        BadCall{"--uczenie 1 --beta 1 --limit-epok \"$(printf '\\033[2J')\"", 2,
+                "--limit-epok wymaga liczby calkowitej od 1 do 999999999999999999, nie "
+                "\"\\x1b[2J\""},
+        BadCall{"--uczenie 1 --beta 1 --csv --co \"$(printf '1\\033')\"", 2,
+                "--co wymaga liczby calkowitej od 1 do 999999999999999999, nie \"1\\x1b\""},
+        BadCall{"--uczenie 0,5 --beta 1", 2, "\"0,5\" wyglada na liczbe z przecinkiem"},
+        BadCall{"--uczenie 1 --beta 1 -- --csv", 2, "nieoczekiwany argument \"--csv\""}));
 
 // Two pictures named so that they would be one file, made in a folder of
 // the run's own: refused before anything is written there.

@@ -135,6 +135,47 @@ TEST(Sweep, ListsAreSweptInTheOrderWritten) {
             "0.5,5,221,nauczona\n0.5,1,300,limit\n0.5,2,300,limit\n");
 }
 
+struct GoodCall {
+  const char* args;
+  const char* rows;  // what --csv prints after its header
+};
+
+void PrintTo(const GoodCall& c, std::ostream* os) { *os << c.args; }
+
+class GoodCalls : public testing::TestWithParam<GoodCall> {};
+
+// Whatever the trainer takes, the sweep takes too.
+TEST_P(GoodCalls, AreTakenAsTheTrainerTakesThem) {
+  const GoodCall& c = GetParam();
+  const Result r = sweep(std::string("--csv ") + c.args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("wsp_ucz,beta,epoki,stan\n") + c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodCalls,
+    testing::Values(
+        GoodCall{"--uczenie 0x1p-1 --beta 0x1.4p2 --limit-epok 1000", "0.5,5,221,nauczona\n"},
+        GoodCall{"--uczenie 0.5000000000000000000000000000001 --beta 5 --limit-epok 1000",
+                 "0.5,5,221,nauczona\n"},
+        GoodCall{"--uczenie +0.5 --beta +5 --limit-epok +1000", "0.5,5,221,nauczona\n"},
+        // Leading zeros are decimal, not octal.
+        GoodCall{"--uczenie 5 --beta 2 --limit-epok 010", "5,2,10,limit\n"},
+        GoodCall{"--uczenie=5 --beta=2 --limit-epok=7", "5,2,7,limit\n"},
+        GoodCall{"--uczenie 1,2,3 --beta 1.0,2 --limit-epok 3",
+                 "1,1,3,limit\n1,2,3,limit\n2,1,3,limit\n2,2,3,limit\n3,1,3,"
+                 "limit\n3,2,3,limit\n"},
+        GoodCall{"--uczenie 5 --beta 2 --limit-epok 3 --", "5,2,3,limit\n"}));
+
+TEST(Sweep, TakesAValueThatLooksLikeAnOptionWhenJoinedToIt) {
+  const Result r = sweep_shell(
+      "cd \"$(dirname \"$OUT\")\" && $SWEEP --uczenie 0.5 --beta 5 --limit-epok 1000 "
+      "--svg=--csv > \"$OUT\" 2> \"$ERR\"; s=$?; test -s ./--csv && echo written >> \"$OUT\"; "
+      "rm -f ./--csv; exit $s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("written"), std::string::npos) << r.out;
+}
+
 class BadCalls : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
@@ -159,6 +200,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --limit-epok 0", 2, "--limit-epok"},
         BadCall{"--uczenie 1 --beta 1 --limit-epok 1.5", 2, "--limit-epok"},
         BadCall{"--uczenie 1 --beta 1 --watki 0", 2, "--watki"},
+        BadCall{"--uczenie 1 --beta 1 --watki 1025", 2,
+                "--watki wymaga liczby calkowitej od 1 do 1024, nie \"1025\""},
+        // 18 digits at most: the largest is named, what was typed is echoed.
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 9999999999999999999", 2,
+                "--limit-epok wymaga liczby calkowitej od 1 do 999999999999999999, nie "
+                "\"9999999999999999999\""},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 1000000000000000000", 2,
+                "od 1 do 999999999999999999, nie \"1000000000000000000\""},
+        BadCall{"--uczenie 1 --beta 1 --limit-epok 0x10", 2, "nie \"0x10\""},
+        BadCall{"--uczenie 1e-999 --beta 1", 2, "\"1e-999\" nie miesci sie w liczbach typu double"},
+        BadCall{"--uczenie 0:1e-400:1 --beta 1", 2, "\"1e-400\" nie miesci sie"},
+        BadCall{"--uczenie 0x1:0x2:0x1 --beta 1", 2, "dowolna liczba"},
+        BadCall{"--uczenie 0,5 --beta 1", 2,
+                "--uczenie: \"0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie "
+                "z kropka (\"0.5\"), a dwie wartosci tak, by jedna miala kropke (\"0.0,5\")"},
+        BadCall{"--uczenie 1 --beta 1 --skala 2", 2, "--skala dotyczy obrazu --png"},
+        BadCall{"--uczenie= --beta 1", 2, "opcja --uczenie wymaga niepustej wartosci"},
+        BadCall{"--uczenie 1 --beta 1 -- x", 2, "nieoczekiwany argument \"x\""},
         BadCall{"--uczenie 1 --beta 1 --watki many", 2, "--watki"},
         BadCall{"--uczenie 1 --beta 1 --bogus", 2, "--bogus"},
         BadCall{"--uczenie 1 --beta 1 extra", 2, "extra"},

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "console/terminal.h"
@@ -18,10 +19,16 @@ Tool::Tool(std::string name, const std::string& description)
   app_.option_defaults()->group("Opcje");
   app_.set_help_flag("-h,--help", "pokaz ten opis i zakoncz");
   app_.set_version_flag("--version", name_ + " " + XOR_VERSION, "pokaz wersje i zakoncz");
-  app_.get_formatter()->label("Usage", "Uzycie");
-  app_.get_formatter()->label("OPTIONS", "OPCJE");
-  app_.get_formatter()->label("REQUIRED", "WYMAGANA");
-  app_.get_formatter()->column_width(30);
+  const std::shared_ptr<CLI::FormatterBase> formatter = app_.get_formatter();
+  formatter->label("Usage", "Uzycie");
+  formatter->label("OPTIONS", "OPCJE");
+  formatter->label("REQUIRED", "WYMAGANA");
+  formatter->label("Needs", "wymaga");
+  formatter->label("Excludes", "wyklucza");
+  formatter->column_width(30);
+  app_.failure_message([this](const CLI::App*, const CLI::Error& error) {
+    return name_ + ": " + misuse(error) + "\n(" + name_ + " --help opisuje sposob uzycia)\n";
+  });
   // Left-over arguments are named by this tool's own message, in Polish.
   app_.allow_extras();
 }
@@ -33,7 +40,67 @@ void Tool::version_note(std::function<std::string()> note) {
       "pokaz wersje i zakoncz");
 }
 
+namespace {
+
+std::string empty_value(const std::string& option) {
+  return "opcja " + option + " wymaga niepustej wartosci";
+}
+
+}  // namespace
+
+CLI::Validator Tool::refusing(Check check) {
+  return CLI::Validator(
+      [this, check = std::move(check)](std::string& value) {
+        refusal_ = check(value).value_or("");
+        return refusal_;
+      },
+      "", "");
+}
+
+CLI::Option* Tool::add_text(const std::string& option, std::string& value,
+                            const std::string& description, Check check) {
+  return app_.add_option(option, value, description)
+      ->check(refusing([option, check](const std::string& text) -> std::optional<std::string> {
+        if (text.empty()) {
+          return empty_value(option);
+        }
+        return check ? check(text) : std::nullopt;
+      }));
+}
+
+CLI::Option* Tool::add_count(const std::string& option, std::int64_t& value, std::int64_t least,
+                             std::int64_t most, const std::string& description) {
+  CLI::Validator count(
+      [this, option, least, most](std::string& text) {
+        const std::optional<std::int64_t> n = count_of(text, least, most);
+        if (!n) {
+          refusal_ = text.empty()
+                         ? empty_value(option)
+                         : option + " wymaga liczby calkowitej od " + std::to_string(least) +
+                               " do " + std::to_string(most) + ", nie " + xor_text::quote(text);
+          return refusal_;
+        }
+        // Handed on in plain decimal: CLI11 itself would read "010" as octal.
+        text = std::to_string(*n);
+        return std::string();
+      },
+      "", "");
+  return app_.add_option(option, value, description)->transform(count);
+}
+
+void Tool::exclusive(CLI::Option* one, CLI::Option* other) { one->excludes(other); }
+
+void Tool::needs(CLI::Option* option, CLI::Option* needed, std::string message) {
+  option->needs(needed);
+  needs_.emplace_back(option, std::move(message));
+}
+
 std::optional<int> Tool::parse(int argc, char** argv) {
+  // CLI11 takes the next argument as a value even when it names an option,
+  // and the errors that would follow from that only mislead.
+  if (const std::optional<std::string> problem = missing_value(argc, argv)) {
+    return usage_error(*problem);
+  }
   try {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -44,20 +111,11 @@ std::optional<int> Tool::parse(int argc, char** argv) {
     }
     return 0;
   } catch (const CLI::ParseError& error) {
-    return usage_error(misuse(error, argc, argv));
+    (void)app_.exit(error);  // the message, through failure_message()
+    return kUsageError;
   }
-  if (std::optional<std::string> problem = misuse_of_values()) {
+  if (const std::optional<std::string> problem = unexpected()) {
     return usage_error(*problem);
-  }
-  if (std::optional<std::string> problem = unexpected()) {
-    return usage_error(*problem);
-  }
-  for (const CLI::Option* option : app_.get_options()) {
-    const std::vector<std::string>& values = option->results();
-    if (option->get_expected_max() > 0 &&
-        std::any_of(values.begin(), values.end(), [](const std::string& v) { return v.empty(); })) {
-      return usage_error("opcja " + option->get_name() + " wymaga niepustej wartosci");
-    }
   }
   return std::nullopt;
 }
@@ -70,78 +128,101 @@ int Tool::help() const {
   return 0;
 }
 
-// CLI11's own complaint, said in the words of what the user typed.
-std::string Tool::misuse(const CLI::ParseError& error, int argc, char** argv) {
-  // A missing value makes the next option the value, and the errors that
-  // follow from that would only mislead.
-  if (std::optional<std::string> problem = misuse_of_values()) {
+// CLI11's error, said from its kind and the options as they were given.
+std::string Tool::misuse(const CLI::Error& error) const {
+  // What is left over misleads CLI11 first: "--UCZENIE 1" makes --uczenie
+  // missing.
+  if (const std::optional<std::string> problem = unexpected()) {
     return *problem;
   }
-  if (std::optional<std::string> problem = unexpected()) {
-    return *problem;
+  const std::vector<const CLI::Option*> options = app_.get_options();
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr && !refusal_.empty()) {
+    return refusal_;
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
     std::string missing;
-    for (const CLI::Option* option : app_.get_options()) {
+    for (const CLI::Option* option : options) {
       if (option->get_required() && option->count() == 0) {
         missing += (missing.empty() ? "" : ", ") + option->get_name();
       }
     }
     return "brak wymaganej opcji " + missing;
   }
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    // CLI11 starts this message with the option's name.
-    const std::string what = error.what();
-    const CLI::Option* option = app_.get_option_no_throw(what.substr(0, what.find(':')));
-    if (option != nullptr) {
-      return option->count() > 1 ? "opcja " + option->get_name() + " podana wiecej niz raz"
-                                 : "po opcji " + option->get_name() + " brak wartosci";
+  for (const CLI::Option* option : options) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && option->count() > 1) {
+      return "opcja " + option->get_name() + " podana wiecej niz raz";
+    }
+    if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr && option->count() > 0) {
+      for (const CLI::Option* other : option->get_excludes()) {
+        if (other->count() > 0) {
+          return option->get_name() + " i " + other->get_name() +
+                 " wykluczaja sie: wybierz jedna z nich";
+        }
+      }
     }
   }
-  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
-    for (int k = 1; k < argc; ++k) {
-      const std::string arg = argv[k];
-      const CLI::Option* option = app_.get_option_no_throw(arg.substr(0, arg.find('=')));
-      if (option != nullptr && option->get_expected_max() == 0 &&
-          arg.find('=') != std::string::npos) {
-        return "przelacznik " + option->get_name() + " nie przyjmuje wartosci";
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) {
+    for (const auto& [option, message] : needs_) {
+      if (option->count() > 0) {
+        return message;
       }
     }
   }
   return "niepoprawny wiersz polecen: kazda opcja oprocz przelacznikow wymaga jednej wartosci";
 }
 
-std::optional<std::string> Tool::misuse_of_values() {
-  for (const CLI::Option* option : app_.get_options()) {
-    if (option->get_expected_max() == 0) {
+std::optional<std::string> Tool::missing_value(int argc, char** argv) const {
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--") {
+      return std::nullopt;  // the rest are no options
+    }
+    const std::size_t equals = arg.find('=');
+    const CLI::Option* option =
+        arg.size() > 1 && arg[0] == '-' ? app_.get_option_no_throw(arg.substr(0, equals)) : nullptr;
+    if (option == nullptr) {
       continue;
     }
-    const std::vector<std::string>& values = option->results();
-    const auto taken = std::find_if(values.begin(), values.end(),
-                                    [this](const std::string& v) { return names_an_option(v); });
-    if (taken != values.end()) {
-      return "po opcji " + option->get_name() + " brak wartosci (dalej jest " +
-             xor_text::quote(*taken) + ")";
+    const bool a_switch = option->get_expected_max() == 0;
+    if (equals != std::string::npos) {
+      if (a_switch) {
+        return "przelacznik " + option->get_name() + " nie przyjmuje wartosci";
+      }
+      if (equals + 1 == arg.size()) {
+        return empty_value(option->get_name());
+      }
+    } else if (!a_switch) {
+      if (k + 1 == argc) {
+        return "po opcji " + option->get_name() + " brak wartosci";
+      }
+      if (names_an_option(argv[k + 1])) {
+        return "po opcji " + option->get_name() + " brak wartosci (dalej jest " +
+               xor_text::quote(argv[k + 1]) + ")";
+      }
+      ++k;
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Tool::unexpected() {
-  const std::vector<std::string> left = app_.remaining();
-  if (left.empty()) {
-    return std::nullopt;
+std::optional<std::string> Tool::unexpected() const {
+  bool past_options = false;  // after "--" every argument is a plain one
+  for (const std::string& left : app_.remaining()) {
+    if (left == "--" && !past_options) {
+      past_options = true;
+      continue;
+    }
+    if (!past_options && left.size() > 1 && left[0] == '-') {
+      return "nieznana opcja " + xor_text::quote(left);
+    }
+    return "nieoczekiwany argument " + xor_text::quote(left);
   }
-  const std::string& first = left.front();
-  if (first.size() > 1 && first[0] == '-') {
-    return "nieznana opcja " + xor_text::quote(first);
-  }
-  return "nieoczekiwany argument " + xor_text::quote(first);
+  return std::nullopt;
 }
 
-bool Tool::names_an_option(const std::string& text) {
-  return text.size() > 1 && text[0] == '-' &&
-         app_.get_option_no_throw(text.substr(0, text.find('='))) != nullptr;
+bool Tool::names_an_option(const std::string& text) const {
+  return text == "--" || (text.size() > 1 && text[0] == '-' &&
+                          app_.get_option_no_throw(text.substr(0, text.find('='))) != nullptr);
 }
 
 int Tool::failure(const std::string& message) const {
@@ -184,18 +265,26 @@ std::optional<std::string> misnamed_output(const std::vector<OutputName>& output
   return std::nullopt;
 }
 
-std::optional<std::int64_t> positive(const std::string& text) {
-  if (text.empty() || text.size() > 18) {
+std::optional<std::int64_t> count_of(const std::string& text, std::int64_t least,
+                                     std::int64_t most) {
+  constexpr std::size_t kMostDigits = 18;  // below 2^63, so no sum can overflow
+  std::string_view digits = text;
+  if (!digits.empty() && digits[0] == '+') {
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.size() > kMostDigits) {
     return std::nullopt;
   }
   std::int64_t n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
+  for (const char c : digits) {
     n = n * 10 + (c - '0');
   }
-  return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt;
+  return n >= least && n <= most ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // What every tool beside the trainer shares on its command line: CLI11 set up
 // in Polish, usage errors (status 2) and failures (status 1), messages on
-// standard error, whole-number options and the progress bar. User text in
+// standard error, text and whole-number options and the progress bar. User text in
 // messages goes through xor_text::quote() (text/quote.h).
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xor_cli {
@@ -18,7 +19,16 @@ namespace xor_cli {
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
-// A tool's command line, its help in Polish.
+// The largest whole number an option takes: 18 digits.
+constexpr std::int64_t kMostCount = 999999999999999999;
+
+// What is wrong with an option's value, in the words of the usage error, or
+// nothing when the value is sound.
+using Check = std::function<std::optional<std::string>(const std::string& value)>;
+
+// A tool's command line through CLI11: its help and its usage errors in
+// Polish, each error said from what CLI11 found (the kind of error and the
+// options as given), never from CLI11's own English text.
 class Tool {
  public:
   Tool(std::string name, const std::string& description);
@@ -30,10 +40,23 @@ class Tool {
   // when it is asked for.
   void version_note(std::function<std::string()> note);
 
+  // An option whose value is text (a file's name, a list): `check` judges
+  // it, after an empty value has been refused.
+  CLI::Option* add_text(const std::string& option, std::string& value,
+                        const std::string& description, Check check = nullptr);
+  // A whole number from `least` to `most`, written in decimal: "+10" and
+  // "010" are ten, "1e3", "0x10" and "1.5" are refused with the range.
+  CLI::Option* add_count(const std::string& option, std::int64_t& value, std::int64_t least,
+                         std::int64_t most, const std::string& description);
+  // Options that cannot be given together.
+  void exclusive(CLI::Option* one, CLI::Option* other);
+  // An option that means nothing without `needed`; `message` says so.
+  void needs(CLI::Option* option, CLI::Option* needed, std::string message);
+
   // Parses the command line. Nothing when the tool may go on; otherwise the
   // status to end with, after the help or a usage error has been printed:
   // the message names the unknown option, the option without its value or
-  // the missing one. An empty value is refused too.
+  // the missing one, or says what is wrong with a value.
   std::optional<int> parse(int argc, char** argv);
 
   // "name: message" on standard error; kFailure.
@@ -43,13 +66,16 @@ class Tool {
 
  private:
   int help() const;
-  std::string misuse(const CLI::ParseError& error, int argc, char** argv);
-  std::optional<std::string> misuse_of_values();
-  std::optional<std::string> unexpected();
-  bool names_an_option(const std::string& text);
+  CLI::Validator refusing(Check check);
+  std::string misuse(const CLI::Error& error) const;
+  std::optional<std::string> missing_value(int argc, char** argv) const;
+  std::optional<std::string> unexpected() const;
+  bool names_an_option(const std::string& text) const;
 
   std::string name_;
   CLI::App app_;
+  std::string refusal_;  // what the check that refused a value said
+  std::vector<std::pair<const CLI::Option*, std::string>> needs_;
 };
 
 // A message on standard error; nothing more can be done if that fails.
@@ -67,8 +93,10 @@ struct OutputName {
 // they are sound.
 std::optional<std::string> misnamed_output(const std::vector<OutputName>& outputs);
 
-// A whole number of at least 1, for the options that count.
-std::optional<std::int64_t> positive(const std::string& text);
+// The whole number `text` writes in decimal (a sign "+" and leading zeros
+// taken, at most 18 digits), if it lies from `least` to `most`.
+std::optional<std::int64_t> count_of(const std::string& text, std::int64_t least,
+                                     std::int64_t most);
 
 // The progress line "[####----] 12/40 komorek, 3.5 s, jeszcze ok. 8 s" in
 // fewer than `width` characters (so that the terminal never wraps it): the

@@ -305,4 +305,14 @@ Range parse_list(std::string_view text, std::size_t max_values) {
   }
 }
 
+std::function<std::optional<std::string>(const std::string&)> list_check(std::string option,
+                                                                         Range& into,
+                                                                         std::size_t max_values) {
+  return [option = std::move(option), &into, max_values](const std::string& text) {
+    into = parse_list(text, max_values);
+    return into.error.empty() ? std::nullopt
+                              : std::optional<std::string>(option + ": " + into.error);
+  };
+}
+
 }  // namespace xor_grid

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +36,11 @@ Range parse_range(std::string_view text, std::size_t max_values);
 // values in all. Two items that read as one number with a decimal comma
 // ("0,5", "2,25", "0,5:1") are refused, with how to write either.
 Range parse_list(std::string_view text, std::size_t max_values);
+
+// The check of an option whose value is a list: reads it into `into` and
+// says nothing, or says what is wrong with it, the option's name first.
+std::function<std::optional<std::string>(const std::string&)> list_check(std::string option,
+                                                                         Range& into,
+                                                                         std::size_t max_values);
 
 }  // namespace xor_grid
