@@ -26,17 +26,32 @@ int output_failed() {
   return 1;
 }
 
+// Whether the answers are typed at a terminal while the output goes to a
+// file or a pipe: the person typing then sees the questions and the end on
+// standard error, the terminal, while the output stays the transcript.
+bool typed_blind() {
+  return xor_console::is_terminal(stdin) && !xor_console::is_terminal(stdout) &&
+         xor_console::is_terminal(stderr);
+}
+
 // The end of the run as `end` says it, the closing pause, and the status:
 // 0 only when the network has learnt.
-int finish(xor_run::State end) {
+int finish(xor_run::State end, bool blind) {
+  const char* message = xor_console::kStalled;
   if (end == xor_run::State::trained) {
     xor_console::report_results(out, siec);
+    message = xor_console::kTrained;
   } else if (end == xor_run::State::nan) {
     xor_console::report_breakdown(out);
+    message = xor_console::kBrokenDown;
   } else {
     xor_console::report_stall(out);
   }
-  xor_console::closing_pause(out, std::cin);
+  if (blind) {
+    std::cerr << "\n" << message << "\n";
+    std::cerr.flush();
+  }
+  xor_console::closing_pause(out, std::cin, blind);
   if (out.failed()) {
     return output_failed();
   }
@@ -46,15 +61,16 @@ int finish(xor_run::State end) {
 }  // namespace
 
 int main() {
+  const bool blind = typed_blind();
   out.text(xor_console::kBanner);
   const std::optional<double> wsp_ucz =
-      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kLearningRatePrompt);
+      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kLearningRatePrompt, blind);
   if (!wsp_ucz) {
     return 1;
   }
   siec.wsp_ucz = *wsp_ucz;
   const std::optional<double> beta =
-      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kBetaPrompt);
+      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kBetaPrompt, blind);
   if (!beta) {
     return 1;
   }
@@ -76,5 +92,5 @@ int main() {
     end = xor_run::ending(siec, trained, before);
   } while (!end);
 
-  return finish(*end);
+  return finish(*end, blind);
 }

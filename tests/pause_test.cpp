@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ const std::string kPrompt = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
 struct Start {
   bool controlling = true;   // the terminal is its session's controlling terminal
   std::vector<int> ignored;  // signals it inherits as ignored
+  std::string output;        // a file for its standard output instead of the terminal
 };
 
 // A trainer on a pseudo-terminal. Its parent, the stand-in shell, reports
@@ -178,6 +180,11 @@ class Session {
       dup2(slave_, 0);
       dup2(slave_, 1);
       dup2(slave_, 2);
+      if (!start.output.empty()) {
+        const int file = open(start.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 1);
+        close(file);
+      }
       close(slave_);
       close(states_[1]);
       execl("/bin/sh", "sh", "-c", ("exec " + trainer()).c_str(), static_cast<char*>(nullptr));
@@ -328,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseSignal,
                          });
 
 TEST(Pause, SignalStartedIgnoredStaysIgnored) {
-  Session s(Start{true, {SIGINT}});
+  Session s(Start{true, {SIGINT}, ""});
   reach_the_pause(s);
   s.type("\x03");  // Ctrl-C
   s.signal(SIGINT);
@@ -350,8 +357,36 @@ TEST(Pause, GivesTheTerminalBackWhileStopped) {
   press_and_end(s, "k");
 }
 
+// Typed at the terminal, written to a file: the questions and the end are
+// shown where the person is, and the file holds the whole transcript.
+TEST(Pause, ShowsTheQuestionsOnTheTerminalWhileOutputGoesToAFile) {
+  const std::string file = "pause_output_" + std::to_string(getpid()) + ".txt";
+  {
+    Session s(Start{true, {}, file});
+    ASSERT_TRUE(s.wait_for("Podaj wspolczynnik uczenia: ")) << s.last_shown();
+    s.type("0.5\n");
+    ASSERT_TRUE(s.wait_for("Podaj wspolczynnik beta: ")) << s.last_shown();
+    s.type("5\n");
+    ASSERT_TRUE(s.wait_for("SIEC NAUCZONA -> KONIEC!")) << s.last_shown();
+    ASSERT_TRUE(s.wait_for("klawisz")) << s.last_shown();
+    EXPECT_EQ(s.shown().find("epoka"), std::string::npos) << "the epochs go to the file only";
+    s.type("k");
+    const std::optional<int> status = s.next_change();
+    ASSERT_TRUE(status) << "still waiting after the key; terminal shows: " << s.last_shown();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(same_settings(s.settings(), s.before())) << "terminal not given back";
+  }
+  const std::string written = read_file(file);
+  std::remove(file.c_str());
+  EXPECT_EQ(written.rfind("UCZENIE SIECI TRZECH NEURONOW", 0), 0u) << written.substr(0, 200);
+  EXPECT_NE(written.find("Podaj wspolczynnik uczenia: Podaj wspolczynnik beta: \n\nepoka: 1 \n"),
+            std::string::npos);
+  const std::string end = "\nY3: 0.004\n\n" + kPrompt + "\n";
+  EXPECT_EQ(written.substr(written.size() - std::min(written.size(), end.size())), end);
+}
+
 TEST(Pause, WaitsWithoutAControllingTerminal) {
-  Session s(Start{false, {}});
+  Session s(Start{false, {}, ""});
   reach_the_pause(s);
   press_and_end(s, "k");
 }

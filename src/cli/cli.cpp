@@ -60,7 +60,8 @@ CLI::Validator Tool::refusing(Check check) {
 CLI::Option* Tool::add_text(const std::string& option, std::string& value,
                             const std::string& description, Check check) {
   return app_.add_option(option, value, description)
-      ->check(refusing([option, check](const std::string& text) -> std::optional<std::string> {
+      ->check(refusing([option, check = std::move(check)](
+                           const std::string& text) -> std::optional<std::string> {
         if (text.empty()) {
           return empty_value(option);
         }

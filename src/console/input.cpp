@@ -102,10 +102,14 @@ std::optional<Word> read_word(std::istream& in) {
 }
 
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
-                                    std::string_view prompt) {
+                                    std::string_view prompt, bool prompt_on_err) {
   for (;;) {
     out.text(prompt);
     out.flush();
+    if (prompt_on_err) {
+      err << prompt;
+      err.flush();
+    }
     const std::optional<Word> word = read_word(in);
     if (!word) {
       err << "\nBlad: dane wejsciowe skonczyly sie przed podaniem liczby.\n";

@@ -29,8 +29,10 @@ std::optional<Word> read_word(std::istream& in);
 // Shows the prompt and reads one parameter, a word that is wholly one number
 // as xor_text::parse_number reads it. A word that is not a number is
 // named on `err`, the rest of its line is dropped and the prompt is shown
-// again. Nothing, after a message on `err`, when input ends first.
+// again. Nothing, after a message on `err`, when input ends first. With
+// `prompt_on_err` the prompt is shown on `err` too, for a person who types
+// the answer while `out` goes elsewhere.
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
-                                    std::string_view prompt);
+                                    std::string_view prompt, bool prompt_on_err = false);
 
 }  // namespace xor_console

@@ -33,23 +33,26 @@ void epoch_and_outputs(Output& out, const xor_net::Network& n, const char (&afte
   out.commit(p);
 }
 
+// The message that ends a run, an empty line before and after it.
+void end_message(Output& out, const char* message) {
+  out.text("\n");
+  out.text(message);
+  out.text("\n\n");
+}
+
 }  // namespace
 
 void report_epoch(Output& out, const xor_net::Network& n) { epoch_and_outputs(out, n, " \n", 6); }
 
 void report_results(Output& out, const xor_net::Network& n) {
-  out.text("\nSIEC NAUCZONA -> KONIEC!\n\n");
+  end_message(out, kTrained);
   out.text("Wyniki:\n");
   epoch_and_outputs(out, n, " \n\n", 3);
   out.text("\n");
 }
 
-void report_breakdown(Output& out) {
-  out.text("\nUCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ LICZBAMI!\n\n");
-}
+void report_breakdown(Output& out) { end_message(out, kBrokenDown); }
 
-void report_stall(Output& out) {
-  out.text("\nZASTOJ UCZENIA -> WAGI PRZESTALY SIE ZMIENIAC, SIEC NIGDY SIE NIE NAUCZY!\n\n");
-}
+void report_stall(Output& out) { end_message(out, kStalled); }
 
 }  // namespace xor_console

@@ -11,6 +11,11 @@ constexpr const char* kBanner =
     "UCZENIE SIECI TRZECH NEURONOW METODA PROPAGACJI WSTECZNEJ (dla operatora XOR). \n\n";
 constexpr const char* kLearningRatePrompt = "Podaj wspolczynnik uczenia: ";
 constexpr const char* kBetaPrompt = "Podaj wspolczynnik beta: ";
+// How a run ends: trained, broken down, stalled.
+constexpr const char* kTrained = "SIEC NAUCZONA -> KONIEC!";
+constexpr const char* kBrokenDown = "UCZENIE ZALAMALO SIE -> WYJSCIA SIECI NIE SA JUZ LICZBAMI!";
+constexpr const char* kStalled =
+    "ZASTOJ UCZENIA -> WAGI PRZESTALY SIE ZMIENIAC, SIEC NIGDY SIE NIE NAUCZY!";
 
 // The epoch number and the four outputs to six decimals.
 void report_epoch(Output& out, const xor_net::Network& n);

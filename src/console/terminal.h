@@ -21,7 +21,9 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size);
 // pressed. Flushes `out`, then waits as the Windows command interpreter's PAUSE does:
 // for one whole key press typed after the prompt, on a terminal; for one
 // character of `in`, the input the parameters were read from, otherwise.
-void closing_pause(Output& out, std::istream& in);
+// With `prompt_on_err` the prompt is shown on standard error too, for a
+// person at the terminal while `out` goes elsewhere.
+void closing_pause(Output& out, std::istream& in, bool prompt_on_err = false);
 
 // How many columns the terminal that `stream` writes to has; 0 when it is
 // not a terminal or does not say.

@@ -156,7 +156,7 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
   return std::fwrite(data, 1, size, stream) == size;
 }
 
-void closing_pause(Output& out, std::istream& in) {
+void closing_pause(Output& out, std::istream& in, bool prompt_on_err) {
   constexpr std::string_view kPrompt = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
   if (is_terminal(stdin)) {
     // The terminal is set before the prompt shows, so that no key pressed
@@ -164,8 +164,15 @@ void closing_pause(Output& out, std::istream& in) {
     take_terminal(STDIN_FILENO);
     out.text(kPrompt);
     out.flush();
+    if (prompt_on_err) {
+      (void)std::fwrite(kPrompt.data(), 1, kPrompt.size(), stderr);
+      (void)std::fflush(stderr);
+    }
     read_key(STDIN_FILENO);
     give_back_terminal();
+    if (prompt_on_err) {
+      (void)std::fputs("\n", stderr);
+    }
   } else {
     out.text(kPrompt);
     out.flush();

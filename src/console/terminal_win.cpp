@@ -35,9 +35,16 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
   return written;
 }
 
-void closing_pause(Output& out, std::istream& /*in*/) {
+void closing_pause(Output& out, std::istream& /*in*/, bool prompt_on_err) {
   out.flush();
+  if (prompt_on_err) {
+    // PAUSE shows its own prompt only where standard output goes.
+    (void)std::fputs("Nacisnij dowolny klawisz, aby kontynuowac . . . ", stderr);
+  }
   std::system("PAUSE");  // NOLINT(cert-env33-c): the fixed text of the home console's own pause
+  if (prompt_on_err) {
+    (void)std::fputs("\n", stderr);
+  }
 }
 
 int terminal_width(std::FILE* stream) {
