@@ -99,6 +99,32 @@ TEST(Csv, IsTheWholeTranscriptOfTheShortRun) {
   }
 }
 
+struct LastRow {
+  const char* args;
+  const char* row;
+};
+
+void PrintTo(const LastRow& l, std::ostream* os) { *os << l.args; }
+
+class LastRows : public testing::TestWithParam<LastRow> {};
+
+// Outputs that are no longer numbers are empty cells, which spreadsheets
+// read; no form of "nan" is one they do.
+TEST_P(LastRows, OfABreakdownHaveEmptyCells) {
+  const LastRow& l = GetParam();
+  const Result r = curve(l.args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), l.row);
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LastRows,
+    testing::Values(LastRow{"--csv --uczenie 1e300 --beta 1", "1e+300,1,3,,,,,"},
+                    LastRow{"--arkusz --uczenie 1e300 --beta 1", "1e+300;1;3;;;;;"}));
+
 TEST(Csv, EndsWithTheTrainersLastEpochsOfTheLongRun) {
   constexpr int kLast = 200;
   const Result t = run_shell("5\n1\n", "$TRAINER < \"$IN\" > \"$OUT\" 2> \"$ERR\"");

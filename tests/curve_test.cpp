@@ -190,11 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
                         0.1 + 0.2,
                         "0.5,5,7,0.100000,0.200000,0.300000,0.400000,"
                         "0.30000000000000004\n"},
+                    // Not a number, of either sign: an empty cell, which spreadsheets read.
                     Row{3,
                         {std::nan(""), 0, 1, 0.5},
                         std::nan(""),
-                        "0.5,5,3,nan,0.000000,1.000000,"
-                        "0.500000,nan\n"}));
+                        "0.5,5,3,,0.000000,1.000000,"
+                        "0.500000,\n"},
+                    Row{3,
+                        {-std::nan(""), 0, 1, -std::nan("")},
+                        -std::nan(""),
+                        "0.5,5,3,,0.000000,1.000000,,\n"}));
 
 TEST(CsvRows, KeepEveryNthEpochAndAlwaysTheLast) {
   const std::string text = captured([&](xor_console::Output& out) {

@@ -357,25 +357,28 @@ TEST(Pause, GivesTheTerminalBackWhileStopped) {
   press_and_end(s, "k");
 }
 
-// Typed at the terminal, written to a file: the questions and the end are
-// shown where the person is, and the file holds the whole transcript.
+// A short run typed at the terminal with its output going to `file`.
+void type_with_output_to(const std::string& file) {
+  Session s(Start{true, {}, file});
+  ASSERT_TRUE(s.wait_for("Podaj wspolczynnik uczenia: ")) << s.last_shown();
+  s.type("0.5\n");
+  ASSERT_TRUE(s.wait_for("Podaj wspolczynnik beta: ")) << s.last_shown();
+  s.type("5\n");
+  ASSERT_TRUE(s.wait_for("SIEC NAUCZONA -> KONIEC!")) << s.last_shown();
+  ASSERT_TRUE(s.wait_for(kPrompt)) << s.last_shown();
+  EXPECT_EQ(s.shown().find("epoka"), std::string::npos) << "the epochs go to the file only";
+  s.type("k");
+  const std::optional<int> status = s.next_change();
+  ASSERT_TRUE(status) << "still waiting after the key; terminal shows: " << s.last_shown();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(same_settings(s.settings(), s.before())) << "terminal not given back";
+}
+
+// Typed at the terminal, written to a file: the questions, the end and the
+// pause are shown where the person is, and the file holds the transcript.
 TEST(Pause, ShowsTheQuestionsOnTheTerminalWhileOutputGoesToAFile) {
   const std::string file = "pause_output_" + std::to_string(getpid()) + ".txt";
-  {
-    Session s(Start{true, {}, file});
-    ASSERT_TRUE(s.wait_for("Podaj wspolczynnik uczenia: ")) << s.last_shown();
-    s.type("0.5\n");
-    ASSERT_TRUE(s.wait_for("Podaj wspolczynnik beta: ")) << s.last_shown();
-    s.type("5\n");
-    ASSERT_TRUE(s.wait_for("SIEC NAUCZONA -> KONIEC!")) << s.last_shown();
-    ASSERT_TRUE(s.wait_for("klawisz")) << s.last_shown();
-    EXPECT_EQ(s.shown().find("epoka"), std::string::npos) << "the epochs go to the file only";
-    s.type("k");
-    const std::optional<int> status = s.next_change();
-    ASSERT_TRUE(status) << "still waiting after the key; terminal shows: " << s.last_shown();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    EXPECT_TRUE(same_settings(s.settings(), s.before())) << "terminal not given back";
-  }
+  type_with_output_to(file);
   const std::string written = read_file(file);
   std::remove(file.c_str());
   EXPECT_EQ(written.rfind("UCZENIE SIECI TRZECH NEURONOW", 0), 0u) << written.substr(0, 200);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -25,12 +26,18 @@ void csv_row(xor_console::Output& out, const std::string& lead, std::int64_t epo
   char* p = begin;
   p = std::copy(lead.begin(), lead.end(), p);
   p = std::to_chars(p, p + 20, epoch).ptr;
+  // A value that is not a number is an empty cell: spreadsheets read no
+  // form of "nan" as one.
   for (const double v : y) {
     *p++ = ',';
-    p = xor_console::format_fixed(p, v, 6);
+    if (!std::isnan(v)) {
+      p = xor_console::format_fixed(p, v, 6);
+    }
   }
   *p++ = ',';
-  p = std::to_chars(p, p + 30, worst).ptr;
+  if (!std::isnan(worst)) {
+    p = std::to_chars(p, p + 30, worst).ptr;
+  }
   *p++ = '\n';
   if (form == Form::sheet) {
     xor_text::to_sheet(begin, p);

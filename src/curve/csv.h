@@ -1,6 +1,7 @@
 // The rows of --csv and --arkusz: one per epoch kept, streamed through the
 // console's output buffer. The outputs are the trainer's own report text; the error
-// is written in the shortest form that reads back as the same double.
+// is written in the shortest form that reads back as the same double. An
+// output or error that is not a number is an empty field.
 #pragma once
 
 #include <array>
