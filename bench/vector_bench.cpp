@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "grid/sweep.h"
 #include "network/vector.h"
 #include "run/lanes.h"
 
@@ -111,5 +113,39 @@ BENCHMARK(BM_CellEpochScalar)->Unit(benchmark::kMillisecond);
 
 void BM_CellEpochVector(benchmark::State& state) { cell_epochs(state, true); }
 BENCHMARK(BM_CellEpochVector)->Unit(benchmark::kMillisecond);
+
+// The atlas's 1024 x 1024 map (rates 0.0025 to 2.56 by 0.0025, betas 0.01
+// to 10.24 by 0.01) at limit 2000 on every core, each path in turn.
+void BM_MapOnAllCores(benchmark::State& state) {
+  const bool vector = state.range(0) != 0;
+  if (vector && !xor_run::path().vector) {
+    state.SkipWithError(xor_run::path().why.c_str());
+    return;
+  }
+  std::vector<double> rates(1024);
+  std::vector<double> betas(1024);
+  for (std::size_t k = 0; k < rates.size(); ++k) {
+    rates[k] = static_cast<double>(k + 1) * 0.0025;
+    betas[k] = static_cast<double>(k + 1) * 0.01;
+  }
+  std::int64_t epochs = 0;
+  xor_grid::SweepCalls calls;
+  calls.in_order = [&](const xor_grid::IndexedCell& c) { epochs += c.cell.epochs; };
+  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  const xor_grid::BatchTrainer trainer = vector ? xor_grid::in_lanes() : xor_grid::one_by_one();
+  for (auto _ : state) {
+    xor_grid::sweep(rates, betas, 2000, threads, calls, trainer);
+  }
+  state.counters["threads"] = threads;
+  state.counters["ns_per_cell_epoch"] = benchmark::Counter(
+      static_cast<double>(epochs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MapOnAllCores)
+    ->ArgName("vector")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -66,6 +66,12 @@ struct BatchTrainer {
 
 // The cells of a batch trained one by one on this thread.
 BatchTrainer one_by_one();
+// Four cells at once in the lanes of the vector epoch (see run/lanes.h);
+// only where xor_run::path().vector holds.
+BatchTrainer in_lanes();
+// The fastest that gives this machine the trainer's very digits: in_lanes()
+// where the vector path was found to, one_by_one() elsewhere.
+BatchTrainer fastest();
 
 // How many cells a batch holds for cells of at most `limit` epochs: few
 // enough that the slowest batch takes a few milliseconds more than its
@@ -99,7 +105,7 @@ struct SweepCalls {
 // false when `keep_going` stopped it (cells being trained then are dropped, those finished have
 // gone to `finished`). Throws std::system_error when not even one thread can be started.
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer = one_by_one());
+           unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer = fastest());
 
 // The whole grid at once, row by row, for small grids. `progress`, when
 // given, is called now and then with the number of cells done.
@@ -116,7 +122,7 @@ class Trainers {
   // throws std::system_error when not even one can be started. The values
   // must outlive the trainers.
   Trainers(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const BatchTrainer& trainer = one_by_one());
+           unsigned threads, const BatchTrainer& trainer = fastest());
   Trainers(const Trainers&) = delete;
   Trainers& operator=(const Trainers&) = delete;
   Trainers(Trainers&&) = delete;

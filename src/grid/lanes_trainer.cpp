@@ -1,0 +1,37 @@
+// The batch trainer of the vector path.
+#include <atomic>
+
+#include "grid/sweep.h"
+#include "network/vector.h"
+#include "run/lanes.h"
+
+namespace xor_grid {
+
+namespace {
+
+bool train_in_lanes(const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+  std::size_t given = 0;
+  return xor_run::train_cells_in_lanes(
+      pairs.limit,
+      [&](std::uint64_t& id, xor_run::Pair& pair) {
+        if (given == batch.indices.size()) {
+          return false;
+        }
+        id = given;
+        pair = {pairs.rate(batch.indices[given]), pairs.beta(batch.indices[given])};
+        ++given;
+        return true;
+      },
+      [&](std::uint64_t id, const xor_run::Outcome& outcome) {
+        batch.cells[static_cast<std::size_t>(id)] = outcome;
+      },
+      [&] { return abandon.load(std::memory_order_relaxed); });
+}
+
+}  // namespace
+
+BatchTrainer in_lanes() { return {xor_net::kLanes, train_in_lanes}; }
+
+BatchTrainer fastest() { return xor_run::path().vector ? in_lanes() : one_by_one(); }
+
+}  // namespace xor_grid
