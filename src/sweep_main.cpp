@@ -49,16 +49,29 @@ struct Options {
   xor_grid::OutputChoice outputs;
 };
 
-// Reads the command line into `o`; the status to end with when the sweep
-// is not to run (help, version, a usage error).
-std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
-  CLI::App& app = tool.app();
+// What the command line gives before it is turned into Options.
+struct Given {
   std::string rates_text;
   std::string betas_text;
   std::int64_t threads = 0;  // not given: all the cores
   std::int64_t scale = 0;    // not given: as the grid's size asks
   bool as_csv = false;
   bool as_sheet = false;
+};
+
+std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o);
+
+// Reads the command line into `o`; the status to end with when the sweep
+// is not to run (help, version, a usage error).
+std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
+  CLI::App& app = tool.app();
+  Given given;
+  std::string& rates_text = given.rates_text;
+  std::string& betas_text = given.betas_text;
+  std::int64_t& threads = given.threads;
+  std::int64_t& scale = given.scale;
+  bool& as_csv = given.as_csv;
+  bool& as_sheet = given.as_sheet;
   tool.add_text("--uczenie", rates_text,
                 "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
                 xor_grid::list_check("--uczenie", o.rates, kMaxValues))
@@ -99,7 +112,15 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   if (const std::optional<int> status = tool.parse(argc, argv)) {
     return *status;
   }
+  return check_options(tool, given, o);
+}
 
+// Turns what was given into Options, refusing what cannot go together.
+std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
+  const std::int64_t threads = given.threads;
+  const std::int64_t scale = given.scale;
+  const bool as_csv = given.as_csv;
+  const bool as_sheet = given.as_sheet;
   if (o.outputs.dimension && (as_csv || as_sheet)) {
     return tool.usage_error(std::string("--wymiar i ") + (as_csv ? "--csv" : "--arkusz") +
                             " wykluczaja sie: wiersze zajmuja standardowe wyjscie");

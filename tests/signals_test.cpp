@@ -1,5 +1,7 @@
 // The ending signals: which thread takes them, what stopping in order
 // leaves, and how the program ends otherwise.
+#include "os/signals.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "os/process.h"
-#include "os/signals.h"
 
 namespace {
 
