@@ -1,0 +1,141 @@
+#include "sweep_options.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "console/terminal.h"
+#include "grid/dimension_sink.h"
+#include "grid/map_pictures.h"
+#include "grid/sinks.h"
+#include "grid/sweep.h"
+#include "picture/png.h"
+
+namespace xor_sweep {
+namespace {
+
+// Values on one axis, and cells in a grid: enough for a map far beyond
+// 4096 x 4096, small enough that counts fit 32 bits everywhere.
+constexpr std::size_t kMaxValues = 1048576;
+constexpr std::size_t kMaxCells = std::size_t{1} << 30;
+constexpr std::int64_t kMaxScale = 64;
+
+// What the command line gives before it is turned into Options.
+struct Given {
+  std::string rates_text;
+  std::string betas_text;
+  std::int64_t threads = 0;  // not given: all the cores
+  std::int64_t scale = 0;    // not given: as the grid's size asks
+  bool as_csv = false;
+  bool as_sheet = false;
+};
+
+// Turns what was given into Options, refusing what cannot go together.
+std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
+  const std::int64_t threads = given.threads;
+  const std::int64_t scale = given.scale;
+  const bool as_csv = given.as_csv;
+  const bool as_sheet = given.as_sheet;
+  if (o.outputs.dimension && (as_csv || as_sheet)) {
+    return tool.usage_error(std::string("--wymiar i ") + (as_csv ? "--csv" : "--arkusz") +
+                            " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
+  }
+  if (as_csv || as_sheet) {
+    o.outputs.rows = as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
+  }
+  if (threads > 0) {
+    o.threads = static_cast<unsigned>(threads);
+    o.others_threads = o.threads;
+  }
+  if (const std::optional<std::string> problem =
+          xor_cli::misnamed_output({{"--svg", o.outputs.svg_path},
+                                    {"--png", o.outputs.png_path},
+                                    {"--stan", o.outputs.state_path},
+                                    {"--wymiar-svg", o.outputs.dimension_svg_path}})) {
+    return tool.usage_error(*problem);
+  }
+  const std::uint64_t rows = o.rates.values.size();
+  const std::uint64_t columns = o.betas.values.size();
+  const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
+  if (!too_small.empty() && (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
+    return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
+  }
+  o.outputs.scale = scale > 0 ? static_cast<int>(scale) : xor_grid::png_scale(rows, columns);
+  o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
+  const std::optional<std::size_t> cells =
+      xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
+  if (!cells) {
+    // At most 2^40 with both axes at their longest: no overflow in 64 bits.
+    return tool.usage_error("siatka ma " + std::to_string(rows * columns) +
+                            " komorek, najwiecej wolno " + std::to_string(kMaxCells));
+  }
+  o.cells = *cells;
+  o.outputs.progress = xor_cli::progress_wanted(
+      xor_console::is_terminal(stderr), xor_console::is_terminal(stdout), as_csv || as_sheet);
+  const auto side = static_cast<std::uint64_t>(o.outputs.scale);
+  if (!o.outputs.png_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
+    return tool.usage_error(
+        "obraz --png mialby " + std::to_string(columns * side) + " x " +
+        std::to_string(rows * side) + " pikseli, najwiecej wolno " +
+        std::to_string(xor_picture::kMaxPixels) + " pikseli; zmniejsz siatke" +
+        (side > 1 && o.cells <= xor_picture::kMaxPixels ? " albo --skala" : ""));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
+  CLI::App& app = tool.app();
+  Given given;
+  std::string& rates_text = given.rates_text;
+  std::string& betas_text = given.betas_text;
+  std::int64_t& threads = given.threads;
+  std::int64_t& scale = given.scale;
+  bool& as_csv = given.as_csv;
+  bool& as_sheet = given.as_sheet;
+  tool.add_text("--uczenie", rates_text,
+                "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--uczenie", o.rates, kMaxValues))
+      ->required()
+      ->type_name("LISTA");
+  tool.add_text("--beta", betas_text,
+                "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
+                xor_grid::list_check("--beta", o.betas, kMaxValues))
+      ->required()
+      ->type_name("LISTA");
+  tool.add_count("--limit-epok", o.limit, 1, xor_cli::kMostCount,
+                 "najwiecej epok na komorke (domyslnie 1000000)")
+      ->type_name("N");
+  tool.add_count("--watki", threads, 1, 1024, "liczba watkow (domyslnie: wszystkie rdzenie)")
+      ->type_name("N");
+  CLI::Option* csv = app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
+  tool.exclusive(csv, app.add_flag("--arkusz", as_sheet,
+                                   "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny"));
+  tool.add_text("--svg", o.outputs.svg_path, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
+  CLI::Option* png =
+      tool.add_text("--png", o.outputs.png_path, "zapisz mape jako obraz PNG, piksel na komorke")
+          ->type_name("PLIK");
+  tool.needs(tool.add_count("--skala", scale, 1, kMaxScale,
+                            "pikseli na bok komorki w --png (domyslnie tyle, by dluzszy bok mial "
+                            "co najmniej 512)")
+                 ->type_name("K"),
+             png, "--skala dotyczy obrazu --png PLIK");
+  tool.add_text("--stan", o.outputs.state_path,
+                "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
+                "przerwane obliczenia")
+      ->type_name("PLIK");
+  app.add_flag("--wymiar", o.outputs.dimension,
+               "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
+               "pozostalymi");
+  tool.add_text("--wymiar-svg", o.outputs.dimension_svg_path,
+                "narysuj wykres log-log liczby pudelek z nachyleniami do pliku SVG")
+      ->type_name("PLIK");
+  if (const std::optional<int> status = tool.parse(argc, argv)) {
+    return *status;
+  }
+  return check_options(tool, given, o);
+}
+
+}  // namespace xor_sweep
