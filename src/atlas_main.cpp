@@ -74,10 +74,16 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (path.empty()) {
     return tool.usage_error("nie ustawiono ani XDG_CACHE_HOME, ani HOME: podaj --pamiec PLIK");
   }
+  if (o.store.empty()) {
+    xor_atlas::make_default_store_folder(path);
+  }
+  if (const std::string problem = xor_atlas::store_path_problem(path); !problem.empty()) {
+    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + problem);
+  }
 
   xor_atlas::Store store;
   if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
-    return tool.failure(xor_text::quote(path) + ": " + store.error());
+    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + store.error());
   }
   if (!store.note().empty()) {
     xor_cli::say(tool.name() + ": " + store.note() + "\n");
@@ -90,15 +96,16 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
                              std::to_string(o.port) + ": " + server.error();
     return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
-  if (!is_loopback(o.address)) {
+  if (xor_atlas::is_any_address(o.address)) {
+    xor_cli::say(tool.name() + ": uwaga: serwer slucha na wszystkich adresach tego komputera (" +
+                 o.address + "), wiec kazdy w tej sieci moze z niego korzystac\n");
+  } else if (!is_loopback(o.address)) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
   xor_os::stop_in_order_on_signals();
-  const std::string host =
-      o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
-  std::printf("Atlas: otworz http://%s:%d/ w przegladarce (Ctrl-C konczy)\n", host.c_str(),
-              server.port());
+  std::printf("Atlas: otworz %s w przegladarce (Ctrl-C konczy)\n",
+              xor_atlas::browser_address(o.address, server.port()).c_str());
   (void)std::fflush(stdout);
   server.serve();
   engine.stop();

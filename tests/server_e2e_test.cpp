@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "run_program.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -121,6 +123,7 @@ class Atlas {
 std::string store_path() {
   const std::string folder = run_program_detail::run_files() + ".store";
   std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   return folder + "/kafelki.sqlite";
 }
 
@@ -157,6 +160,10 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
       {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 400},
       {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"GET / HTTP/1.1\nHost: x\n\n\r\n\r\n", 400},
+      {"GET /zdrowie HTTP/1.1\nHost: x\n\n", 400},  // bare LF, nothing after it
+      {"GET /\r\n", 400},                           // HTTP/0.9: no version
+      {"GET / HTTP/1.1\r\nHost: x\n", 400},
+      {"GET / HTTP/3\r\n", 505},
       {"hello\r\n\r\n", 400},
       {long_path.c_str(), 414},
       {long_header.c_str(), 431},
@@ -312,6 +319,38 @@ TEST(AtlasStore, DropsAnotherArithmeticsTilesAndTheLeastRecentlyUsed) {
   ASSERT_TRUE(other.open(path, 2, std::uint64_t{1} << 30)) << other.error();
   EXPECT_NE(other.note(), "");
   EXPECT_EQ(other.tiles(), 0U);
+}
+
+// A store it cannot use is refused before SQLite touches anything: no folder
+// made, nothing laid beside a device, and the reason in the program's words.
+TEST(AtlasServer, RefusesAStoreItCannotUse) {
+  const std::string folder = run_program_detail::run_files() + ".bad";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/tekst.sqlite") << "to nie jest baza\n";
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {folder + "/brak/kafelki.sqlite", "nie ma folderu"},
+      {"/dev/null", "to nie jest zwykly plik"},
+      {"/dev/full", "to nie jest zwykly plik"},
+      {folder, "to folder, a nie plik"},
+      {folder + "/tekst.sqlite", "plik nie jest baza SQLite"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_shell("", "\"$ATLAS\" --port 0 --pamiec \"$P\" > \"$OUT\" 2> \"$ERR\"",
+                               "ATLAS='" XOR_ATLAS_PATH "' P='" + c.path + "'");
+    expect_refusal(r, BadCall{"", 1, c.says});
+    EXPECT_NE(r.err.find("--pamiec " + xor_text::quote(c.path) + ": "), std::string::npos) << r.err;
+    for (const char* english : {"database", "unable", "disk", "file is"}) {
+      EXPECT_EQ(r.err.find(english), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/brak"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/null-journal"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/full-journal"));
 }
 
 TEST(AtlasServer, EndsWithinASecondOfSigterm) {

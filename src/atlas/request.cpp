@@ -140,6 +140,26 @@ Head parse_head(std::string_view text) {
   return head;
 }
 
+int refusal_before_end(std::string_view text) {
+  for (std::size_t k = text.find('\n'); k != std::string_view::npos; k = text.find('\n', k + 1)) {
+    if (k == 0 || text[k - 1] != '\r') {
+      return 400;
+    }
+  }
+  const std::size_t end = text.find("\r\n");
+  if (end == std::string_view::npos) {
+    return 0;
+  }
+  const std::string_view line = text.substr(0, end);
+  if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+    return 400;
+  }
+  Head head;
+  bool http10 = false;
+  read_request_line(line, head, http10);
+  return head.status;
+}
+
 namespace {
 
 // A whole number written plainly: digits only, no sign, no leading zero, at

@@ -31,6 +31,12 @@ struct Head {
 // GET, without a body, of HTTP/1.0 or 1.1.
 Head parse_head(std::string_view text);
 
+// For a head still arriving: the 400 (or 405, 414, 505) it will surely get,
+// as soon as that is seen, so a malformed request line (no version, as
+// HTTP/0.9 wrote them) or a bare LF is not left waiting; 0 while it may
+// still be served.
+int refusal_before_end(std::string_view text);
+
 enum class Ask {
   page,      // one of the built-in files
   health,    // "ok", at once whatever the load

@@ -22,8 +22,8 @@ namespace xor_atlas {
 
 namespace {
 
-// How long a connection may stay idle, and a write stall, before it is
-// closed; how often a waiting thread looks at its client and at `stop`.
+// How long a write may stall before the connection is closed; how often a waiting thread looks at
+// its client and at `stop`.
 constexpr auto kIdle = std::chrono::seconds(10);
 constexpr int kTickMs = 25;
 
@@ -37,6 +37,8 @@ const char* reason(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
     case 414:
       return "URI Too Long";
     case 431:
@@ -72,8 +74,31 @@ std::string refusal(int status) {
 
 }  // namespace
 
-Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop)
-    : engine_(engine), pages_(std::move(pages)), offer_(std::move(offer)), stop_(stop) {
+bool is_any_address(const std::string& address) {
+  in_addr v4{};
+  in6_addr v6{};
+  return (inet_pton(AF_INET, address.c_str(), &v4) == 1 && v4.s_addr == htonl(INADDR_ANY)) ||
+         (inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+}
+
+std::string browser_address(const std::string& address, int port) {
+  std::string host = address;
+  if (is_any_address(address)) {
+    host = address.find(':') != std::string::npos ? "::1" : "127.0.0.1";
+  }
+  if (host.find(':') != std::string::npos) {
+    host = "[" + host + "]";
+  }
+  return "http://" + host + ":" + std::to_string(port) + "/";
+}
+
+Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop,
+               Limits limits)
+    : engine_(engine),
+      pages_(std::move(pages)),
+      offer_(std::move(offer)),
+      stop_(stop),
+      limits_(limits) {
   std::transform(pages_.begin(), pages_.end(), std::back_inserter(page_names_),
                  [](const Page& p) { return p.name; });
 }
@@ -121,6 +146,26 @@ bool Server::listen(const std::string& address, int port) {
   return true;
 }
 
+// With the lock held: whether a new connection may have a slot, making one
+// free when only clients still sending their heads hold them.
+bool Server::take_slot() {
+  if (slots_.size() - evicting_ < static_cast<std::size_t>(limits_.connections)) {
+    return true;
+  }
+  Slot* oldest = nullptr;
+  for (Slot& s : slots_) {
+    if (s.reading && !s.evicted.load() && (oldest == nullptr || s.since < oldest->since)) {
+      oldest = &s;
+    }
+  }
+  if (oldest == nullptr) {
+    return false;
+  }
+  oldest->evicted.store(true);
+  ++evicting_;
+  return true;
+}
+
 void Server::serve() {
   while (!stop_.load()) {
     pollfd p{listener_, POLLIN, 0};
@@ -134,26 +179,27 @@ void Server::serve() {
     const int yes = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (open_ >= kMaxConnections) {
+    if (!take_slot()) {
       lock.unlock();
       (void)send_all(fd, refusal(503));
       (void)::close(fd);
       continue;
     }
-    ++open_;
+    Slot& slot = slots_.emplace_back();
+    slot.since = Clock::now();
     lock.unlock();
     try {
-      std::thread([this, fd] { connection(fd); }).detach();
+      std::thread([this, fd, &slot] { connection(fd, slot); }).detach();
     } catch (const std::exception&) {
       (void)::close(fd);
       lock.lock();
-      --open_;
+      slots_.pop_back();  // only this thread adds, so the last is this one
     }
   }
   (void)::close(listener_);
   listener_ = -1;
   std::unique_lock<std::mutex> lock(mutex_);
-  ended_.wait(lock, [this] { return open_ == 0; });
+  ended_.wait(lock, [this] { return slots_.empty(); });
 }
 
 bool Server::send_all(int fd, const std::string& data) {
@@ -191,41 +237,77 @@ bool Server::client_gone(int fd) const {
   return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-void Server::connection(int fd) {
-  std::string buffer;
-  auto last = std::chrono::steady_clock::now();
-  bool keep_alive = true;
-  while (keep_alive && !stop_.load() && std::chrono::steady_clock::now() - last < kIdle) {
-    const std::size_t end = buffer.find("\r\n\r\n");
-    if (end == std::string::npos) {
-      if (buffer.size() > kMaxHead) {
-        (void)send_all(fd, refusal(431));
-        break;
-      }
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, kTickMs) <= 0) {
-        continue;
-      }
-      char chunk[4096];
-      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) {
-        break;
-      }
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      last = std::chrono::steady_clock::now();
+// Reads until `buffer` holds a whole head: 0 then; otherwise the status to
+// refuse with, or -1 to close without a word (the client went, or sent
+// nothing before its time ran out or its slot was taken).
+int Server::read_head(int fd, Slot& slot, std::string& buffer) {
+  const auto deadline = Clock::now() + limits_.head;
+  for (;;) {
+    if (buffer.find("\r\n\r\n") != std::string::npos) {
+      return 0;
+    }
+    if (const int early = refusal_before_end(buffer); early != 0) {
+      return early;
+    }
+    if (buffer.size() > kMaxHead) {
+      return 431;
+    }
+    if (stop_.load()) {
+      return -1;
+    }
+    if (slot.evicted.load() || Clock::now() >= deadline) {
+      return buffer.empty() ? -1 : 408;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kTickMs) <= 0) {
       continue;
     }
+    char chunk[4096];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      return -1;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool Server::begin_answer(Slot& slot) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  slot.reading = false;
+  return !slot.evicted.load();
+}
+
+void Server::connection(int fd, Slot& slot) {
+  std::string buffer;
+  bool keep_alive = true;
+  while (keep_alive) {
+    const int status = read_head(fd, slot, buffer);
+    if (status != 0) {
+      if (status > 0) {
+        (void)send_all(fd, refusal(status));
+      }
+      break;
+    }
+    if (!begin_answer(slot)) {
+      break;
+    }
+    const std::size_t end = buffer.find("\r\n\r\n");
     const Head head = parse_head(std::string_view(buffer).substr(0, end + 4));
     buffer.erase(0, end + 4);
     keep_alive = head.keep_alive;
     if (!answer(fd, head, keep_alive)) {
       break;
     }
-    last = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    slot.reading = true;
+    slot.since = Clock::now();
   }
   (void)::close(fd);
   const std::lock_guard<std::mutex> lock(mutex_);
-  --open_;
+  if (slot.evicted.load()) {
+    --evicting_;
+  }
+  slots_.remove_if([&slot](const Slot& s) { return &s == &slot; });
   ended_.notify_all();
 }
 

@@ -1,13 +1,17 @@
 // The atlas's HTTP server: a listening socket and a thread for each
-// connection, at most kMaxConnections at once. Each request is read within
-// fixed bounds (request.h) and answered at once, or, for a tile still being
-// trained, as soon as it is there; a client that closes its connection while
-// it waits lets the tile go.
+// connection, at most Limits::connections at once. Each request's head is
+// read within fixed bounds (request.h) and one deadline, and answered at
+// once, or, for a tile still being trained, as soon as it is there; a client
+// that closes its connection while it waits lets the tile go. When every
+// slot is taken, the connection that has waited longest for a whole head
+// gives its slot up, so clients that trickle bytes cannot lock others out.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,9 +33,21 @@ struct Offer {
   std::int64_t first_limit;          // the one it starts with
 };
 
+struct Limits {
+  int connections = 256;
+  // From the first moment a request's head is awaited to its empty line.
+  std::chrono::milliseconds head = std::chrono::seconds(10);
+};
+
+// What to type in a browser for a server on `address`: for the address of
+// every interface (0.0.0.0, ::) this machine's loopback one.
+std::string browser_address(const std::string& address, int port);
+bool is_any_address(const std::string& address);
+
 class Server {
  public:
-  Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop);
+  Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop,
+         Limits limits = {});
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   Server(Server&&) = delete;
@@ -48,10 +64,19 @@ class Server {
   const std::string& error() const { return error_; }
   // Whether listen() failed on the address's form rather than on the system.
   bool bad_address() const { return bad_address_; }
-  static constexpr int kMaxConnections = 256;
 
  private:
-  void connection(int fd);
+  using Clock = std::chrono::steady_clock;
+  struct Slot {
+    Clock::time_point since;  // when it began to wait for a head
+    bool reading = true;      // waiting for a head, so it may be evicted
+    std::atomic<bool> evicted{false};
+  };
+
+  bool take_slot();
+  void connection(int fd, Slot& slot);
+  int read_head(int fd, Slot& slot, std::string& buffer);
+  bool begin_answer(Slot& slot);
   bool answer(int fd, const Head& head, bool& keep_alive);
   bool send_all(int fd, const std::string& data);
   bool client_gone(int fd) const;
@@ -69,7 +94,9 @@ class Server {
   bool bad_address_ = false;
   std::mutex mutex_;
   std::condition_variable ended_;
-  int open_ = 0;  // connections being served
+  Limits limits_;
+  std::list<Slot> slots_;     // one a connection being served
+  std::size_t evicting_ = 0;  // of them, those told to give their slot up
 };
 
 }  // namespace xor_atlas

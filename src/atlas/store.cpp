@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace xor_atlas {
@@ -62,12 +63,40 @@ class Statement {
   sqlite3_stmt* s_ = nullptr;
 };
 
+// SQLite's failures in the program's own words (its own texts are English).
+std::string in_words(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+      return "nie mozna otworzyc pliku";
+    case SQLITE_FULL:
+      return "brak miejsca na dysku";
+    case SQLITE_NOTADB:
+      return "plik nie jest baza SQLite";
+    case SQLITE_CORRUPT:
+      return "plik bazy jest uszkodzony";
+    case SQLITE_IOERR:
+      return "blad odczytu albo zapisu pliku";
+    case SQLITE_READONLY:
+      return "plik jest tylko do odczytu";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "brak uprawnien do pliku";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "plik jest zajety przez inny program";
+    case SQLITE_NOMEM:
+      return "brak pamieci";
+    default:
+      return "blad SQLite numer " + std::to_string(code);
+  }
+}
+
 }  // namespace
 
 Store::~Store() { close(); }
 
 bool Store::fail(const std::string& what) {
-  error_ = what + (db_ != nullptr ? std::string(": ") + sqlite3_errmsg(db_) : std::string());
+  error_ = what + (db_ != nullptr ? ": " + in_words(sqlite3_extended_errcode(db_)) : std::string());
   close_db();
   return false;
 }
@@ -79,11 +108,6 @@ bool Store::run(const char* sql) {
 bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
   cap_tiles_ = cap_bytes / kBlobSize;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  if (!folder.empty()) {
-    std::filesystem::create_directories(folder, ignored);
-  }
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -229,6 +253,29 @@ std::string default_store_path() {
     return "";
   }
   return folder + "/xor_atlas/kafelki.sqlite";
+}
+
+std::string store_path_problem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(fs::status(folder, error))) {
+    return "nie ma folderu na ten plik (folder nie jest tworzony)";
+  }
+  const fs::file_status status = fs::status(file, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
+  }
+  return "";
+}
+
+void make_default_store_folder(const std::string& path) {
+  // The cache folder and its xor_atlas folder, never the folders above.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  std::filesystem::create_directory(folder.parent_path(), ignored);
+  std::filesystem::create_directory(folder, ignored);
 }
 
 }  // namespace xor_atlas

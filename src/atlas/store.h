@@ -25,7 +25,7 @@ class Store {
   Store& operator=(Store&&) = delete;
   ~Store();
 
-  // Opens the file, or creates it with its folder. False, with error()
+  // Opens the file, or creates it in its folder, which must exist. False, with error()
   // saying why, when it cannot be used. `note()` then says whether tiles of
   // another arithmetic were dropped. At most `cap_bytes` of tiles are kept;
   // those used longest ago go first.
@@ -57,5 +57,13 @@ class Store {
 // Where the store lives by default: $XDG_CACHE_HOME/xor_atlas/kafelki.sqlite,
 // or ~/.cache/... ; "" when neither is set.
 std::string default_store_path();
+
+// Whether `path` may be given to SQLite: its folder exists and the path is
+// a regular file or nothing yet, so that no folder is made and no journal
+// is laid beside a device. "" when it may; otherwise why not.
+std::string store_path_problem(const std::string& path);
+
+// Makes the default path's folder: the cache folder and xor_atlas in it.
+void make_default_store_folder(const std::string& path);
 
 }  // namespace xor_atlas
