@@ -183,7 +183,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"0,5:1", {}, "(\"0.5:1\")"}, ListCase{"0,5e-1", {}, "(\"0.5e-1\")"},
                     ListCase{"1,2", {}, "(\"1.0,2\")"}, ListCase{"1,2,3", {"1", "2", "3"}, ""},
                     ListCase{"1.0,2", {"1", "2"}, ""}, ListCase{"1,2.5", {"1", "2.5"}, ""},
-                    ListCase{"1,2:4:1", {"1", "2", "3", "4"}, ""}));
+                    ListCase{"1,2:4:1", {"1", "2", "3", "4"}, ""},
+                    // In longer lists, a zero followed by digits alone is a decimal comma.
+                    ListCase{"0,5,1",
+                             {},
+                             "\"0,5,1\": \"0,5\" wyglada na liczbe z przecinkiem dziesietnym: "
+                             "liczbe pisze sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna "
+                             "miala kropke (\"0.0,5\")"},
+                    ListCase{"0,5,1,5", {}, ": \"0,5\" wyglada"},
+                    ListCase{"1,0,5", {}, ": \"0,5\" wyglada"},
+                    ListCase{"1,00,25", {}, "(\"00.25\")"}, ListCase{"-0,5,1", {}, "(\"-0.5\")"},
+                    ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""},
+                    ListCase{"0,0.5,1", {"0", "0.5", "1"}, ""},
+                    ListCase{"1,0,0.5", {"1", "0", "0.5"}, ""}));
 
 struct CellCase {
   double wsp_ucz;

@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 0,5 --beta 1", 2,
                 "--uczenie: \"0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie "
                 "z kropka (\"0.5\"), a dwie wartosci tak, by jedna miala kropke (\"0.0,5\")"},
+        BadCall{"--uczenie 0,5,1,5 --beta 1", 2,
+                "--uczenie: \"0,5,1,5\": \"0,5\" wyglada na liczbe z przecinkiem dziesietnym"},
         BadCall{"--uczenie 1 --beta 1 --skala 2", 2, "--skala dotyczy obrazu --png"},
         BadCall{"--uczenie= --beta 1", 2, "opcja --uczenie wymaga niepustej wartosci"},
         BadCall{"--uczenie 1 --beta 1 -- x", 2, "nieoczekiwany argument \"x\""},

@@ -269,16 +269,43 @@ bool decimal_comma(std::string_view text) {
   return all_digits(whole) && all_digits(fraction);
 }
 
+bool leading_zero(std::string_view item) {
+  if (!item.empty() && (item[0] == '+' || item[0] == '-')) {
+    item.remove_prefix(1);
+  }
+  return all_digits(item) && item[0] == '0';
+}
+
+// In a longer list, an item "0" (or "00", "-0") followed by digits alone,
+// as "0,5,1,5" or "1,0,5": a zero is seldom swept as a whole number next to
+// another, while 0.5 written with a comma is common. The pair, or empty.
+std::string_view comma_pair(std::string_view text) {
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      return {};
+    }
+    const std::size_t next = text.find(',', comma + 1);
+    const std::string_view after = text.substr(comma + 1, next - (comma + 1));
+    if (leading_zero(text.substr(start, comma - start)) && all_digits(after)) {
+      return text.substr(start, next - start);
+    }
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 Range parse_list(std::string_view text, std::size_t max_values) {
-  if (decimal_comma(text)) {
-    const std::size_t comma = text.find(',');
-    std::string number(text);
+  const std::string_view pair = decimal_comma(text) ? text : comma_pair(text);
+  if (!pair.empty()) {
+    const std::size_t comma = pair.find(',');
+    std::string number(pair);
     number[comma] = '.';
     const std::string two =
-        std::string(text.substr(0, comma)) + ".0" + std::string(text.substr(comma));
-    return failed(xor_text::quote(text) +
+        std::string(pair.substr(0, comma)) + ".0" + std::string(pair.substr(comma));
+    return failed((pair.size() == text.size() ? "" : xor_text::quote(text) + ": ") +
+                  xor_text::quote(pair) +
                   " wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie z kropka (" +
                   xor_text::quote(number) + "), a dwie wartosci tak, by jedna miala kropke (" +
                   xor_text::quote(two) + ")");

@@ -34,7 +34,8 @@ Range parse_range(std::string_view text, std::size_t max_values);
 // Ranges and single values separated by commas ("0.5,1,5" or "0.5,1:3:1"),
 // each read by parse_range, in the order written. At most `max_values`
 // values in all. Two items that read as one number with a decimal comma
-// ("0,5", "2,25", "0,5:1") are refused, with how to write either.
+// ("0,5", "2,25", "0,5:1") are refused, with how to write either, and so
+// is a longer list with a zero followed by digits alone ("0,5,1,5").
 Range parse_list(std::string_view text, std::size_t max_values);
 
 // The check of an option whose value is a list: reads it into `into` and
