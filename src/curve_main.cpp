@@ -121,6 +121,23 @@ xor_curve::EpochAxis epoch_axis(const Options& o) {
   return axis;
 }
 
+// A curve whose epochs all lie past every run's end would be empty panels:
+// said instead, and no picture is written.
+std::optional<std::string> past_the_end(const std::vector<xor_curve::Record>& runs,
+                                        const Options& o) {
+  std::int64_t longest = 0;
+  for (const xor_curve::Record& r : runs) {
+    longest = std::max(longest, r.outcome.epochs);
+  }
+  if (o.first_epoch == 0 || longest >= o.first_epoch) {
+    return std::nullopt;
+  }
+  return "--epoki " + std::to_string(o.first_epoch) + ":" + std::to_string(o.last_epoch) + ": " +
+         (runs.size() == 1 ? "przebieg" : "najdluzszy przebieg") + " konczy sie w epoce " +
+         std::to_string(longest) + ", przed epoka " + std::to_string(o.first_epoch) +
+         "; krzywej uczenia " + xor_text::quote(o.curve) + " nie zapisano";
+}
+
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   Options o;
   add_options(tool, o);
@@ -132,6 +149,12 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (tool.app().count("--co") > 0 && !rows_wanted) {
     return tool.usage_error(
         "--co wybiera wiersze CSV, wiec dziala tylko razem z --csv albo --arkusz");
+  }
+  for (const char* axis_option : {"--epoki", "--log-epok"}) {
+    if (tool.app().count(axis_option) > 0 && o.curve.empty()) {
+      return tool.usage_error(std::string(axis_option) +
+                              " wybiera os krzywej uczenia, wiec dziala tylko razem z --svg");
+    }
   }
   const xor_curve::Form form = o.sheet ? xor_curve::Form::sheet : xor_curve::Form::csv;
   const xor_grid::Range& rates = o.rates;
@@ -193,11 +216,14 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (!out.flush()) {
     return tool.failure("nie mozna wypisac wynikow");
   }
-  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, limit, axis))) {
-    return tool.failure(curve->error());
-  }
   if (surface && !write_picture(surface, xor_curve::surface(runs.front(), limit))) {
     return tool.failure(surface->error());
+  }
+  if (const std::optional<std::string> problem = past_the_end(runs, o)) {
+    return tool.failure(*problem);
+  }
+  if (curve && !write_picture(curve, xor_curve::learning_curve(runs, limit, axis))) {
+    return tool.failure(curve->error());
   }
   return 0;
 }

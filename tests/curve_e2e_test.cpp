@@ -302,6 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --epoki 10:5", 2, "--epoki"},
         BadCall{"--uczenie 1 --beta 1 --epoki 0:5", 2, "--epoki"},
         BadCall{"--uczenie 1 --beta 1 --epoki 1:x", 2, "--epoki"},
+        // The curve's axis without the curve.
+        BadCall{"--uczenie 1 --beta 1 --epoki 1:10", 2, "--epoki wybiera os krzywej uczenia"},
+        BadCall{"--uczenie 1 --beta 1 --log-epok --csv", 2, "--log-epok wybiera os"},
         BadCall{"--uczenie 1 --beta 1 --csv --arkusz", 2, "--arkusz"},
         BadCall{"--uczenie 1 --beta 1 --csv --co 0", 2, "--co"},
         BadCall{"--uczenie 1 --beta 1 --limit-epok 1e6", 2, "--limit-epok"},
@@ -317,6 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --csv --co \"$(printf '1\\033')\"", 2,
                 "--co wymaga liczby calkowitej od 1 do 999999999999999999, nie \"1\\x1b\""},
         BadCall{"--uczenie 0,5 --beta 1", 2, "\"0,5\" wyglada na liczbe z przecinkiem"},
+        BadCall{"--uczenie 0,5,1 --beta 1", 2,
+                "\"0,5,1\": \"0,5\" wyglada na liczbe z przecinkiem"},
         BadCall{"--uczenie 1 --beta 1 -- --csv", 2, "nieoczekiwany argument \"--csv\""}));
 
 // Two pictures named so that they would be one file, made in a folder of
@@ -367,6 +372,29 @@ INSTANTIATE_TEST_SUITE_P(
         SamePlace{"a link to the other", "mkdir d && ln -s same.svg d/link.svg", "d/link.svg",
                   "d/same.svg", Where::posix},
         SamePlace{"in a different case", "true", "same.svg", "SAME.SVG", Where::windows}));
+
+// Epochs past every run's end would be empty panels: said, status 1, and no
+// picture left, while a range the run reaches is drawn.
+TEST(EpochRange, PastTheRunsEndWritesNoCurve) {
+  const Result r =
+      run_shell("",
+                "$CURVE --uczenie 0.5 --beta 5 --epoki 500:600 --svg \"$IN.svg\" "
+                "> \"$OUT\" 2> \"$ERR\"; s=$?; ls \"$IN.svg\"* >> \"$OUT\" 2> /dev/null; exit $s",
+                curve_command());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("--epoki 500:600: przebieg konczy sie w epoce 221, przed epoka 500; "
+                       "krzywej uczenia"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "wsp_ucz 0.5, beta 5: nauczona w epoce 221\n") << "no file left";
+  const Result reached =
+      run_shell("",
+                "$CURVE --uczenie 0.5 --beta 5 --epoki 200:600 --svg \"$IN.svg\" > /dev/null "
+                "2> \"$ERR\" && ls \"$IN.svg\" > \"$OUT\"; s=$?; rm -f \"$IN.svg\"; exit $s",
+                curve_command());
+  EXPECT_EQ(reached.status, 0) << reached.err;
+  EXPECT_NE(reached.out.find(".svg"), std::string::npos);
+}
 
 TEST(Output, ThatCannotBeWrittenEndsWithStatus1) {
   if (access("/dev/full", W_OK) != 0) {
