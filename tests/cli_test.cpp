@@ -29,19 +29,29 @@ TEST_P(Quoted, ShowsTextSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Quoted,
-    testing::Values(Quoting{"0.5", "\"0.5\""}, Quoting{"", "\"\""},
-                    Quoting{"\x1b[2J\x1b]0;x\a", "\"\\x1b[2J\\x1b]0;x\\x07\""},
-                    Quoting{"a\nb\rc\td", "\"a\\x0ab\\x0dc\\x09d\""},
-                    Quoting{std::string("a\0b", 3), "\"a\\x00b\""},
-                    Quoting{"\x7f\x9b", "\"\\x7f\\x9b\""},
-                    Quoting{"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87",
-                            "\"za\\xc5\\xbc\\xc3\\xb3\\xc5\\x82\\xc4\\x87\""},
-                    Quoting{"say \"x\" \\", "\"say \\\"x\\\" \\\\\""},
-                    Quoting{std::string(48, '7'), "\"" + std::string(48, '7') + "\""},
-                    Quoting{std::string(100000, '7'), "\"" + std::string(48, '7') + "...\""},
-                    // An escape is never cut in two.
-                    Quoting{std::string(46, '7') + "\x1b" + "77",
-                            "\"" + std::string(46, '7') + "...\""}));
+    testing::Values(
+        Quoting{"0.5", "\"0.5\""}, Quoting{"", "\"\""},
+        Quoting{"\x1b[2J\x1b]0;x\a", "\"\\x1b[2J\\x1b]0;x\\x07\""},
+        Quoting{"a\nb\rc\td", "\"a\\x0ab\\x0dc\\x09d\""},
+        Quoting{std::string("a\0b", 3), "\"a\\x00b\""}, Quoting{"\x7f\x9b", "\"\\x7f\\x9b\""},
+        // Polish letters and other well-formed characters as they are.
+        Quoting{"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", "\"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\""},
+        Quoting{"\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        // C1 controls, overlong, cut, stray, surrogate and too large forms not.
+        Quoting{std::string("\xc2\x9b") + "2J", "\"\\xc2\\x9b2J\""},
+        Quoting{"\xc2\xa0", "\"\xc2\xa0\""},
+        Quoting{"\xc0\xaf\xe0\x80\xaf", "\"\\xc0\\xaf\\xe0\\x80\\xaf\""},
+        Quoting{"a\xc4", "\"a\\xc4\""}, Quoting{"\x87w", "\"\\x87w\""},
+        Quoting{"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},
+        Quoting{"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},
+        // A character counts once toward the cut, and is never cut in two.
+        Quoting{std::string(47, 'a') + "\xc4\x87\xc4\x87",
+                "\"" + std::string(47, 'a') + "\xc4\x87...\""},
+        Quoting{"say \"x\" \\", "\"say \\\"x\\\" \\\\\""},
+        Quoting{std::string(48, '7'), "\"" + std::string(48, '7') + "\""},
+        Quoting{std::string(100000, '7'), "\"" + std::string(48, '7') + "...\""},
+        // An escape is never cut in two.
+        Quoting{std::string(46, '7') + "\x1b" + "77", "\"" + std::string(46, '7') + "...\""}));
 
 class QuotedToType : public testing::TestWithParam<Quoting> {};
 
@@ -56,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Quoting{"wyniki/m.stan", "\"wyniki/m.stan\""},
                     Quoting{std::string(100, 'a'), "\"" + std::string(100, 'a') + "\""},
                     Quoting{"a\x1b[31m", "\"a\\x1b[31m\""}, Quoting{"$HOME.st", "\"$HOME.st\""},
-                    Quoting{"x\"y", "\"x\\\"y\""}));
+                    Quoting{"x\"y", "\"x\\\"y\""},
+                    Quoting{"wyniki/\xc4\x87w.stan", "\"wyniki/\xc4\x87w.stan\""},
+                    Quoting{"\xc4.stan", "\"\\xc4.stan\""}));
 
 struct Count {
   const char* text;

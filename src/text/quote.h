@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,14 @@ namespace xor_text {
 // Longest part of the text a message shows, in characters shown.
 constexpr std::size_t kQuotedLength = 48;
 
-// `text` in double quotes. Bytes outside printable ASCII are shown as \xHH,
-// a quote or backslash in it as \" or \\, and a text longer than
-// kQuotedLength is cut, ending in "...".
+// `text` in double quotes. Printable ASCII and well-formed UTF-8 characters
+// ("ćw.svg") are shown as they are; other bytes (controls, C1 controls,
+// invalid or overlong sequences) as \xHH, a quote or backslash as \" or
+// \\, and a text longer than kQuotedLength is cut, ending in "...".
 std::string quote(std::string_view text);
 
-// `text` whole in double quotes, for a command to be typed again, when it is
-// printable ASCII with no quote or backslash; quote(text) otherwise.
+// `text` whole in double quotes, for a command to be typed again, when
+// quote() would show every character as it is; quote(text) otherwise.
 std::string quote_to_type(std::string_view text);
 
 }  // namespace xor_text
