@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
              "--limit-epok 20000 --csv",
              90},
         Grid{"the trainer's transcript pairs",
-             "--uczenie 0,0.5,5,1e300 --beta 0,1,5 --limit-epok 100000 --csv", 30},
+             "--uczenie 0,0.5,5,1e300 --beta 0.0,1,5 --limit-epok 100000 --csv", 30},
         // The table of the text report, from the same cells.
         Grid{"a report", "--uczenie 0.5:8:0.5 --beta 0.5:3:0.5 --limit-epok 30000", 30}),
     [](const testing::TestParamInfo<Grid>& info) {
