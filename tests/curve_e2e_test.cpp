@@ -182,7 +182,7 @@ TEST(Summary, NamesEachRunsEndWithoutCsv) {
   ASSERT_EQ(r.status, 0) << r.err;
   // A value too long to read whole is named by its shortest form.
   EXPECT_EQ(r.out,
-            "wsp_ucz 0.5, beta 5: nie nauczona w 200 epok\n"
+            "wsp_ucz 0.5, beta 5: nie nauczona w ciagu 200 epok\n"
             "wsp_ucz 0, beta 5: zastoj w epoce 1, wagi stoja\n"
             "wsp_ucz 1e+300, beta 5: wyjscia przestaly byc liczbami w epoce 3\n");
   EXPECT_EQ(r.err, "") << "no progress bar off a terminal";

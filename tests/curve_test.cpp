@@ -294,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Descriptions,
     testing::Values(Ending{0.5, 5, 1000000, "wsp_ucz r, beta b: nauczona w epoce 221",
                            "wsp_ucz r, beta b: nauczona w epoce 221"},
-                    Ending{5, 2, 30000, "wsp_ucz r, beta b: nie nauczona w 30000 epok",
-                           "wsp_ucz r, beta b: nienauczona w 30 000 epok"},
+                    Ending{5, 2, 30000, "wsp_ucz r, beta b: nie nauczona w ciagu 30000 epok",
+                           "wsp_ucz r, beta b: nie nauczona w ciągu 30 000 epok"},
                     Ending{1e300, 1, 1000000,
                            "wsp_ucz r, beta b: wyjscia przestaly byc liczbami w epoce 3",
                            "wsp_ucz r, beta b: wyjścia przestały być liczbami w epoce 3"},
@@ -308,7 +308,7 @@ TEST(Pictures, MillionEpochCurveStaysSmall) {
   EXPECT_LE(r.error.columns().size(), xor_curve::columns_to_keep());
   const std::string svg = xor_curve::learning_curve({r}, 1000000);
   EXPECT_LT(svg.size(), 400000u);
-  EXPECT_NE(svg.find("nienauczona w 1 000 000 epok"), std::string::npos);
+  EXPECT_NE(svg.find("nie nauczona w ciągu 1 000 000 epok"), std::string::npos);
 }
 
 // Outputs that lie on one another are drawn dashed over the other and

@@ -397,7 +397,7 @@ TEST(Reports, ShowEveryCellInItsPlace) {
   const xor_grid::Grid grid{rates.values, betas.values, cells, 2000};
   const std::string table = xor_grid::table(grid);
   EXPECT_NE(table.find("\n0.5             L  221\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("limicie 2000 epok"), std::string::npos) << table;
+  EXPECT_NE(table.find("ciagu 2000 epok"), std::string::npos) << table;
   const std::string picture = xor_grid::svg(grid);
   EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
   EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");

@@ -123,7 +123,7 @@ TEST_P(Legend, ListsTheStatesPresent) {
   EXPECT_EQ(texts, GetParam().texts);
 }
 
-const std::string kLimit = "L: nienauczona w 200 000 epok";
+const std::string kLimit = "L: nie nauczona w ciągu 200 000 epok";
 const std::string kNan = "NaN: wyjścia przestały być liczbami";
 const std::string kStalled = "Z: zastój, wagi przestały się zmieniać";
 

@@ -126,7 +126,7 @@
       `<div class="pasek" style="background:linear-gradient(to right, ${stops.join(', ')})"></div>` +
       `<div class="podpisy"><span>1</span><span>${middle.toLocaleString('pl-PL')}</span>` +
       `<span>${limit.toLocaleString('pl-PL')}</span></div>` +
-      swatch(settings.stany.limit, `limit: nie nauczona w ${limit.toLocaleString('pl-PL')} epok`) +
+      swatch(settings.stany.limit, `limit: nie nauczona w ciągu ${limit.toLocaleString('pl-PL')} ${limit === 1 ? 'epoki' : 'epok'}`) +
       swatch(settings.stany.nan, 'nan: wyjścia przestały być liczbami') +
       swatch(settings.stany.zastoj, 'zastój: wagi przestały się zmieniać');
   }
@@ -154,7 +154,7 @@
   function outcome(p) {
     switch (p.stan) {
       case 'nauczona': return `nauczona w epoce ${p.epoki}`;
-      case 'limit': return `limit: nie nauczona w ${p.epoki} epokach`;
+      case 'limit': return `limit: nie nauczona w ciągu ${p.epoki} ${p.epoki === 1 ? 'epoki' : 'epok'}`;
       case 'nan': return `nan: wyjścia przestały być liczbami w epoce ${p.epoki}`;
       default: return `zastój: wagi przestały się zmieniać w epoce ${p.epoki}`;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "picture/svg.h"
+#include "text/wording.h"
 
 namespace xor_curve {
 
@@ -55,7 +56,9 @@ std::string describe(const Record& r, std::int64_t limit, Words words) {
     case xor_run::State::trained:
       return run + "nauczona w epoce " + epoch;
     case xor_run::State::limit:
-      return run + (picture ? "nienauczona w " : "nie nauczona w ") + number(limit) + " epok";
+      return run + xor_text::not_trained_within(
+                       limit, number(limit),
+                       picture ? xor_text::Letters::polish : xor_text::Letters::plain);
     case xor_run::State::nan:
       return run + (picture ? "wyjścia przestały być liczbami" : "wyjscia przestaly byc liczbami") +
              " w epoce " + epoch;

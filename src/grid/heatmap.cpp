@@ -12,6 +12,7 @@
 #include "picture/colour.h"
 #include "picture/png.h"
 #include "picture/svg.h"
+#include "text/wording.h"
 
 namespace xor_grid {
 
@@ -104,7 +105,9 @@ std::vector<xor_picture::LegendEntry> state_entries(std::int64_t limit,
       entries.push_back({xor_picture::hex(colour), std::move(text), xor_picture::Swatch::box});
     }
   };
-  add(State::limit, kLimitColour, "L: nienauczona w " + xor_picture::whole_number(limit) + " epok");
+  add(State::limit, kLimitColour,
+      "L: " + xor_text::not_trained_within(limit, xor_picture::whole_number(limit),
+                                           xor_text::Letters::polish));
   add(State::nan, kNanColour, "NaN: wyjścia przestały być liczbami");
   add(State::stalled, kStalledColour, "Z: zastój, wagi przestały się zmieniać");
   return entries;
@@ -220,10 +223,13 @@ void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
 
 // How a cell's tooltip names its end, in the picture's words.
 std::string ending(const Cell& c) {
-  constexpr std::array<const char*, 4> kEnds = {"nauczona", "nienauczona w limicie",
-                                                "wyjścia przestały być liczbami", "zastój"};
-  return std::string(kEnds.at(static_cast<std::size_t>(c.state))) + ", " +
-         xor_picture::whole_number(c.epochs) + " epok";
+  const std::string epochs = xor_picture::whole_number(c.epochs);
+  if (c.state == State::limit) {
+    return xor_text::not_trained_within(c.epochs, epochs, xor_text::Letters::polish);
+  }
+  constexpr std::array<const char*, 4> kEnds = {"nauczona", "", "wyjścia przestały być liczbami",
+                                                "zastój"};
+  return std::string(kEnds.at(static_cast<std::size_t>(c.state))) + ", " + epochs + " epok";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/wording.h"
+
 namespace xor_grid {
 
 std::string mark(const Cell& cell) {
@@ -62,7 +64,10 @@ std::string table(const Grid& grid, int width) {
     from = to;
   }
   text += "\nLegenda: liczba  epoka, w ktorej siec zostala nauczona\n";
-  text += "         L       nie nauczona w limicie " + std::to_string(grid.limit) + " epok\n";
+  text += "         L       " +
+          xor_text::not_trained_within(grid.limit, std::to_string(grid.limit),
+                                       xor_text::Letters::plain) +
+          "\n";
   text += "         NaN     wyjscia sieci przestaly byc liczbami\n";
   text += "         Z       zastoj: wagi przestaly sie zmieniac, siec nigdy sie nie nauczy\n";
   return text;
