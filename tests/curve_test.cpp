@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -312,16 +313,43 @@ TEST(Pictures, MillionEpochCurveStaysSmall) {
 }
 
 // Outputs that lie on one another are drawn dashed over the other and
-// named so: Y2 always equals Y1, and for 5/1 Y3 lies on Y0 once trained.
-TEST(Pictures, OutputsThatCoincideAreSaidToCoincide) {
-  xor_curve::Record r({5, "5"}, {1, "1"}, xor_curve::columns_to_keep(), true);
+// named by the closest likeness: Y2 always equals Y1, and for 5/1 Y3 lies
+// on Y0 once trained. A run of one epoch shows its outputs as dots.
+struct Likeness {
+  double rate;
+  std::vector<std::string> legend;
+  std::size_t dots;  // outputs drawn as dots, there being no line
+};
+
+void PrintTo(const Likeness& l, std::ostream* os) { *os << l.rate; }
+
+class Likenesses : public testing::TestWithParam<Likeness> {};
+
+TEST_P(Likenesses, AreSaidInTheLegend) {
+  const Likeness& l = GetParam();
+  xor_curve::Record r({l.rate, "r"}, {1, "1"}, xor_curve::columns_to_keep(), true);
   xor_curve::record(r, 1000000, [](const xor_net::Network&, double) {});
   const std::string svg = xor_curve::learning_curve({r}, 1000000, {1, 1000000, true});
-  EXPECT_NE(svg.find(">Y2: wejście 1 0, cel 1 (równe Y1)<"), std::string::npos);
-  EXPECT_NE(svg.find(">Y3: wejście 1 1, cel 0 (przeważnie pokrywa się z Y0)<"), std::string::npos);
-  EXPECT_NE(svg.find(">Y0: wejście 0 0, cel 0<"), std::string::npos);
+  for (const std::string& text : l.legend) {
+    EXPECT_NE(svg.find(">" + text + "<"), std::string::npos) << text;
+  }
+  const std::regex dot("<circle [^>]* fill=\"#[0-9a-f]+\"/>");
+  const auto dots =
+      std::distance(std::sregex_iterator(svg.begin(), svg.end(), dot), std::sregex_iterator());
+  EXPECT_EQ(static_cast<std::size_t>(dots), l.dots);
   EXPECT_NE(svg.find(">epoka (skala log.)<"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Likenesses,
+    testing::Values(Likeness{5,
+                             {"Y0: wejście 0 0, cel 0", "Y2: wejście 1 0, cel 1 (równe Y1)",
+                              "Y3: wejście 1 1, cel 0 (przeważnie pokrywa się z Y0)"},
+                             0},
+                    // Two epochs, the second where Y0 and Y1 meet: Y2 equals Y1 still.
+                    Likeness{
+                        1e300, {"Y1: wejście 0 1, cel 1", "Y2: wejście 1 0, cel 1 (równe Y1)"}, 0},
+                    Likeness{0, {"Y2: wejście 1 0, cel 1 (równe Y1)"}, 4}));
 
 // The rightmost end of any text of the document, by the writer's own estimate
 // of its length (the pictures' texts that reach furthest start at their x),

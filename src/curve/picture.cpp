@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/output.h"
 #include "picture/colour.h"
@@ -123,6 +124,33 @@ double shared(const Extremes& a, const Extremes& b, double tolerance) {
   return filled == 0 ? 0 : static_cast<double>(close) / static_cast<double>(filled);
 }
 
+// Output i's legend text, saying which earlier output it is drawn over, and
+// whether it is dashed for that: the closest likeness to any earlier one
+// (equal, within `pixel` throughout, within it in most columns) wins.
+std::pair<std::string, bool> likeness(const Record& run, std::size_t i, const char* text,
+                                      double pixel) {
+  constexpr std::array<const char*, 3> kWords = {" (równe ", " (pokrywa się z ",
+                                                 " (przeważnie pokrywa się z "};
+  std::size_t best = kWords.size();
+  std::size_t like = 0;
+  for (std::size_t j = 0; j < i; ++j) {
+    const Extremes& a = run.outputs.at(i);
+    const Extremes& b = run.outputs.at(j);
+    const std::size_t level = shared(a, b, 0) == 1        ? 0
+                              : shared(a, b, pixel) == 1  ? 1
+                              : shared(a, b, pixel) > 0.5 ? 2
+                                                          : kWords.size();
+    if (level < best) {
+      best = level;
+      like = j;
+    }
+  }
+  if (best == kWords.size()) {
+    return {text, false};
+  }
+  return {text + std::string(kWords.at(best)) + "Y" + std::to_string(like) + ")", true};
+}
+
 void outputs_panel(xor_picture::Svg& svg, const Frame& f, const Record& run,
                    const std::function<double(double)>& x_place,
                    const std::vector<xor_picture::Tick>& epoch_ticks, const char* epoch_title) {
@@ -139,24 +167,15 @@ void outputs_panel(xor_picture::Svg& svg, const Frame& f, const Record& run,
   const double pixel = 1.5 / f.height;
   std::vector<LegendEntry> entries;
   for (std::size_t i = 0; i < xor_net::kPatterns; ++i) {
-    std::string text = kTexts.at(i);
-    bool dashed = false;
-    for (std::size_t j = 0; j < i && !dashed; ++j) {
-      const std::string other = "Y" + std::to_string(j);
-      if (shared(run.outputs.at(i), run.outputs.at(j), 0) == 1) {
-        text += " (równe " + other + ")";
-        dashed = true;
-      } else if (shared(run.outputs.at(i), run.outputs.at(j), pixel) == 1) {
-        text += " (pokrywa się z " + other + ")";
-        dashed = true;
-      } else if (shared(run.outputs.at(i), run.outputs.at(j), pixel) >= 0.5) {
-        text += " (przeważnie pokrywa się z " + other + ")";
-        dashed = true;
-      }
-    }
+    const auto [text, dashed] = likeness(run, i, kTexts.at(i), pixel);
     const std::string colour = colour_of_run(kColours.at(i));
-    svg.polyline(line_of(run.outputs.at(i), x_place, y_place), colour, 1.5,
-                 dashed ? " stroke-dasharray=\"7 5\"" : "");
+    const std::vector<Point> line = line_of(run.outputs.at(i), x_place, y_place);
+    svg.polyline(line, colour, 1.5, dashed ? " stroke-dasharray=\"7 5\"" : "");
+    // A run of one epoch has no line to draw, only its point; a smaller dot
+    // over an equal one leaves both seen.
+    if (line.size() == 1) {
+      svg.circle(line.front(), dashed ? 2.5 : 4, colour, "");
+    }
     entries.push_back({colour, text, dashed ? Swatch::dashed : Swatch::line});
   }
   frame_border(svg, f);
