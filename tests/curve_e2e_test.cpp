@@ -376,24 +376,26 @@ INSTANTIATE_TEST_SUITE_P(
 // Epochs past every run's end would be empty panels: said, status 1, and no
 // picture left, while a range the run reaches is drawn.
 TEST(EpochRange, PastTheRunsEndWritesNoCurve) {
-  const Result r =
-      run_shell("",
-                "$CURVE --uczenie 0.5 --beta 5 --epoki 500:600 --svg \"$IN.svg\" "
-                "> \"$OUT\" 2> \"$ERR\"; s=$?; ls \"$IN.svg\"* >> \"$OUT\" 2> /dev/null; exit $s",
-                curve_command());
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("--epoki 500:600: przebieg konczy sie w epoce 221, przed epoka 500; "
-                       "krzywej uczenia"),
+  // The run's summary, then the pictures left.
+  const auto curve_of = [](const std::string& epochs) {
+    return run_shell("",
+                     "$CURVE --uczenie 0.5 --beta 5 --epoki " + epochs +
+                         " --svg \"$IN.svg\" > \"$OUT\" 2> \"$ERR\"; s=$?; ls \"$IN.svg\"* "
+                         ">> \"$OUT\" 2> /dev/null; rm -f \"$IN.svg\"; exit $s",
+                     curve_command());
+  };
+  const std::string summary = "wsp_ucz 0.5, beta 5: nauczona w epoce 221\n";
+  const Result past = curve_of("500:600");
+  EXPECT_EQ(past.status, 1) << past.err;
+  EXPECT_NE(past.err.find("--epoki 500:600: przebieg konczy sie w epoce 221, przed epoka 500; "
+                          "krzywej uczenia"),
             std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.out, "wsp_ucz 0.5, beta 5: nauczona w epoce 221\n") << "no file left";
-  const Result reached =
-      run_shell("",
-                "$CURVE --uczenie 0.5 --beta 5 --epoki 200:600 --svg \"$IN.svg\" > /dev/null "
-                "2> \"$ERR\" && ls \"$IN.svg\" > \"$OUT\"; s=$?; rm -f \"$IN.svg\"; exit $s",
-                curve_command());
+      << past.err;
+  EXPECT_EQ(past.out, summary) << "no file left";
+  const Result reached = curve_of("200:600");
   EXPECT_EQ(reached.status, 0) << reached.err;
-  EXPECT_NE(reached.out.find(".svg"), std::string::npos);
+  EXPECT_EQ(reached.out.find(summary), 0u);
+  EXPECT_NE(reached.out.find(".svg\n"), std::string::npos) << reached.out;
 }
 
 TEST(Output, ThatCannotBeWrittenEndsWithStatus1) {
