@@ -324,6 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"fifo", "\"$(mkfifo \"$IN.fifo\"; echo \"$IN.fifo\")\"",
                    "fifo\": nie mozna go uzyc: to nie jest zwykly plik"},
         Unwritable{"system_file", "/proc/version", "nie mozna go uzyc: to nie jest zwykly plik"},
+        Unwritable{"directory", ".", "\".\": nie mozna go uzyc: to katalog, nie plik"},
         Unwritable{"windows_device", "NUL", "\"NUL\": nie mozna go uzyc: to nie jest zwykly plik",
                    Unwritable::windows}));
 
@@ -357,7 +358,8 @@ TEST(Resume, AFinishedFileIsReusedAsItIs) {
 
 struct Second {
   const char* name;
-  const char* after;  // what comes between the first sweep's start and the second's
+  const char* after;                // what comes between the first sweep's start and the second's
+  const char* file = "\"$IN.st\"";  // the second sweep's name for the state file
 };
 
 void PrintTo(const Second& s, std::ostream* os) { *os << s.name; }
@@ -372,8 +374,8 @@ TEST_P(TwoSweeps, TheSecondIsRefusedAndNothingIsLost) {
                          " > \"$IN.full\"\n"
                          "$SWEEP " +
                          kGrid + " --stan \"$IN.st\" > \"$IN.1\" 2> \"$IN.err1\" &\n" +
-                         GetParam().after + "\n$SWEEP " + kGrid +
-                         " --stan \"$IN.st\" > \"$IN.2\" 2> \"$IN.err2\"\n"
+                         GetParam().after + "\n$SWEEP " + kGrid + " --stan " + GetParam().file +
+                         " > \"$IN.2\" 2> \"$IN.err2\"\n"
                          "second=$?; wait $!; first=$?\n"
                          // Started together, either may be the one refused.
                          "if [ $first = 1 ]; then first=$second; second=1; mv \"$IN.2\" \"$IN.1\"; "
@@ -381,16 +383,66 @@ TEST_P(TwoSweeps, TheSecondIsRefusedAndNothingIsLost) {
                          "echo \"first $first second $second\" > \"$OUT\"\n"
                          "cmp \"$IN.full\" \"$IN.1\" >> \"$OUT\"\ncat \"$IN.err2\" > \"$ERR\"\n"
                          "$SWEEP " +
-                         kGrid + " --stan \"$IN.st\" > /dev/null 2>> \"$ERR\"\nrm -f \"$IN\".*");
+                         kGrid + " --stan \"$IN.st\" > /dev/null 2>> \"$ERR\"\nrm -rf \"$IN\".*");
   EXPECT_EQ(r.out, "first 0 second 1\n") << r.err;
   EXPECT_NE(r.err.find("...\": uzywa go inny sweep (blokada \""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("wczytano 2002 z 2002"), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TwoSweeps,
-                         testing::Values(Second{"together", "true"},
-                                         Second{"a_moment_later", "sleep 0.2"},
-                                         Second{"well_into_the_first", "sleep 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoSweeps,
+    testing::Values(Second{"together", "true"}, Second{"a_moment_later", "sleep 0.2"},
+                    Second{"well_into_the_first", "sleep 1"},
+                    // Other names of the same file meet the same lock.
+                    Second{"through_a_symbolic_link", "ln -s \"$IN.st\" \"$IN.link\"; sleep 0.2",
+                           "\"$IN.link\""},
+                    Second{"through_a_parent_folder", "mkdir \"$IN.d\"; sleep 0.2",
+                           "\"$IN.d/../$IN.st\""}));
+
+struct ReadOnly {
+  const char* name;
+  const char* setup;  // run in the folder $IN.d, which holds the finished file st
+  const char* file;   // the state file's name there
+  const char* says;   // the status and whether the output is the full one's
+};
+
+void PrintTo(const ReadOnly& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyStateFiles : public testing::TestWithParam<ReadOnly> {};
+
+// A finished file is only read, so one the user may not write gives its
+// output, with or without a folder that takes the lock; one with cells
+// missing is refused. Run as another user where the tests run as root,
+// who may write anything.
+TEST_P(ReadOnlyStateFiles, GiveTheOutputWhenFinished) {
+  if (windows_build()) {
+    GTEST_SKIP() << "POSIX file modes";
+  }
+  const ReadOnly& c = GetParam();
+  const Result r = shell(
+      "as=; [ \"$(id -u)\" = 0 ] && as='setpriv --reuid=65534 --regid=65534 --clear-groups'\n"
+      "mkdir \"$IN.d\"; $SWEEP " +
+      kSmall + " --csv --stan \"$IN.d/st\" > \"$IN.full\"\n(cd \"$IN.d\" && " + c.setup +
+      ")\n$as $SWEEP " + kSmall + " --csv --stan \"$IN.d/" + c.file +
+      "\" > \"$IN.csv\" 2> \"$ERR\"\necho \"status $?\" > \"$OUT\"\n"
+      "cmp -s \"$IN.full\" \"$IN.csv\" && echo same >> \"$OUT\"\n"
+      "chmod 755 \"$IN.d\"; ls \"$IN.d\" >> \"$OUT\"; rm -rf \"$IN\".*");
+  EXPECT_EQ(r.out, c.says) << r.err;
+  if (std::string(c.says).find("status 1") == 0) {
+    EXPECT_NE(r.err.find("brak prawa zapisu"), std::string::npos) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadOnlyStateFiles,
+    testing::Values(
+        ReadOnly{"folder_takes_the_lock", "chmod 444 st; chmod 777 .", "st",
+                 "status 0\nsame\nst\n"},
+        ReadOnly{"folder_read_only", "chmod 444 st; chmod 555 .", "st", "status 0\nsame\nst\n"},
+        ReadOnly{"cells_missing", "head -c 4176 st > p; chmod 444 st p; chmod 777 .", "p",
+                 "status 1\np\nst\n"},
+        ReadOnly{"cells_missing_folder_read_only",
+                 "head -c 4176 st > p; chmod 444 st p; chmod 555 .", "p", "status 1\np\nst\n"}));
 
 // A lock left by a sweep killed at once blocks nothing. (Windows removes
 // it as the sweep ends, in any way.)

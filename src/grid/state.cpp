@@ -100,28 +100,45 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   const std::filesystem::file_status status = std::filesystem::status(path, failed);
   const bool named = std::filesystem::exists(status);
   // Refused before anything, a lock too, is made beside it.
+  if (std::filesystem::is_directory(status)) {
+    return fail_with("nie mozna go uzyc", EISDIR);
+  }
   if ((named && !std::filesystem::is_regular_file(status)) || xor_os::names_a_device(path)) {
     return fail_with("nie mozna go uzyc", ENODEV);
   }
-  const std::string lock = path + ".lock";
+  // Every name of one file (a symbolic link, ./st, dir/../st) meets one
+  // lock.
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
+  const std::string lock = (failed ? path : real.string()) + ".lock";
   switch (lock_.take(lock)) {
     case xor_os::FileLock::Taken::yes:
       break;
     case xor_os::FileLock::Taken::busy:
       return fail("uzywa go inny sweep (blokada " + xor_text::quote(lock) +
                   "); poczekaj, az skonczy, albo podaj inny plik stanu");
-    case xor_os::FileLock::Taken::failed:
+    case xor_os::FileLock::Taken::failed: {
+      const int error = errno;
+      if (named && open_finished(header, error)) {
+        return true;
+      }
       failed_ = true;
       // A file whose folder takes no new names though it has this one: a
       // file of the system's own (/proc).
-      return named && errno == ENOENT
+      return foreign_ ? false
+             : named && error == ENOENT
                  ? fail_with("nie mozna go uzyc", ENODEV)
-                 : fail(reason(errno) + " (blokada " + xor_text::quote(lock) + ")");
+                 : fail(reason(error) + " (blokada " + xor_text::quote(lock) + ")");
+    }
   }
   // Looked at again under the lock: a sweep that ended meanwhile may have
   // made it.
-  if (std::filesystem::exists(path, failed) ? !file_.open(path) : !create(header)) {
-    return error_.empty() ? fail_with("nie mozna go otworzyc", errno) : false;
+  const bool exists = std::filesystem::exists(path, failed);
+  if (exists ? !file_.open(path) : !create(header)) {
+    const int error = errno;
+    if (exists && open_finished(header, error)) {
+      return true;
+    }
+    return !error_.empty() ? false : fail_with("nie mozna go otworzyc", error);
   }
   open_ = true;
   if (!file_.size(size_)) {
@@ -140,6 +157,35 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   }
   start_ = first_slot_at(header.size());
   return scan();
+}
+
+// A finished file is never written, so one the user may only read, even
+// in a folder that takes no lock, still gives its output. False, error()
+// untouched, when it may not be read either or cells are missing; false
+// with error() set when it belongs elsewhere.
+bool StateFile::open_finished(const std::string& header, int error) {
+  if ((error != EACCES && error != EPERM && error != EROFS) || !file_.open(path_, false)) {
+    return false;
+  }
+  open_ = true;
+  read_only_ = true;
+  if (file_.size(size_) && size_ > 0 && check_header(header)) {
+    start_ = first_slot_at(header.size());
+    if (scan() && known_ == cells_) {
+      return true;
+    }
+  }
+  if (!foreign_) {
+    error_.clear();
+  }
+  (void)file_.close();
+  open_ = false;
+  read_only_ = false;
+  known_ = 0;
+  damaged_ = 0;
+  note_.clear();
+  failed_ = false;
+  return false;
 }
 
 bool StateFile::create(const std::string& header) {
@@ -243,7 +289,7 @@ bool StateFile::scan() {
             "; zostana policzone ponownie\n";
   }
   const std::uint64_t whole = start_ + cells_ * format_.bytes();
-  if (size_ < whole && !file_.extend(whole)) {
+  if (!read_only_ && size_ < whole && !file_.extend(whole)) {
     return fail_with("nie mozna go powiekszyc", errno);
   }
   return true;

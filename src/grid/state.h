@@ -2,8 +2,10 @@
 // that a sweep stopped in any way can go on where it was (see
 // grid/state_format.h for what the file holds).
 //
-// One sweep at a time uses a state file: a lock on NAME.lock beside it,
-// held from open() to close(), refuses a second one at once.
+// One sweep at a time uses a state file: a lock on NAME.lock beside the file
+// the name leads to (through symbolic links), held from open() to close(),
+// refuses a second one at once. A finished file the user may only read is
+// read without a lock.
 #pragma once
 
 #include <chrono>
@@ -62,6 +64,7 @@ class StateFile {
  private:
   bool check_header(const std::string& header);
   bool create(const std::string& header);
+  bool open_finished(const std::string& header, int error);
   bool scan();
   bool read_slots(std::uint64_t first, std::uint64_t count);
   bool write_pending();
@@ -74,6 +77,7 @@ class StateFile {
   xor_os::FileLock lock_;
   xor_os::RandomAccessFile file_;
   bool open_ = false;
+  bool read_only_ = false;
   SlotFormat format_{1};
   std::uint64_t cells_ = 0;
   std::uint64_t start_ = 0;  // where the first slot lies

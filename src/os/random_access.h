@@ -19,10 +19,10 @@ class RandomAccessFile {
 
   // Calls that fail return false (or -1) with errno saying why.
 
-  // Opens the existing regular file `path` for reading and writing. A name
-  // that is no regular file (a device, a FIFO) fails with errno ENODEV and
-  // nothing read or written.
-  bool open(const std::string& path);
+  // Opens the existing regular file `path` for reading and writing, or for
+  // reading only. A name that is no regular file (a device, a FIFO) fails
+  // with errno ENODEV and nothing read or written.
+  bool open(const std::string& path, bool writable = true);
   // The file's length in bytes.
   bool size(std::uint64_t& bytes) const;
   // Makes the file `bytes` long; what is added reads as zeros and, where

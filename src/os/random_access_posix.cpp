@@ -8,10 +8,10 @@
 
 namespace xor_os {
 
-bool RandomAccessFile::open(const std::string& path) {
+bool RandomAccessFile::open(const std::string& path, bool writable) {
   (void)close();
   // Not blocking: a FIFO must be refused, not waited on.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return false;
   }

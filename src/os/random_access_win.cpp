@@ -42,9 +42,9 @@ constexpr DWORD kMostAtOnce = 1U << 30U;
 
 }  // namespace
 
-bool RandomAccessFile::open(const std::string& path) {
+bool RandomAccessFile::open(const std::string& path, bool writable) {
   (void)close();
-  const int fd = ::_open(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_open(path.c_str(), (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     return false;
   }
