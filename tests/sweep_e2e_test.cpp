@@ -336,6 +336,11 @@ TEST(Sweep, GoesOnWithTheThreadsTheSystemGives) {
   if (kSanitized) {
     GTEST_SKIP() << "the sanitizers need more address space than this limit leaves";
   }
+  if (std::getenv("XOR_EMULATED") != nullptr) {
+    // qemu's own threads and code buffers count against the limit too, and
+    // leave too little for the program's once its threads are started.
+    GTEST_SKIP() << "the emulator needs more address space than this limit leaves";
+  }
   const std::string grid = "--csv --uczenie 0:3.1:0.1 --beta 0:6.3:0.1 --limit-epok 2000";
   const Result one = sweep(grid + " --watki 1");
   ASSERT_EQ(one.status, 0) << one.err;

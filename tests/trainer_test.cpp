@@ -111,6 +111,13 @@ void PrintTo(const Untrainable& u, std::ostream* os) { *os << u.wsp_ucz << " " <
 
 class Untrainables : public testing::TestWithParam<Untrainable> {};
 
+std::string without_nan_signs(std::string text) {
+  for (std::size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 // Every epoch up to the one that shows it, exactly as a run that trains
 // prints them; then the message in place of the results, and status 1.
 TEST_P(Untrainables, EndInFailureAfterTheEpochThatShowsIt) {
@@ -123,7 +130,10 @@ TEST_P(Untrainables, EndInFailureAfterTheEpochThatShowsIt) {
   xor_net::Network n;
   const std::string expected =
       printf_epochs(n, u.wsp_ucz, u.beta, u.last_epoch) + "\n" + u.message + "\n\n" + pause_text();
-  EXPECT_TRUE(r.out == expected) << run_program_detail::head(r.out);
+  // Whether a NaN prints as "nan" or "-nan" is the platform's: x86 makes
+  // negative ones, AArch64 positive.
+  EXPECT_TRUE(without_nan_signs(r.out) == without_nan_signs(expected))
+      << run_program_detail::head(r.out);
 }
 
 const char* const kStall =

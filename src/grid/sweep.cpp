@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,15 +59,21 @@ bool train_one_by_one(const Pairs& pairs, Batch& batch, const std::atomic<bool>&
 // least one or std::system_error.
 std::vector<std::thread> start_threads(unsigned count, const std::function<void()>& body) {
   std::vector<std::thread> pool;
+  // Room for all first: a thread started must never be dropped unjoined by
+  // a failed push_back.
+  pool.reserve(count);
   for (unsigned t = 0; t < count; ++t) {
     try {
       // Ending signals stay blocked in the workers: their handler runs on
       // the main thread alone.
       pool.push_back(xor_os::start_thread(body));
-    } catch (const std::system_error&) {
-      // Go on with the threads there are; without any, nothing can be done.
+    } catch (const std::exception& e) {
+      // A refused thread is a system_error, or bad_alloc when its state
+      // cannot be allocated; go on with the threads there are. Without any,
+      // nothing can be done.
       if (pool.empty()) {
-        throw;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                e.what());
       }
       break;
     }
