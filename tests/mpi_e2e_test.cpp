@@ -23,7 +23,7 @@ Result shell(const std::string& script, double seconds = 60) {
   // OpenMPI's ranks share memory through files of several megabytes each.
   bounds.bytes = std::uint64_t{64} << 20;
   bounds.seconds = seconds;
-  return run_shell("", script, kVars, bounds);
+  return run_shell("", kStateCells + script, kVars, bounds);
 }
 
 // A number said on standard error after `label`, or -1.
@@ -102,22 +102,21 @@ TEST(AcrossRanks, TheFourStatesGridHasThemAll) {
   EXPECT_EQ(r.out, "limit\nnan\nnauczona\nstan\nzastoj\n");
 }
 
-// A grid of about four seconds of one core; its state file grows to about
-// 12 kB.
+// A grid of about four seconds of one core, 1,160 cells.
 const std::string kGrid =
     "--uczenie 0.05:2:0.05 --beta 1:8:0.25 --limit-epok 30000 --watki 1 --csv";
 constexpr std::int64_t kGridCells = std::int64_t{40} * 29;
 
-// mpirun killed with SIGKILL once the state file has `size` bytes; then
-// waited for until none of its ranks runs (they end when they find it gone),
-// so that none can write any more.
-std::string killed_at(int size) {
+// mpirun killed with SIGKILL once the state file holds `cells` cells (its
+// size, every slot's from the start, tells nothing); then waited for until
+// none of its ranks runs (they end when they find it gone), so that none can
+// write any more.
+std::string killed_at(int cells) {
   return "$MPI -np 4 $SWEEP " + kGrid +
          " --stan \"$IN.st\" > /dev/null 2>> \"$IN.log\" &\n"
          "pid=$!\n"
-         "while kill -0 $pid 2> /dev/null && [ \"$(wc -c < \"$IN.st\" 2> /dev/null || echo 0)\" "
-         "-lt " +
-         std::to_string(size) +
+         "while kill -0 $pid 2> /dev/null && [ \"$(cells \"$IN.st\")\" -lt " +
+         std::to_string(cells) +
          " ]; do sleep 0.01; done\n"
          "ranks=$(ps -o pid= --ppid $pid | tr -s ' \\n' ',,' | sed 's/^,//; s/,$//')\n"
          "kill -9 $pid; wait $pid; echo \"killed $?\" >> \"$IN.kills\"\n"
@@ -129,8 +128,8 @@ std::string killed_at(int size) {
 // uninterrupted output; the last run computes only what was not recorded.
 TEST(AcrossRanks, KilledAndResumedGivesTheUninterruptedOutput) {
   const Result r =
-      shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + killed_at(2500) +
-                killed_at(5000) + killed_at(7500) + "$MPI -np 4 $SWEEP " + kGrid +
+      shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + killed_at(250) +
+                killed_at(500) + killed_at(750) + "$MPI -np 4 $SWEEP " + kGrid +
                 " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n"
                 "echo \"status $?\" > \"$OUT\"\ncat \"$IN.kills\" >> \"$OUT\"\n"
                 "cmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\" 2>&1\n"

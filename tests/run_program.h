@@ -181,6 +181,12 @@ inline std::string head(const std::string& text) {
 
 }  // namespace run_program_detail
 
+// For a shell script: `cells FILE`, how many cells the sweep's state file
+// FILE holds, a count of its slots (8 bytes from 4096 on) not all zeros. Its
+// size says nothing: it has every slot, zeros, from the start.
+inline const std::string kStateCells =
+    "cells() { tail -c +4097 \"$1\" 2> /dev/null | od -An -v -w8 -tx8 | grep -cv '^ *0*$'; }\n";
+
 // `shell` is run by sh with $TRAINER standing for the trainer's command,
 // $IN for a file holding `typed`, and $OUT and $ERR for files whose text is
 // returned; `vars` are more assignments for the script, "NAME='value' ...".

@@ -20,14 +20,9 @@ namespace {
 
 const std::string kSweepVar = "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'";
 
-// `cells FILE`: how many cells FILE holds, a count of its slots (8 bytes
-// from 4096 on) not all zeros.
-const std::string kCells =
-    "cells() { tail -c +4097 \"$1\" 2> /dev/null | od -An -v -w8 -tx8 | grep -cv '^ *0*$'; }\n";
-
 // Several whole sweeps of some seconds each, one after another.
 Result shell(const std::string& script) {
-  return run_shell("", kCells + script, kSweepVar, Bounds{std::uint64_t{4} << 20, 120});
+  return run_shell("", kStateCells + script, kSweepVar, Bounds{std::uint64_t{4} << 20, 120});
 }
 
 // 2,002 cells on four threads, about two seconds: the first cell trains for
@@ -52,15 +47,24 @@ Result stopped_and_resumed(const std::string& stops) {
       "rm -f \"$IN\".*");
 }
 
+// A killed Windows program's handles, its lock among them, are closed by
+// the system a moment after it is gone: by Wine's server once it has seen
+// that, after `wait` has returned. A few seconds for the lock file to go.
+const std::string kHandlesClosed =
+    windows_build()
+        ? "n=0; while [ -e \"$IN.st.lock\" ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n + 1)); done\n"
+        : "";
+
 // A sweep in the background, stopped by `signal` once its state file holds
-// `cells` cells (or left alone when it ends first); waited for.
+// `cells` cells (or left alone when it ends first); waited for, on Windows
+// until the system has let go of its files.
 std::string stop_at(int cells, const char* signal) {
   return "$SWEEP " + kGrid +
          " --stan \"$IN.st\" > /dev/null 2>> \"$IN.log\" &\n"
          "pid=$!\n"
          "while kill -0 $pid 2> /dev/null && [ \"$(cells \"$IN.st\")\" -lt " +
          std::to_string(cells) + " ]; do sleep 0.01; done\n" + "kill -" + signal +
-         " $pid 2> /dev/null; wait $pid; echo \"stopped $?\" >> \"$IN.stops\"\n";
+         " $pid 2> /dev/null; wait $pid; echo \"stopped $?\" >> \"$IN.stops\"\n" + kHandlesClosed;
 }
 
 // Each kill comes while the first cell is still being trained, the cells
