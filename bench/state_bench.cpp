@@ -31,7 +31,7 @@ void BM_StateRecord(benchmark::State& state) {
   for (std::uint64_t k = 0; k < kCells; ++k) {
     cells[k] = {k, {xor_grid::State::trained, static_cast<std::int64_t>(1 + k % 30000)}};
   }
-  std::mt19937 random(7);
+  std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same shuffle each run
   for (std::size_t at = 0; at < cells.size(); at += span) {
     std::shuffle(cells.begin() + static_cast<std::ptrdiff_t>(at),
                  cells.begin() + static_cast<std::ptrdiff_t>(std::min(at + span, cells.size())),

@@ -148,7 +148,8 @@ TEST_P(BigPictures, EmbedTheRaster) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BigPictures,
-    testing::Values(BigPicture{"--uczenie 1:257:1 --beta 1:256:1", "L: nie nauczona w ciągu 1 epoki"},
+    testing::Values(BigPicture{"--uczenie 1:257:1 --beta 1:256:1",
+                               "L: nie nauczona w ciągu 1 epoki"},
                     BigPicture{"--uczenie 1:5000:1 --beta 1", "piksel: 2 × 1 komórek"},
                     BigPicture{"--uczenie 1:400:1 --beta 1:400:1 --png \"$IN.png\"",
                                "image-rendering:pixelated"}));

@@ -40,7 +40,7 @@ std::string counts_in(const std::string& report) {
     std::string size;
     std::string boxes;
     if (in_table && fields >> size >> boxes) {
-      s += size + ":" + boxes + " ";
+      s.append(size).append(":").append(boxes).append(" ");
     }
     in_table = in_table || line == "  bok  pudelek  nachylenie";
   }

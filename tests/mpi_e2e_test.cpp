@@ -81,8 +81,8 @@ TEST_P(AcrossRanks, WritesWhatTheThreadedSweepWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AcrossRanks,
     testing::Values(
-        Job{"four_states_csv", "--uczenie 0,0.5,5,1e300 --beta 0.0,1,2,5 --limit-epok 2000 --csv", 4,
-            "1", 16, "4 4 4 4"},
+        Job{"four_states_csv", "--uczenie 0,0.5,5,1e300 --beta 0.0,1,2,5 --limit-epok 2000 --csv",
+            4, "1", 16, "4 4 4 4"},
         Job{"rows_for_a_sheet", "--uczenie 0.1:4:0.1 --beta 0.5:8:0.5 --limit-epok 5000 --arkusz",
             4, "2", 640, ""},
         Job{"table_and_pictures",

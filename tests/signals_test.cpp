@@ -62,7 +62,8 @@ TEST(Signals, OneLandingInAThreadOfSomeoneElsesWaitsForTheMainThread) {
 
 void say_cleaned() {
   constexpr char kText[] = "cleaned\n";
-  (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
+  const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)written;
 }
 
 TEST(SignalsDeathTest, OtherwiseEndTheProgramByThemselvesAfterTheActions) {

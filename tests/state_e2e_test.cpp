@@ -374,6 +374,9 @@ class TwoSweeps : public testing::TestWithParam<Second> {};
 // naming the file; the other goes on untouched to the uninterrupted
 // output, and every cell is in the file afterwards.
 TEST_P(TwoSweeps, TheSecondIsRefusedAndNothingIsLost) {
+  if (windows_build() && std::string(GetParam().name) == "through_a_symbolic_link") {
+    GTEST_SKIP() << "Wine shows a POSIX symbolic link to Windows programs as the file itself";
+  }
   const Result r = shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid +
                          " > \"$IN.full\"\n"
                          "$SWEEP " +

@@ -18,6 +18,7 @@ Extremes::Extremes(std::size_t most, Span span)
 
 std::size_t Extremes::log_column(std::int64_t x) const {
   const double from = std::log(static_cast<double>(first_));
+  // cppcheck-suppress unpreciseMathCall ; the picture's scale, as drawn since it was first made
   const double to = std::log(static_cast<double>(log_last_) + 1);
   const double k =
       (std::log(static_cast<double>(x)) - from) / (to - from) * static_cast<double>(most_);

@@ -117,28 +117,28 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       return fail("uzywa go inny sweep (blokada " + xor_text::quote(lock) +
                   "); poczekaj, az skonczy, albo podaj inny plik stanu");
     case xor_os::FileLock::Taken::failed: {
-      const int error = errno;
-      if (named && open_finished(header, error)) {
+      const int failure = errno;
+      if (named && open_finished(header, failure)) {
         return true;
       }
       failed_ = true;
       // A file whose folder takes no new names though it has this one: a
       // file of the system's own (/proc).
       return foreign_ ? false
-             : named && error == ENOENT
+             : named && failure == ENOENT
                  ? fail_with("nie mozna go uzyc", ENODEV)
-                 : fail(reason(error) + " (blokada " + xor_text::quote(lock) + ")");
+                 : fail(reason(failure) + " (blokada " + xor_text::quote(lock) + ")");
     }
   }
   // Looked at again under the lock: a sweep that ended meanwhile may have
   // made it.
   const bool exists = std::filesystem::exists(path, failed);
   if (exists ? !file_.open(path) : !create(header)) {
-    const int error = errno;
-    if (exists && open_finished(header, error)) {
+    const int failure = errno;
+    if (exists && open_finished(header, failure)) {
       return true;
     }
-    return !error_.empty() ? false : fail_with("nie mozna go otworzyc", error);
+    return !error_.empty() ? false : fail_with("nie mozna go otworzyc", failure);
   }
   open_ = true;
   if (!file_.size(size_)) {

@@ -60,20 +60,20 @@ struct SignalSets {
 };
 
 SignalSets make_sets() {
-  SignalSets sets;
-  sigemptyset(&sets.from_outside);
-  sigemptyset(&sets.handled);
+  SignalSets made;
+  sigemptyset(&made.from_outside);
+  sigemptyset(&made.handled);
   for (const EndingSignal& s : ending_signals()) {
     if (s.from_outside) {
-      sigaddset(&sets.from_outside, s.number);
+      sigaddset(&made.from_outside, s.number);
     }
-    sigaddset(&sets.handled, s.number);
+    sigaddset(&made.handled, s.number);
   }
   for (const int sig : kTerminalStops) {
-    sigaddset(&sets.handled, sig);
+    sigaddset(&made.handled, sig);
   }
-  sigaddset(&sets.handled, SIGCONT);
-  return sets;
+  sigaddset(&made.handled, SIGCONT);
+  return made;
 }
 
 const SignalSets& sets() {

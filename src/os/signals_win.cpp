@@ -34,6 +34,7 @@ extern "C" void on_ending_signal_received(int sig) {
   signal_handling::run_ending_actions();
   (void)std::signal(sig, SIG_DFL);
   (void)std::raise(sig);
+  // cppcheck-suppress unreachableCode ; raise() returns when the signal is held or ignored
   errno = saved;
 }
 
