@@ -33,19 +33,15 @@ struct Given {
 
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
-  const std::int64_t threads = given.threads;
-  const std::int64_t scale = given.scale;
-  const bool as_csv = given.as_csv;
-  const bool as_sheet = given.as_sheet;
-  if (o.outputs.dimension && (as_csv || as_sheet)) {
-    return tool.usage_error(std::string("--wymiar i ") + (as_csv ? "--csv" : "--arkusz") +
+  if (o.outputs.dimension && (given.as_csv || given.as_sheet)) {
+    return tool.usage_error(std::string("--wymiar i ") + (given.as_csv ? "--csv" : "--arkusz") +
                             " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
   }
-  if (as_csv || as_sheet) {
-    o.outputs.rows = as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
+  if (given.as_csv || given.as_sheet) {
+    o.outputs.rows = given.as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
   }
-  if (threads > 0) {
-    o.threads = static_cast<unsigned>(threads);
+  if (given.threads > 0) {
+    o.threads = static_cast<unsigned>(given.threads);
     o.others_threads = o.threads;
   }
   if (const std::optional<std::string> problem =
@@ -61,7 +57,8 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   if (!too_small.empty() && (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
     return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
   }
-  o.outputs.scale = scale > 0 ? static_cast<int>(scale) : xor_grid::png_scale(rows, columns);
+  o.outputs.scale =
+      given.scale > 0 ? static_cast<int>(given.scale) : xor_grid::png_scale(rows, columns);
   o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
   const std::optional<std::size_t> cells =
       xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
@@ -71,8 +68,9 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
                             " komorek, najwiecej wolno " + std::to_string(kMaxCells));
   }
   o.cells = *cells;
-  o.outputs.progress = xor_cli::progress_wanted(
-      xor_console::is_terminal(stderr), xor_console::is_terminal(stdout), as_csv || as_sheet);
+  o.outputs.progress =
+      xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+                               given.as_csv || given.as_sheet);
   const auto side = static_cast<std::uint64_t>(o.outputs.scale);
   if (!o.outputs.png_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
     return tool.usage_error(
@@ -89,18 +87,12 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
 std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
   CLI::App& app = tool.app();
   Given given;
-  std::string& rates_text = given.rates_text;
-  std::string& betas_text = given.betas_text;
-  std::int64_t& threads = given.threads;
-  std::int64_t& scale = given.scale;
-  bool& as_csv = given.as_csv;
-  bool& as_sheet = given.as_sheet;
-  tool.add_text("--uczenie", rates_text,
+  tool.add_text("--uczenie", given.rates_text,
                 "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
                 xor_grid::list_check("--uczenie", o.rates, kMaxValues))
       ->required()
       ->type_name("LISTA");
-  tool.add_text("--beta", betas_text,
+  tool.add_text("--beta", given.betas_text,
                 "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
                 xor_grid::list_check("--beta", o.betas, kMaxValues))
       ->required()
@@ -108,16 +100,16 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   tool.add_count("--limit-epok", o.limit, 1, xor_cli::kMostCount,
                  "najwiecej epok na komorke (domyslnie 1000000)")
       ->type_name("N");
-  tool.add_count("--watki", threads, 1, 1024, "liczba watkow (domyslnie: wszystkie rdzenie)")
+  tool.add_count("--watki", given.threads, 1, 1024, "liczba watkow (domyslnie: wszystkie rdzenie)")
       ->type_name("N");
-  CLI::Option* csv = app.add_flag("--csv", as_csv, "wypisz wiersze CSV zamiast tabeli");
-  tool.exclusive(csv, app.add_flag("--arkusz", as_sheet,
+  CLI::Option* csv = app.add_flag("--csv", given.as_csv, "wypisz wiersze CSV zamiast tabeli");
+  tool.exclusive(csv, app.add_flag("--arkusz", given.as_sheet,
                                    "wypisz wiersze dla arkusza: sredniki, przecinek dziesietny"));
   tool.add_text("--svg", o.outputs.svg_path, "zapisz mape cieplna do pliku SVG")->type_name("PLIK");
   CLI::Option* png =
       tool.add_text("--png", o.outputs.png_path, "zapisz mape jako obraz PNG, piksel na komorke")
           ->type_name("PLIK");
-  tool.needs(tool.add_count("--skala", scale, 1, kMaxScale,
+  tool.needs(tool.add_count("--skala", given.scale, 1, kMaxScale,
                             "pikseli na bok komorki w --png (domyslnie tyle, by dluzszy bok mial "
                             "co najmniej 512)")
                  ->type_name("K"),
