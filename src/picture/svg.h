@@ -1,6 +1,8 @@
 // The one SVG writer every picture is drawn with: the document, shapes,
 // escaped text, axes with readable ticks on linear and logarithmic scales,
-// legends and colour bars. It knows nothing about what is drawn.
+// legends and colour bars. It knows nothing about what is drawn. The
+// document and its shapes are written in svg.cpp, the plot's pieces from
+// the scales on in plot.cpp.
 #pragma once
 
 #include <cstddef>
