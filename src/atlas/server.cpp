@@ -15,8 +15,7 @@
 #include <thread>
 
 #include "atlas/render.h"
-#include "grid/map.h"
-#include "picture/colour.h"
+#include "atlas/responses.h"
 
 namespace xor_atlas {
 
@@ -26,51 +25,6 @@ namespace {
 // its client and at `stop`.
 constexpr auto kIdle = std::chrono::seconds(10);
 constexpr int kTickMs = 25;
-
-const char* reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 400:
-      return "Bad Request";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 414:
-      return "URI Too Long";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 503:
-      return "Service Unavailable";
-    case 505:
-      return "HTTP Version Not Supported";
-    default:
-      return "Error";
-  }
-}
-
-std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
-                     const char* cache = "no-store") {
-  std::string head =
-      "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type +
-      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCache-Control: " + cache +
-      "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
-      (keep_alive ? "keep-alive" : "close") + "\r\n";
-  if (status == 405) {
-    head += "Allow: GET\r\n";
-  }
-  return head + "\r\n" + body;
-}
-
-std::string refusal(int status) {
-  return response(status, "text/plain; charset=utf-8",
-                  std::to_string(status) + " " + reason(status) + "\n", false);
-}
 
 }  // namespace
 
@@ -323,24 +277,6 @@ std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
   }
 }
 
-std::string Server::settings() const {
-  std::string limits;
-  for (const std::int64_t l : offer_.limits) {
-    limits += (limits.empty() ? "" : ",") + std::to_string(l);
-  }
-  // The legend's scale in the tiles' very colours, from 1 to the limit.
-  std::string scale;
-  for (int k = 0; k <= 16; ++k) {
-    scale += std::string(k == 0 ? "" : ",") + "\"" +
-             xor_picture::hex(xor_picture::sequential(k / 16.0)) + "\"";
-  }
-  return "{\"limity\":[" + limits + "],\"limit\":" + std::to_string(offer_.first_limit) +
-         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"skala\":[" + scale +
-         "],\"stany\":{\"limit\":\"" + xor_picture::hex(xor_grid::kLimitColour) + "\",\"nan\":\"" +
-         xor_picture::hex(xor_grid::kNanColour) + "\",\"zastoj\":\"" +
-         xor_picture::hex(xor_grid::kStalledColour) + "\"}}\n";
-}
-
 bool Server::answer(int fd, const Head& head, bool& keep_alive) {
   if (head.status != 0) {
     (void)send_all(fd, refusal(head.status));
@@ -363,15 +299,11 @@ bool Server::answer(int fd, const Head& head, bool& keep_alive) {
     case Ask::health:
       return send_all(fd, response(200, "text/plain; charset=utf-8", "ok\n", keep_alive));
     case Ask::settings:
-      return send_all(fd, response(200, "application/json", settings(), keep_alive));
-    case Ask::counts: {
-      const Engine::Counts c = engine_.counts();
       return send_all(fd, response(200, "application/json",
-                                   "{\"policzone\":" + std::to_string(c.computed) +
-                                       ",\"porzucone\":" + std::to_string(c.dropped) +
-                                       ",\"liczy\":" + (c.training ? "true" : "false") + "}\n",
-                                   keep_alive));
-    }
+                                   settings_json(offer_.limits, offer_.first_limit), keep_alive));
+    case Ask::counts:
+      return send_all(fd,
+                      response(200, "application/json", counts_json(engine_.counts()), keep_alive));
     case Ask::point:
       return send_all(
           fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));

@@ -81,7 +81,6 @@ class Server {
   bool send_all(int fd, const std::string& data);
   bool client_gone(int fd) const;
   std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
-  std::string settings() const;
 
   Engine& engine_;
   std::vector<Page> pages_;

@@ -1,0 +1,84 @@
+#include "atlas/responses.h"
+
+#include <string>
+
+#include "atlas/tile.h"
+#include "grid/map.h"
+#include "picture/colour.h"
+
+namespace xor_atlas {
+
+namespace {
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Error";
+  }
+}
+
+}  // namespace
+
+std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
+                     const char* cache) {
+  std::string head =
+      "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type +
+      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCache-Control: " + cache +
+      "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
+      (keep_alive ? "keep-alive" : "close") + "\r\n";
+  if (status == 405) {
+    head += "Allow: GET\r\n";
+  }
+  return head + "\r\n" + body;
+}
+
+std::string refusal(int status) {
+  return response(status, "text/plain; charset=utf-8",
+                  std::to_string(status) + " " + reason(status) + "\n", false);
+}
+
+std::string settings_json(const std::vector<std::int64_t>& limits, std::int64_t first_limit) {
+  std::string offered;
+  for (const std::int64_t l : limits) {
+    offered += (offered.empty() ? "" : ",") + std::to_string(l);
+  }
+  // The legend's scale in the tiles' very colours, from 1 to the limit.
+  std::string scale;
+  for (int k = 0; k <= 16; ++k) {
+    scale += std::string(k == 0 ? "" : ",") + "\"" +
+             xor_picture::hex(xor_picture::sequential(k / 16.0)) + "\"";
+  }
+  return "{\"limity\":[" + offered + "],\"limit\":" + std::to_string(first_limit) +
+         ",\"glebia\":" + std::to_string(kMaxZoom) + ",\"skala\":[" + scale +
+         "],\"stany\":{\"limit\":\"" + xor_picture::hex(xor_grid::kLimitColour) + "\",\"nan\":\"" +
+         xor_picture::hex(xor_grid::kNanColour) + "\",\"zastoj\":\"" +
+         xor_picture::hex(xor_grid::kStalledColour) + "\"}}\n";
+}
+
+std::string counts_json(const Engine::Counts& c) {
+  return "{\"policzone\":" + std::to_string(c.computed) +
+         ",\"porzucone\":" + std::to_string(c.dropped) +
+         ",\"liczy\":" + (c.training ? "true" : "false") + "}\n";
+}
+
+}  // namespace xor_atlas
