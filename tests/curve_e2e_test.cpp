@@ -273,13 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BadCalls : public testing::TestWithParam<BadCall> {};
 
-TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
-  const BadCall& c = GetParam();
-  if (!c.windows_too && windows_build()) {
-    GTEST_SKIP() << "standard output given by the harness's shell";
-  }
-  expect_refusal(curve(c.args), c);
-}
+TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) { expect_refused(GetParam(), curve); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCalls,

@@ -261,3 +261,13 @@ inline void expect_refusal(const Result& r, const BadCall& c) {
     EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "byte " << int(ch) << " in " << r.err;
   }
 }
+
+// One row of a table of refusals: the call as `run` makes it, and its
+// refusal expected; a row Windows cannot be asked is skipped there.
+template <typename Run>
+void expect_refused(const BadCall& c, Run run) {
+  if (!c.windows_too && windows_build()) {
+    GTEST_SKIP() << "a command line or standard output Windows cannot be given";
+  }
+  expect_refusal(run(c.args), c);
+}

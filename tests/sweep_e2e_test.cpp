@@ -178,13 +178,7 @@ TEST(Sweep, TakesAValueThatLooksLikeAnOptionWhenJoinedToIt) {
 
 class BadCalls : public testing::TestWithParam<BadCall> {};
 
-TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) {
-  const BadCall& c = GetParam();
-  if (!c.windows_too && windows_build()) {
-    GTEST_SKIP() << "not a command line Windows can start a program with";
-  }
-  expect_refusal(sweep(c.args), c);
-}
+TEST_P(BadCalls, SayWhatIsWrongAndPrintNothing) { expect_refused(GetParam(), sweep); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCalls,
