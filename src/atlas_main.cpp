@@ -117,6 +117,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!xor_os::start_program()) {
+    xor_cli::say(std::string("xor_atlas: ") + xor_os::kNoNullDevice + "\n");
+    return xor_cli::kFailure;
+  }
   xor_cli::Tool tool("xor_atlas",
                      "Serwer mapy w przegladarce: po ilu epokach uczy sie siec XOR dla kazdej "
                      "pary wspolczynnika uczenia i bety, z kafelkami liczonymi na zadanie.");

@@ -17,6 +17,7 @@
 #include "curve/record.h"
 #include "curve_options.h"
 #include "os/output_file.h"
+#include "os/process.h"
 #include "text/quote.h"
 
 namespace {
@@ -125,6 +126,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!xor_os::start_program()) {
+    xor_cli::say(std::string("xor_curve: ") + xor_os::kNoNullDevice + "\n");
+    return xor_cli::kFailure;
+  }
   xor_cli::Tool tool("xor_curve",
                      "Trenuje siec XOR dla kazdej pary wspolczynnikow uczenia i bet i rysuje "
                      "przebieg uczenia: krzywa bledu, wyjscia sieci i powierzchnie, ktorej siec "

@@ -10,6 +10,7 @@
 #include "console/report.h"
 #include "console/terminal.h"
 #include "network/network.h"
+#include "os/process.h"
 #include "run/run.h"
 
 namespace {
@@ -61,6 +62,10 @@ int finish(xor_run::State end, bool blind) {
 }  // namespace
 
 int main() {
+  if (!xor_os::start_program()) {
+    std::cerr << "Blad: " << xor_os::kNoNullDevice << ".\n";
+    return 1;
+  }
   const bool blind = typed_blind();
   out.text(xor_console::kBanner);
   const std::optional<double> wsp_ucz =

@@ -8,6 +8,7 @@
 #include "grid/job.h"
 #include "grid/outputs.h"
 #include "grid/sweep.h"
+#include "os/process.h"
 #include "os/signals.h"
 #include "run/lanes.h"
 #include "sweep_options.h"
@@ -42,6 +43,10 @@ int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& j
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!xor_os::start_program()) {
+    xor_cli::say(std::string("xor_sweep: ") + xor_os::kNoNullDevice + "\n");
+    return xor_cli::kFailure;
+  }
   xor_grid::Job job(argc, argv);
   if (!job.leads()) {
     return job.serve("xor_sweep");

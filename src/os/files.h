@@ -13,8 +13,13 @@ namespace xor_os {
 // Creates a new file for writing whose name is `name` with its last six
 // characters (XXXXXX) made unique; never opens an existing file or follows a
 // link. Its descriptor, -1 when it could not. The file may be removed by
-// remove_at_once() while it is still open.
+// remove_at_once(), and renamed, while it is still open; as long as it is,
+// remove_if_unused() leaves it alone.
 int create_unique_file(std::string& name);
+// Removes the regular file `name` unless a program still has it open from
+// create_unique_file(): one left behind by a program that was killed. True
+// when it was removed.
+bool remove_if_unused(const std::string& name);
 // Opens an existing file that is not a regular one (a device, a FIFO) for
 // writing as it is.
 int open_existing_file(const std::string& path);
@@ -27,12 +32,14 @@ bool may_write(const std::string& path);
 // Gives the file of `fd` the permissions (and, where it may, the owner) of
 // the file `like`, or those of a newly created file when `like` is empty.
 bool give_permissions(int fd, const std::string& like);
-// Puts what was written on the disk, then closes.
-bool sync_and_close(int fd);
+// Puts what was written on the disk.
+bool sync_file(int fd);
 bool close_file(int fd);
 // Gives the file `from` the name `to`, replacing what had that name.
 bool replace_file(const std::string& from, const std::string& to);
-// Puts the folder's list of names on the disk, where the platform can.
+// Puts the folder's list of names on the disk. True also where the
+// platform or the file system cannot be asked to; false, with errno, when
+// the disk failed.
 bool sync_folder(const std::string& folder);
 
 // What tells one file from another: every name of a file gives the same.

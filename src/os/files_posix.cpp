@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,27 @@ int create_unique_file(std::string& name) {
   const int fd = mkstemp(name.data());
   if (fd >= 0) {
     (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Held until it is closed, by the system even for a program killed:
+    // what tells a temporary being written from one left behind.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
   }
   return fd;
+}
+
+bool remove_if_unused(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat held {};
+  struct stat named {};
+  // Still under its name once locked: not one its program has just renamed.
+  const bool unused = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                      flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(name.c_str(), &named) == 0 &&
+                      named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                      unlink(name.c_str()) == 0;
+  (void)close(fd);
+  return unused;
 }
 
 int open_existing_file(const std::string& path) {
@@ -81,15 +101,7 @@ bool give_permissions(int fd, const std::string& like) {
   return fchmod(fd, old.st_mode & 0777U) == 0;
 }
 
-bool sync_and_close(int fd) {
-  const bool synced = fsync(fd) == 0;
-  const int error = errno;
-  if (!close_file(fd)) {
-    return false;
-  }
-  errno = error;
-  return synced;
-}
+bool sync_file(int fd) { return fsync(fd) == 0; }
 
 bool close_file(int fd) { return close(fd) == 0 || errno == EINTR; }
 
@@ -98,15 +110,17 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool sync_folder(const std::string& folder) {
+  // A folder this user may write but not read cannot be opened to ask.
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    return false;
+    return true;
   }
   const bool synced = fsync(fd) == 0;
   const int error = errno;
   (void)close(fd);
   errno = error;
-  return synced;
+  // Some file systems keep no folder to sync (EINVAL), as a pipe would not.
+  return synced || error == EINVAL || error == EROFS || error == ENOTSUP;
 }
 
 namespace {

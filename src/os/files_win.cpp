@@ -66,6 +66,19 @@ int create_new(const std::string& name) {
 
 }  // namespace
 
+bool remove_if_unused(const std::string& name) {
+  // Shared with no one: refused while any program has it open, and its
+  // writer always has until it has renamed it.
+  const HANDLE file =
+      CreateFileA(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
 int create_unique_file(std::string& name) {
   // Names from the process and a counter; CREATE_NEW makes sure each is new.
   static unsigned counter = 0;
@@ -118,15 +131,7 @@ bool may_write(const std::string& path) { return _access(path.c_str(), 2) == 0; 
 // Windows files have only the read-only mark, and may_write() has refused those.
 bool give_permissions(int /*fd*/, const std::string& /*like*/) { return true; }
 
-bool sync_and_close(int fd) {
-  const bool synced = _commit(fd) == 0;
-  const int error = errno;
-  if (!close_file(fd)) {
-    return false;
-  }
-  errno = error;
-  return synced;
-}
+bool sync_file(int fd) { return _commit(fd) == 0; }
 
 bool close_file(int fd) { return _close(fd) == 0; }
 

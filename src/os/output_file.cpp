@@ -1,5 +1,6 @@
 #include "os/output_file.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -43,14 +44,15 @@ void remove_temporaries() {
   }
 }
 
-// The slot now holding `name`, or -1 when none is free or it is too long.
+// The slot now holding `name`, or an errno value, negated: ENAMETOOLONG
+// for a name too long for a slot, EMFILE when every slot is taken.
 int remember(const std::string& name) {
   static const bool added = add_ending_action(remove_temporaries);
   if (!added) {
-    return -1;
+    return -EMFILE;
   }
   if (name.size() >= kLongestName) {
-    return -1;
+    return -ENAMETOOLONG;
   }
   for (std::size_t k = 0; k < slots.size(); ++k) {
     bool free = false;
@@ -60,7 +62,7 @@ int remember(const std::string& name) {
       return static_cast<int>(k);
     }
   }
-  return -1;
+  return -EMFILE;
 }
 
 void forget(int slot) {
@@ -108,6 +110,37 @@ std::string temporary_name(const fs::path& target) {
 std::string folder_of(const fs::path& target) {
   const fs::path folder = target.parent_path();
   return folder.empty() ? "." : folder.string();
+}
+
+// When this run began: a temporary changed since may be another run's,
+// one that has not yet taken the lock that says it is in use.
+const fs::file_time_type kRunStart = fs::file_time_type::clock::now();
+
+// Whether `name` is what temporary_name() makes of `target`'s name.
+bool is_temporary_of(const std::string& name, const std::string& pattern) {
+  constexpr std::size_t kUnique = 6;
+  if (name.size() != pattern.size() ||
+      name.compare(0, name.size() - kUnique, pattern, 0, pattern.size() - kUnique) != 0) {
+    return false;
+  }
+  return std::all_of(name.end() - kUnique, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the temporaries of `target` that a killed run left beside it:
+// only names of that very pattern, older than this run, no longer in use.
+void remove_stale_temporaries(const fs::path& target) {
+  const std::string pattern = fs::path(temporary_name(target)).filename().string();
+  std::error_code problem;
+  fs::directory_iterator entry(folder_of(target), problem);
+  for (; !problem && entry != fs::directory_iterator(); entry.increment(problem)) {
+    const std::string name = entry->path().filename().string();
+    std::error_code unknown;
+    if (is_temporary_of(name, pattern) && entry->last_write_time(unknown) < kRunStart && !unknown) {
+      (void)remove_if_unused(entry->path().string());
+    }
+  }
 }
 
 // Where a name would be written: the regular file or folder it names, or,
@@ -212,6 +245,7 @@ bool OutputFile::open() {
     return fail(EISDIR);
   }
 
+  remove_stale_temporaries(target);
   std::string temporary = temporary_name(target);
   int fd = -1;
   int created = 0;
@@ -220,7 +254,7 @@ bool OutputFile::open() {
     const SignalsHeld held;
     fd = create_unique_file(temporary);
     created = errno;
-    slot = fd >= 0 ? remember(temporary) : -1;
+    slot = fd >= 0 ? remember(temporary) : -EBADF;
     if (fd >= 0 && slot < 0) {
       (void)close_file(fd);
       remove_at_once(temporary.c_str());
@@ -230,8 +264,14 @@ bool OutputFile::open() {
     const bool denied = created == EACCES || created == EPERM;
     return fail(created, denied ? " w jego katalogu" : "");
   }
+  if (slot == -EMFILE) {
+    failed_ = true;
+    error_ =
+        "nie mozna zapisac pliku " + xor_text::quote(path_) + ": za duzo plikow zapisywanych naraz";
+    return false;
+  }
   if (slot < 0) {
-    return fail(ENAMETOOLONG);
+    return fail(-slot);
   }
   fd_ = fd;
   slot_ = slot;
@@ -270,15 +310,23 @@ bool OutputFile::finish() {
   if (temporary_.empty()) {
     return close_file(fd) || fail(errno);
   }
-  if (!sync_and_close(fd) || !replace_file(temporary_, target_)) {
+  // Renamed while still open, so that no later run takes it for one left
+  // behind meanwhile.
+  if (!sync_file(fd) || !replace_file(temporary_, target_)) {
     const int failed = errno;
+    (void)close_file(fd);
     discard();
     return fail(failed);
   }
   forget(slot_);
   slot_ = -1;
   temporary_.clear();
-  sync_folder(folder_of(target_));
+  if (!close_file(fd)) {
+    return fail(errno);
+  }
+  if (!sync_folder(folder_of(target_))) {
+    return fail(errno, " (jego katalogu nie zapisano na dysku)");
+  }
   return true;
 }
 

@@ -34,13 +34,15 @@ class OutputFile {
 
   // Readies the place, so that one that cannot be written fails before any
   // work is done: a folder, a missing folder, a file this user may not
-  // write. False, with error() saying why, when it cannot.
+  // write. False, with error() saying why, when it cannot. Temporaries of
+  // this name that a killed run left behind are removed first.
   bool open();
   // Adds to the file; may be called many times. False once anything failed.
   bool write(std::string_view data);
   // Puts the whole file in place, a replaced file's permissions kept. False,
   // with error() saying why, when it could not be; a regular file under the
-  // name is then left as it was.
+  // name is then left as it was, unless the file is in place and only its
+  // folder could not be put on the disk.
   bool finish();
 
   const std::string& path() const { return path_; }

@@ -5,6 +5,18 @@
 
 namespace xor_os {
 
+// Called first in every program's main. Standard input, output and error
+// the program was started without (`>&-`) are opened on the null device the
+// wrong way round: the next file the program opens cannot take their
+// number, so no picture gets the table or a message, and reading or
+// writing them fails as it would on a closed one. A file grown past the
+// size the system allows it (`ulimit -f`) is a failed write to report, not
+// a signal that ends the program unseen. False, with nothing done, when the
+// null device cannot be opened.
+bool start_program();
+inline constexpr const char* kNoNullDevice =
+    "nie mozna otworzyc urzadzenia pustego w miejsce zamknietego wejscia lub wyjscia";
+
 // The process that started this one; another number once that has ended
 // (a process left behind is taken over by another).
 std::uint64_t parent_process();

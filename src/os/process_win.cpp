@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -6,6 +8,26 @@
 #include "os/process.h"
 
 namespace xor_os {
+
+bool start_program() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // A console program started with no handle for it: the runtime keeps
+    // the number without one.
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle != -1 && handle != -2) {
+      continue;
+    }
+    const int opened = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
+    if (opened < 0) {
+      return false;
+    }
+    if (opened != fd) {
+      (void)_dup2(opened, fd);
+      (void)_close(opened);
+    }
+  }
+  return true;
+}
 
 // A Windows process keeps running when its parent ends, and the MPI build is
 // not made for Windows; one number that never changes will do.

@@ -50,7 +50,8 @@ std::string plain_reason(int error, bool device) {
     case std::errc::not_enough_memory:
       return "brak pamieci";
     case std::errc::file_too_large:
-      return "plik bylby za duzy";
+      // A limit of the user (ulimit -f) or of the file system.
+      return "plik przekroczylby dozwolony rozmiar";
     case std::errc::broken_pipe:
       return "nikt juz z niego nie czyta";
     case std::errc::io_error:

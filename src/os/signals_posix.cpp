@@ -15,8 +15,8 @@ namespace xor_os {
 namespace {
 
 // Every signal whose default is to end the program, but KILL, which cannot
-// be caught. Those from outside (a user, a terminal, a timer) may land in
-// any thread; the others are the program's own doing (a fault, a write to a
+// be caught, and XFSZ, which start_program() ignores. Those from outside (a user, a terminal, a
+// timer) may land in any thread; the others are the program's own doing (a fault, a write to a
 // closed pipe) and are handled in the thread that caused them.
 struct EndingSignal {
   int number;
@@ -28,7 +28,7 @@ std::vector<EndingSignal> list_ending_signals() {
       {SIGHUP, true},   {SIGINT, true},   {SIGQUIT, true},  {SIGUSR1, true},   {SIGUSR2, true},
       {SIGALRM, true},  {SIGTERM, true},  {SIGXCPU, true},  {SIGVTALRM, true}, {SIGPROF, true},
       {SIGILL, false},  {SIGTRAP, false}, {SIGABRT, false}, {SIGBUS, false},   {SIGFPE, false},
-      {SIGSEGV, false}, {SIGSYS, false},  {SIGPIPE, false}, {SIGXFSZ, false}};
+      {SIGSEGV, false}, {SIGSYS, false},  {SIGPIPE, false}};
 #ifdef SIGSTKFLT
   signals.push_back({SIGSTKFLT, true});
 #endif
