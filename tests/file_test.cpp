@@ -2,6 +2,7 @@
 // beside it, and what is refused before any work is done.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -260,6 +263,48 @@ TEST_F(Folder, PipeWhoseReaderHasGoneFailsAndTheProgramGoesOn) {
   EXPECT_FALSE(write_whole("/dev/fd/" + std::to_string(ends[1]), &error));
   close(ends[1]);
   EXPECT_NE(error.find("nie czyta"), std::string::npos) << error;
+}
+
+// A run killed while writing leaves its temporary; the next writer of the
+// name removes it, and nothing else: not a temporary still being written,
+// nor one newer than this run, nor a name of another pattern.
+TEST_F(Folder, TemporariesLeftBehindAreRemovedByTheNextWriter) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"a.svg.tmp-Ab12Cd", "a.svg.tmp-notes", "a.svg.tmp-Ab12Cd7",
+                           "b.svg.tmp-Ab12Cd", "a.svg.tmp-in0use", "a.svg.tmp-fresh1"}) {
+    put(dir_ / name, "left");
+    fs::last_write_time(dir_ / name, old);
+  }
+  fs::last_write_time(dir_ / "a.svg.tmp-fresh1",
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
+  fs::create_directory(dir_ / "a.svg.tmp-folder");
+  fs::last_write_time(dir_ / "a.svg.tmp-folder", old);
+  // As a writer still going holds it.
+  const int in_use = ::open((dir_ / "a.svg.tmp-in0use").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(in_use, LOCK_EX), 0);
+  ASSERT_TRUE(write_whole((dir_ / "a.svg").string()));
+  close(in_use);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.svg", "a.svg.tmp-Ab12Cd7", "a.svg.tmp-folder",
+                                               "a.svg.tmp-fresh1", "a.svg.tmp-in0use",
+                                               "a.svg.tmp-notes", "b.svg.tmp-Ab12Cd"}));
+}
+
+// Each temporary must be known to the signal handler, in slots of a fixed
+// number: one more file written at once is refused, in its own words.
+TEST_F(Folder, TooManyFilesWrittenAtOnceAreSaidSo) {
+  std::vector<std::unique_ptr<xor_os::OutputFile>> files;
+  std::string error;
+  for (int k = 0; k < 1000 && error.empty(); ++k) {
+    files.push_back(std::make_unique<xor_os::OutputFile>((dir_ / std::to_string(k)).string()));
+    if (!files.back()->open()) {
+      error = files.back()->error();
+      files.pop_back();
+    }
+  }
+  EXPECT_NE(error.find("za duzo plikow zapisywanych naraz"), std::string::npos) << error;
+  EXPECT_EQ(names().size(), files.size()) << "a temporary for each file open, no other";
+  files.clear();
+  EXPECT_TRUE(names().empty());
 }
 
 struct Refusal {
