@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "run/run.h"
 
 namespace {
 
@@ -212,3 +215,55 @@ TEST(Load, LeavesTheParametersAndTheEpochAlone) {
 }
 
 }  // namespace
+
+// Pairs whose stop epoch depends on the last bits of exp: each column is
+// what the trainer prints on a machine with that exp (glibc's FMA build,
+// its SSE2 build, the 32-bit Windows build's mingw-w64 routine).
+struct UnderEachExp {
+  double wsp_ucz;
+  double beta;
+  std::int64_t fma;
+  std::int64_t sse2;
+  std::int64_t windows;
+};
+
+void PrintTo(const UnderEachExp& p, std::ostream* os) {
+  *os << "rate " << p.wsp_ucz << ", beta " << p.beta;
+}
+
+class StopEpoch : public testing::TestWithParam<UnderEachExp> {};
+
+TEST_P(StopEpoch, UnderEachCopyIsThatMachinesTrainers) {
+  const UnderEachExp& p = GetParam();
+  const std::pair<xor_net::Exp, std::int64_t> columns[] = {{xor_net::Exp::glibc_fma, p.fma},
+                                                           {xor_net::Exp::glibc_sse2, p.sse2},
+                                                           {xor_net::Exp::mingw, p.windows}};
+  for (const auto& [exp, epochs] : columns) {
+    if (!xor_net::exp_built(exp)) {
+      continue;  // no x87 unit for mingw-w64's routine
+    }
+    const xor_run::Outcome outcome = xor_run::train(p.wsp_ucz, p.beta, 1000000, exp);
+    EXPECT_EQ(outcome.state, xor_run::State::trained) << static_cast<int>(exp);
+    EXPECT_EQ(outcome.epochs, epochs) << "exp " << static_cast<int>(exp);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopEpoch,
+                         testing::Values(UnderEachExp{1.75, 1.5, 23198, 23198, 23205},
+                                         UnderEachExp{3, 1.5, 13526, 13259, 13259},
+                                         UnderEachExp{5.75, 1.25, 9470, 9470, 56730},
+                                         UnderEachExp{2.5, 2, 542924, 23345, 23345},
+                                         UnderEachExp{8, 0.875, 15030, 15030, 14968}));
+
+// The steps under the platform's exp, given as a function, are the steps.
+TEST(Outputs, UnderThePlatformsExpAreTheTrainers) {
+  Network a = started(5, 1);
+  Network b = a;
+  for (int e = 0; e < 200; ++e) {
+    xor_net::epoch(a);
+    xor_net::epoch(b, xor_net::exp_platform);
+  }
+  EXPECT_EQ(a.W, b.W);
+  EXPECT_EQ(xor_net::output_at(a, 0.25, 0.75),
+            xor_net::output_at(b, 0.25, 0.75, xor_net::exp_platform));
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "grid/sweep.h"
 #include "network/glibc_exp.h"
 #include "os/cpu.h"
+#include "run/arithmetics.h"
 #include "run/lanes.h"
 
 namespace {
@@ -233,6 +236,43 @@ TEST_F(VectorEpoch, AStopEndsTheCallAndDropsTheCells) {
   EXPECT_FALSE(all);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(finished, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The batch trainers under each routine give every cell train()'s outcome
+// under it: the pairs whose stop depends on exp's last bits, and cells of
+// the other states.
+TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
+  const std::vector<double> rates = {3, 8, 0, 1e300};
+  const std::vector<double> betas = {1.5, 0.875};
+  const xor_grid::Pairs pairs{rates, betas, 16000};
+  std::vector<xor_net::Exp> routines = {xor_net::Exp::platform};
+  for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
+    routines.push_back(a.exp);
+  }
+  for (const xor_net::Exp exp : routines) {
+    for (const xor_grid::BatchTrainer& trainer :
+         {xor_grid::one_by_one(exp), xor_grid::fastest(exp)}) {
+      xor_grid::Batch batch;
+      for (std::uint64_t i = 0; i < rates.size() * betas.size(); ++i) {
+        batch.indices.push_back(i);
+      }
+      batch.cells.resize(batch.indices.size());
+      const std::atomic<bool> abandon{false};
+      ASSERT_TRUE(trainer.train(pairs, batch, abandon));
+      for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+        const xor_run::Outcome expected =
+            xor_run::train(pairs.rate(k), pairs.beta(k), pairs.limit, exp);
+        EXPECT_EQ(batch.cells[k].state, expected.state);
+        EXPECT_EQ(batch.cells[k].epochs, expected.epochs)
+            << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp)
+            << ", width " << trainer.width;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ namespace xor_grid {
 
 namespace {
 
-bool train_in_lanes(const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+bool train_in_lanes(xor_net::Exp exp, const Pairs& pairs, Batch& batch,
+                    const std::atomic<bool>& abandon) {
   std::size_t given = 0;
   return xor_run::train_cells_in_lanes(
-      pairs.limit,
+      exp, pairs.limit,
       [&](std::uint64_t& id, xor_run::Pair& pair) {
         if (given == batch.indices.size()) {
           return false;
@@ -30,8 +31,19 @@ bool train_in_lanes(const Pairs& pairs, Batch& batch, const std::atomic<bool>& a
 
 }  // namespace
 
-BatchTrainer in_lanes() { return {xor_net::kLanes, train_in_lanes}; }
+BatchTrainer in_lanes() { return in_lanes(xor_net::Exp::platform); }
 
-BatchTrainer fastest() { return xor_run::path().vector ? in_lanes() : one_by_one(); }
+BatchTrainer in_lanes(xor_net::Exp exp) {
+  return {xor_net::kLanes,
+          [exp](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+            return train_in_lanes(exp, pairs, batch, abandon);
+          }};
+}
+
+BatchTrainer fastest() { return fastest(xor_net::Exp::platform); }
+
+BatchTrainer fastest(xor_net::Exp exp) {
+  return xor_run::path(exp).vector ? in_lanes(exp) : one_by_one(exp);
+}
 
 }  // namespace xor_grid

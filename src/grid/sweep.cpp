@@ -28,10 +28,10 @@ constexpr std::uint64_t kMostInBatch = 256;
 
 // Cell `index` of the grid, trained as the trainer would train its pair;
 // nothing when `abandon` was set while it ran.
-std::optional<Cell> train_cell(const Pairs& pairs, std::uint64_t index,
+std::optional<Cell> train_cell(const Pairs& pairs, std::uint64_t index, xor_net::Exp exp,
                                const std::atomic<bool>& abandon) {
   try {
-    return xor_run::train(pairs.rate(index), pairs.beta(index), pairs.limit,
+    return xor_run::train(pairs.rate(index), pairs.beta(index), pairs.limit, exp,
                           [&abandon](const xor_net::Network& n) {
                             if ((n.epoka & 1023) == 0 && abandon.load(std::memory_order_relaxed)) {
                               throw Abandoned{};
@@ -42,11 +42,12 @@ std::optional<Cell> train_cell(const Pairs& pairs, std::uint64_t index,
   }
 }
 
-bool train_one_by_one(const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+bool train_one_by_one(const Pairs& pairs, Batch& batch, xor_net::Exp exp,
+                      const std::atomic<bool>& abandon) {
   for (std::size_t k = 0; k < batch.indices.size(); ++k) {
     const std::optional<Cell> cell = abandon.load(std::memory_order_relaxed)
                                          ? std::nullopt
-                                         : train_cell(pairs, batch.indices[k], abandon);
+                                         : train_cell(pairs, batch.indices[k], exp, abandon);
     if (!cell) {
       return false;
     }
@@ -207,7 +208,13 @@ class SharedWindow {
 
 }  // namespace
 
-BatchTrainer one_by_one() { return {1, train_one_by_one}; }
+BatchTrainer one_by_one() { return one_by_one(xor_net::Exp::platform); }
+
+BatchTrainer one_by_one(xor_net::Exp exp) {
+  return {1, [exp](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+            return train_one_by_one(pairs, batch, exp, abandon);
+          }};
+}
 
 std::uint64_t batch_size(std::int64_t limit, unsigned width) {
   const std::uint64_t by_cost =

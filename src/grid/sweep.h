@@ -72,6 +72,13 @@ BatchTrainer in_lanes();
 // The fastest that gives this machine the trainer's very digits: in_lanes()
 // where the vector path was found to, one_by_one() elsewhere.
 BatchTrainer fastest();
+// The same three under `exp`: every cell gets the outcome the trainer gives
+// on a machine whose exp that is (see xor_run::train); in_lanes(exp) only
+// where xor_run::path(exp).vector holds. Under Exp::platform they are the
+// three above. The routines a lab runs are xor_run::lab_arithmetics().
+BatchTrainer one_by_one(xor_net::Exp exp);
+BatchTrainer in_lanes(xor_net::Exp exp);
+BatchTrainer fastest(xor_net::Exp exp);
 
 // How many cells a batch holds for cells of at most `limit` epochs: few
 // enough that the slowest batch takes a few milliseconds more than its

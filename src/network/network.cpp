@@ -6,7 +6,42 @@ namespace xor_net {
 
 namespace {
 
-double sigmoid(double beta, double s) { return 1.0 / (std::exp(-beta * s) + 1.0); }
+// The platform's exp as the trainer calls it: directly, so that its steps
+// compile to the very calls they always made.
+struct PlatformExp {
+  double operator()(double x) const { return std::exp(x); }
+};
+
+// Every step below that computes a sigmoid is written once, for any exp.
+template <typename ExpOf>
+double sigmoid(ExpOf exp, double beta, double s) {
+  return 1.0 / (exp(-beta * s) + 1.0);
+}
+
+template <typename ExpOf>
+void outputs_with(Network& n, ExpOf exp) {
+  for (int i = 0; i < kPatterns; ++i) {
+    n.U1[i] = sigmoid(exp, n.beta, n.S1[i]);
+    n.U2[i] = sigmoid(exp, n.beta, n.S2[i]);
+    n.T[i] = n.U1[i] * n.W[6] + n.U2[i] * n.W[7];
+    n.Y[i] = sigmoid(exp, n.beta, n.T[i]);
+  }
+}
+
+template <typename ExpOf>
+double output_at_with(const Network& n, double x1, double x2, ExpOf exp) {
+  const std::array<double, kInputs> x = {x1, x2, 1.0};
+  double s1 = 0.0;
+  double s2 = 0.0;
+  for (int j = 0; j < kInputs; ++j) {
+    s1 = x[j] * n.W[j] + s1;
+    s2 = x[j] * n.W[3 + j] + s2;
+  }
+  const double u1 = sigmoid(exp, n.beta, s1);
+  const double u2 = sigmoid(exp, n.beta, s2);
+  const double t = u1 * n.W[6] + u2 * n.W[7];
+  return sigmoid(exp, n.beta, t);
+}
 
 }  // namespace
 
@@ -27,14 +62,9 @@ void net_inputs(Network& n) {
   }
 }
 
-void outputs(Network& n) {
-  for (int i = 0; i < kPatterns; ++i) {
-    n.U1[i] = sigmoid(n.beta, n.S1[i]);
-    n.U2[i] = sigmoid(n.beta, n.S2[i]);
-    n.T[i] = n.U1[i] * n.W[6] + n.U2[i] * n.W[7];
-    n.Y[i] = sigmoid(n.beta, n.T[i]);
-  }
-}
+void outputs(Network& n) { outputs_with(n, PlatformExp{}); }
+
+void outputs(Network& n, ExpFunction exp) { outputs_with(n, exp); }
 
 void corrections(Network& n) {
   for (int i = 0; i < kPatterns; ++i) {
@@ -82,23 +112,28 @@ bool end_epoch(Network& n) {
   return trained(n);
 }
 
+bool end_epoch(Network& n, ExpFunction exp) {
+  outputs(n, exp);
+  corrections(n);
+  return trained(n);
+}
+
 bool epoch(Network& n) {
   begin_epoch(n);
   return end_epoch(n);
 }
 
+bool epoch(Network& n, ExpFunction exp) {
+  begin_epoch(n);
+  return end_epoch(n, exp);
+}
+
 double output_at(const Network& n, double x1, double x2) {
-  const std::array<double, kInputs> x = {x1, x2, 1.0};
-  double s1 = 0.0;
-  double s2 = 0.0;
-  for (int j = 0; j < kInputs; ++j) {
-    s1 = x[j] * n.W[j] + s1;
-    s2 = x[j] * n.W[3 + j] + s2;
-  }
-  const double u1 = sigmoid(n.beta, s1);
-  const double u2 = sigmoid(n.beta, s2);
-  const double t = u1 * n.W[6] + u2 * n.W[7];
-  return sigmoid(n.beta, t);
+  return output_at_with(n, x1, x2, PlatformExp{});
+}
+
+double output_at(const Network& n, double x1, double x2, ExpFunction exp) {
+  return output_at_with(n, x1, x2, exp);
 }
 
 bool broken_down(const Network& n) {

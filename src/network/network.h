@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "network/exp.h"
+
 namespace xor_net {
 
 constexpr int kPatterns = 4;  // training patterns, in the fixed order of load()
@@ -44,8 +46,11 @@ void load(Network& n);
 // S1 and S2 for every pattern, from X and W.
 void net_inputs(Network& n);
 
-// U1, U2, T and Y for every pattern, from S1, S2, W and beta.
+// U1, U2, T and Y for every pattern, from S1, S2, W and beta. The steps
+// that take an ExpFunction compute every sigmoid with it, by the very
+// formulas of those without, which call the platform's exp.
 void outputs(Network& n);
+void outputs(Network& n, ExpFunction exp);
 
 // The errors and the batch corrections of all eight weights. Must follow a
 // forward pass made with the same weights.
@@ -61,14 +66,17 @@ void begin_epoch(Network& n);
 
 // The second half: the outputs, the corrections, then the stop test's answer.
 bool end_epoch(Network& n);
+bool end_epoch(Network& n, ExpFunction exp);
 
 // One whole epoch as the trainer runs it: both halves, nothing between.
 bool epoch(Network& n);
+bool epoch(Network& n, ExpFunction exp);
 
 // The network's output for any point (x1, x2) of the input plane, the bias
 // input 1, by the very steps the forward pass takes for a pattern: at the
 // four patterns it is exactly their Y for the same weights.
 double output_at(const Network& n, double x1, double x2);
+double output_at(const Network& n, double x1, double x2, ExpFunction exp);
 
 // True when any output of the last forward pass is not a number: training
 // has broken down and can never recover.

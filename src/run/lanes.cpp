@@ -70,6 +70,27 @@ const Path& path() {
   return chosen;
 }
 
+const Path& path(xor_net::Exp exp) {
+  // The vector exp is glibc's FMA build; where it passed the check against
+  // the C library's, that library runs the same build.
+  static const Path fma =
+      path().vector ? path() : Path{false, "skalarna: exp glibc z FMA ma tu tylko kopie skalarna"};
+  static const Path scalar{false, "skalarna: ta arytmetyka ma tylko kopie skalarna"};
+  switch (exp) {
+    case xor_net::Exp::platform:
+      return path();
+    case xor_net::Exp::glibc_fma:
+      return fma;
+    default:
+      return scalar;
+  }
+}
+
+bool train_cells_in_lanes(xor_net::Exp /*exp*/, std::int64_t limit, const NextCell& next,
+                          const CellDone& done, const Stop& stop) {
+  return train_cells_in_lanes(limit, next, done, stop);
+}
+
 bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
                           const Stop& stop) {
   xor_net::Lanes lanes;

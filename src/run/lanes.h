@@ -26,6 +26,12 @@ constexpr const char* kScalarVariable = "XOR_SKALARNIE";
 // argument.
 const Path& path();
 
+// The same for cells trained under `exp` (see run.h): the vector path where
+// the build has that routine's vector form, the processor runs it and it
+// agrees with the routine's scalar copy at start. path(Exp::platform) is
+// path().
+const Path& path(xor_net::Exp exp);
+
 struct Pair {
   double wsp_ucz;
   double beta;
@@ -44,5 +50,9 @@ using Stop = std::function<bool()>;
 constexpr std::int64_t kEpochsBetweenStops = 8192;
 bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
                           const Stop& stop = {});
+// The same under `exp`, each outcome train(..., exp)'s; only where
+// path(exp).vector holds.
+bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& next,
+                          const CellDone& done, const Stop& stop = {});
 
 }  // namespace xor_run

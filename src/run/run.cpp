@@ -10,7 +10,11 @@ const char* state_name(State state) {
 }
 
 Outcome train(double wsp_ucz, double beta, std::int64_t limit) {
-  return train(wsp_ucz, beta, limit, [](const xor_net::Network&) {});
+  return train(wsp_ucz, beta, limit, xor_net::Exp::platform);
+}
+
+Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp) {
+  return train(wsp_ucz, beta, limit, exp, [](const xor_net::Network&) {});
 }
 
 }  // namespace xor_run

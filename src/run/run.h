@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "network/network.h"
 
@@ -48,16 +49,21 @@ inline std::optional<State> ending(const xor_net::Network& n, bool trained, cons
 
 // Trains the pair from the fixed start for at most `limit` epochs, calling
 // `on_epoch(n)` after every epoch with the network as that epoch left it
-// (its outputs are the ones the trainer reports for it).
+// (its outputs are the ones the trainer reports for it). Under `exp` the
+// outcome is the one the trainer gives on a machine whose exp that is;
+// under Exp::platform it is this machine's trainer's.
 template <typename OnEpoch>
-Outcome train(double wsp_ucz, double beta, std::int64_t limit, OnEpoch&& on_epoch) {
+Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
+              OnEpoch&& on_epoch) {
+  const xor_net::ExpFunction exp_of = xor_net::exp_function(exp);
   xor_net::Network n;
   n.wsp_ucz = wsp_ucz;
   n.beta = beta;
   xor_net::load(n);
   while (n.epoka < limit) {
     const Weights before = n.W;
-    const bool trained = xor_net::epoch(n);
+    const bool trained =
+        exp == xor_net::Exp::platform ? xor_net::epoch(n) : xor_net::epoch(n, exp_of);
     on_epoch(static_cast<const xor_net::Network&>(n));
     if (const std::optional<State> end = ending(n, trained, before)) {
       return {*end, n.epoka};
@@ -66,7 +72,13 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, OnEpoch&& on_epoc
   return {State::limit, limit};
 }
 
-// The same run, with nothing watched on the way.
+template <typename OnEpoch>
+Outcome train(double wsp_ucz, double beta, std::int64_t limit, OnEpoch&& on_epoch) {
+  return train(wsp_ucz, beta, limit, xor_net::Exp::platform, std::forward<OnEpoch>(on_epoch));
+}
+
+// The same runs, with nothing watched on the way.
 Outcome train(double wsp_ucz, double beta, std::int64_t limit);
+Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp);
 
 }  // namespace xor_run

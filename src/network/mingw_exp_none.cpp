@@ -1,0 +1,13 @@
+// Builds for processors without an x87 unit: no copy of mingw-w64's exp,
+// and this is never called.
+#include <cstdlib>
+
+#include "network/mingw_exp.h"
+
+namespace xor_net {
+
+bool exp_mingw_built() { return false; }
+
+double exp_mingw(double /*x*/) { std::abort(); }
+
+}  // namespace xor_net
