@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "grid/job.h"
@@ -34,9 +35,13 @@ int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& j
     xor_cli::say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
                  std::to_string(o.threads) + " watkow; wynik jest ten sam\n");
   };
-  const bool all =
-      job.sweep(xor_grid::values_of(o.rates.values), xor_grid::values_of(o.betas.values), o.limit,
-                o.threads, o.others_threads, calls);
+  const std::vector<double> rates = xor_grid::values_of(o.rates.values);
+  const std::vector<double> betas = xor_grid::values_of(o.betas.values);
+  // A list of pairs is trained here alone: the other ranks take a grid.
+  const bool all = o.outputs.listed
+                       ? xor_grid::sweep(xor_grid::Pairs{rates, betas, o.limit, true}, o.threads,
+                                         calls, xor_grid::fastest())
+                       : job.sweep(rates, betas, o.limit, o.threads, o.others_threads, calls);
   return outputs.finish(tool, all, kStopped);
 }
 
@@ -59,6 +64,9 @@ int main(int argc, char** argv) {
     xor_sweep::Options options;
     if (const std::optional<int> status = xor_sweep::read_options(tool, argc, argv, options)) {
       return *status;
+    }
+    if (options.outputs.listed && job.size() > 1) {
+      return tool.usage_error("--pary liczy sie w jednym procesie: uruchom bez mpirun");
     }
     const int status = run(tool, options, job);
     if (status == kStopped) {

@@ -8,8 +8,10 @@
 #include "console/terminal.h"
 #include "grid/dimension_sink.h"
 #include "grid/map_pictures.h"
+#include "grid/pair_list.h"
 #include "grid/sinks.h"
 #include "grid/sweep.h"
+#include "os/files.h"
 #include "picture/png.h"
 
 namespace xor_sweep {
@@ -25,14 +27,102 @@ constexpr std::int64_t kMaxScale = 64;
 struct Given {
   std::string rates_text;
   std::string betas_text;
+  std::string pairs_text;
   std::int64_t threads = 0;  // not given: all the cores
   std::int64_t scale = 0;    // not given: as the grid's size asks
   bool as_csv = false;
   bool as_sheet = false;
 };
 
+// Repeats said, at most this many, each with at most this many places.
+constexpr std::size_t kRepeatsSaid = 10;
+
+// Says on standard error which values or pairs were given more than once
+// (`what` names one, "wartosc" or "para"), and where: at its places in the
+// list, or `lines` of a file. The sweep trains each all the same.
+void say_repeats(const xor_cli::Tool& tool, const std::string& option, const char* what,
+                 const std::vector<xor_grid::Repeat>& repeats,
+                 const std::vector<std::uint64_t>* lines) {
+  const std::string start = tool.name() + ": uwaga: " + option + ": ";
+  for (std::size_t k = 0; k < repeats.size() && k < kRepeatsSaid; ++k) {
+    const xor_grid::Repeat& r = repeats[k];
+    std::string places;
+    for (std::size_t p = 0; p < r.at.size() && p < kRepeatsSaid; ++p) {
+      places +=
+          (p == 0 ? "" : ", ") + std::to_string(lines != nullptr ? (*lines)[r.at[p]] : r.at[p] + 1);
+    }
+    xor_cli::say(start + what + " " + r.text + " podana " + std::to_string(r.at.size()) +
+                 " razy (" + (lines != nullptr ? "wiersze " : "pozycje ") + places +
+                 (r.at.size() > kRepeatsSaid ? ", ..." : "") + "); liczona jest za kazdym razem\n");
+  }
+  if (repeats.size() > kRepeatsSaid) {
+    xor_cli::say(start + "i " + std::to_string(repeats.size() - kRepeatsSaid) +
+                 " innych powtorzen\n");
+  }
+}
+
+// The pairs of --pary read into `o`: the list written, or the file named.
+std::optional<int> read_pairs(xor_cli::Tool& tool, const std::string& text, Options& o) {
+  const bool file = !xor_grid::looks_like_pairs(text) || xor_os::identity_of(text).has_value();
+  xor_grid::PairList pairs =
+      file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
+  if (pairs.unreadable) {
+    return tool.failure(pairs.error);
+  }
+  if (!pairs.error.empty()) {
+    return tool.usage_error("--pary: " + pairs.error);
+  }
+  say_repeats(tool, "--pary", "para",
+              xor_grid::repeated_pairs(pairs.rates.values, pairs.betas.values),
+              file ? &pairs.at : nullptr);
+  o.rates = std::move(pairs.rates);
+  o.betas = std::move(pairs.betas);
+  o.outputs.listed = true;
+  return std::nullopt;
+}
+
+// What a list of pairs cannot go with: the outputs that need a grid.
+std::optional<int> check_list(xor_cli::Tool& tool, const Options& o, std::int64_t scale) {
+  for (const auto& [option, given] :
+       {std::pair<const char*, bool>{"--svg", !o.outputs.svg_path.empty()},
+        {"--png", !o.outputs.png_path.empty()},
+        {"--skala", scale > 0},
+        {"--stan", !o.outputs.state_path.empty()},
+        {"--wymiar", o.outputs.dimension},
+        {"--wymiar-svg", !o.outputs.dimension_svg_path.empty()}}) {
+    if (given) {
+      return tool.usage_error(std::string(option) +
+                              " potrzebuje siatki par (--uczenie i --beta), a --pary podaje "
+                              "liste");
+    }
+  }
+  return std::nullopt;
+}
+
+// The values or pairs to train: --pary, or the lists of --uczenie and
+// --beta, whose repeated values are said.
+std::optional<int> check_pairs(xor_cli::Tool& tool, const Given& given, Options& o) {
+  if (!given.pairs_text.empty()) {
+    if (const std::optional<int> status = read_pairs(tool, given.pairs_text, o)) {
+      return status;
+    }
+    return check_list(tool, o, given.scale);
+  }
+  if (given.rates_text.empty() || given.betas_text.empty()) {
+    return tool.usage_error(std::string("brak wymaganej opcji ") +
+                            (given.rates_text.empty() ? "--uczenie" : "--beta") +
+                            " (albo --pary z lista par)");
+  }
+  say_repeats(tool, "--uczenie", "wartosc", xor_grid::repeated_values(o.rates.values), nullptr);
+  say_repeats(tool, "--beta", "wartosc", xor_grid::repeated_values(o.betas.values), nullptr);
+  return std::nullopt;
+}
+
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
+  if (const std::optional<int> status = check_pairs(tool, given, o)) {
+    return status;
+  }
   if (o.outputs.dimension && (given.as_csv || given.as_sheet)) {
     return tool.usage_error(std::string("--wymiar i ") + (given.as_csv ? "--csv" : "--arkusz") +
                             " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
@@ -54,14 +144,17 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   const std::uint64_t rows = o.rates.values.size();
   const std::uint64_t columns = o.betas.values.size();
   const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
-  if (!too_small.empty() && (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
+  if (!too_small.empty() && !o.outputs.listed &&
+      (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
     return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
   }
   o.outputs.scale =
       given.scale > 0 ? static_cast<int>(given.scale) : xor_grid::png_scale(rows, columns);
   o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
   const std::optional<std::size_t> cells =
-      xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
+      o.outputs.listed
+          ? std::optional<std::size_t>(o.rates.values.size())
+          : xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
   if (!cells) {
     // At most 2^40 with both axes at their longest: no overflow in 64 bits.
     return tool.usage_error("siatka ma " + std::to_string(rows * columns) +
@@ -87,16 +180,23 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
 std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
   CLI::App& app = tool.app();
   Given given;
-  tool.add_text("--uczenie", given.rates_text,
-                "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
-                xor_grid::list_check("--uczenie", o.rates, kMaxValues))
-      ->required()
-      ->type_name("LISTA");
-  tool.add_text("--beta", given.betas_text,
-                "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
-                xor_grid::list_check("--beta", o.betas, kMaxValues))
-      ->required()
-      ->type_name("LISTA");
+  CLI::Option* rates =
+      tool.add_text("--uczenie", given.rates_text,
+                    "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
+                    xor_grid::list_check("--uczenie", o.rates, kMaxValues))
+          ->type_name("LISTA");
+  CLI::Option* betas =
+      tool.add_text("--beta", given.betas_text,
+                    "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
+                    xor_grid::list_check("--beta", o.betas, kMaxValues))
+          ->type_name("LISTA");
+  CLI::Option* pairs =
+      tool.add_text("--pary", given.pairs_text,
+                    "zamiast siatki lista par WSP/BETA po przecinku (5/1,0.5/5) albo plik z para "
+                    "w kazdym wierszu (# zaczyna komentarz), w podanej kolejnosci")
+          ->type_name("PARY|PLIK");
+  tool.exclusive(pairs, rates);
+  tool.exclusive(pairs, betas);
   tool.add_count("--limit-epok", o.limit, 1, xor_cli::kMostCount,
                  "najwiecej epok na komorke (domyslnie 1000000)")
       ->type_name("N");

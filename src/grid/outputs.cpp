@@ -1,5 +1,7 @@
 #include "grid/outputs.h"
 
+#include <algorithm>
+
 namespace xor_grid {
 
 namespace {
@@ -53,8 +55,10 @@ std::optional<int> SweepOutputs::open_state(const xor_cli::Tool& tool) {
 }
 
 SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
-  if (choice_.rows) {
-    rows_.emplace(rates_, betas_, *choice_.rows, out_);
+  const PairValues pairs{rates_, betas_, choice_.listed};
+  if (choice_.rows || choice_.listed) {
+    rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_,
+                  choice_.arithmetics);
   } else {
     overview_.emplace(rates_, betas_, limit_, choice_.width);
   }
@@ -66,7 +70,7 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
     dimension_.emplace(rates_, betas_, limit_);
   }
   if (choice_.progress) {
-    progress_.emplace(static_cast<std::uint64_t>(rates_.size()) * betas_.size());
+    progress_.emplace(pairs.count() * std::max<std::size_t>(1, choice_.arithmetics.size()));
   }
   std::vector<Sink*> sinks;
   use(rows_, sinks);
@@ -96,6 +100,9 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
                          : tool.name() + ": przerwano; nic nie zapisano. Z opcja --stan PLIK "
                                          "przerwane obliczenia mozna wznowic.\n"));
     return stopped;
+  }
+  if (rows_) {
+    rows_->end();
   }
   if (overview_) {
     out_.text(overview_->text());

@@ -26,6 +26,12 @@ struct OutputChoice {
   bool progress = false;
   bool dimension = false;          // the boundary's dimension after the rest
   std::string dimension_svg_path;  // its plot
+  // The pairs are a list, rates[k] with betas[k]: rows or a list's table,
+  // no maps.
+  bool listed = false;
+  // Each pair trained under these arithmetics (their columns' names), its
+  // cells one after another; empty for this machine's own alone.
+  std::vector<std::string> arithmetics;
 };
 
 class SweepOutputs {

@@ -136,72 +136,43 @@ Range one_value(std::string_view text) {
   return Range{{{n.value, xor_text::shortest_text(n.value)}}, ""};
 }
 
-}  // namespace
-
-Range parse_range(std::string_view text, std::size_t max_values) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon - start));
-    if (colon == std::string_view::npos) {
-      break;
-    }
-    start = colon + 1;
-  }
-  if (parts.size() != 1 && parts.size() != 3) {
-    return failed("zakres " + xor_text::quote(text) +
-                  " ma miec postac OD:DO:KROK albo byc jedna wartoscia");
-  }
-  if (parts.size() == 1) {
-    return one_value(text);
-  }
-  std::vector<Decimal> numbers;
+// The OD, DO and KROK of a range as exact decimals, or why not.
+std::optional<std::array<Decimal, 3>> range_decimals(std::string_view text,
+                                                     const std::vector<std::string_view>& parts,
+                                                     Range& refused) {
+  std::array<Decimal, 3> numbers{};
   for (std::size_t k = 0; k < parts.size(); ++k) {
     // The ends must be doubles; a step need only be a decimal.
     const xor_text::Number n = xor_text::read_number(parts[k]);
     if (n.reading == xor_text::Reading::not_a_number ||
         (k < 2 && n.reading == xor_text::Reading::out_of_range)) {
-      return not_a_number(parts[k], n.reading);
+      refused = not_a_number(parts[k], n.reading);
+      return std::nullopt;
     }
     const std::optional<Decimal> d = parse_decimal(parts[k]);
     if (!d) {
-      return failed("zakres " + xor_text::quote(text) + " liczy sie dokladnie w ulamkach " +
-                    "dziesietnych, a " + xor_text::quote(parts[k]) +
-                    " nie jest takim ulamkiem o najwyzej 18 cyfrach znaczacych (np. 0.5 albo "
-                    "5e-1); pojedyncza wartosc moze byc dowolna liczba");
+      refused = failed("zakres " + xor_text::quote(text) + " liczy sie dokladnie w ulamkach " +
+                       "dziesietnych, a " + xor_text::quote(parts[k]) +
+                       " nie jest takim ulamkiem o najwyzej 18 cyfrach znaczacych (np. 0.5 albo "
+                       "5e-1); pojedyncza wartosc moze byc dowolna liczba");
+      return std::nullopt;
     }
-    numbers.push_back(*d);
+    numbers.at(k) = *d;
   }
-  const Decimal from = numbers[0];
-  const Decimal to = numbers[1];
-  const Decimal step = numbers[2];
+  return numbers;
+}
 
-  if (step.digits <= 0) {
-    return failed("krok zakresu " + xor_text::quote(text) + " musi byc dodatni");
-  }
-  // A zero fits at any exponent, so only the others set the common one.
-  int exponent = step.exponent;
-  for (const Decimal& d : {from, to}) {
-    if (d.digits != 0) {
-      exponent = std::min(exponent, d.exponent);
-    }
-  }
-  const std::optional<std::int64_t> a = digits_at(from, exponent);
-  const std::optional<std::int64_t> b = digits_at(to, exponent);
-  const std::optional<std::int64_t> s = digits_at(step, exponent);
-  if (!a || !b || !s) {
-    return failed("zakres " + xor_text::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
-  }
-  if (*b < *a) {
-    return failed("w zakresie " + xor_text::quote(text) + " DO jest mniejsze niz OD");
-  }
+// The values a + k*s (k = 0, 1, ...) up to b, all at 10^exponent, of the
+// range `text`; b >= a and s > 0.
+Range range_values(std::string_view text, std::int64_t a, std::int64_t b, std::int64_t s,
+                   int exponent, std::size_t max_values) {
   // b - a as unsigned cannot overflow, since b >= a.
-  const std::uint64_t span = static_cast<std::uint64_t>(*b) - static_cast<std::uint64_t>(*a);
-  const std::uint64_t count = span / static_cast<std::uint64_t>(*s) + 1;
+  const std::uint64_t span = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+  const std::uint64_t count = span / static_cast<std::uint64_t>(s) + 1;
   // a + k*s lies between a and b, so it fits.
   auto decimal = [&](std::uint64_t k) {
-    return scientific(static_cast<std::int64_t>(static_cast<std::uint64_t>(*a) +
-                                                k * static_cast<std::uint64_t>(*s)),
+    return scientific(static_cast<std::int64_t>(static_cast<std::uint64_t>(a) +
+                                                k * static_cast<std::uint64_t>(s)),
                       exponent);
   };
   auto below_resolution = [&](const std::string& at) {
@@ -237,6 +208,53 @@ Range parse_range(std::string_view text, std::size_t max_values) {
     range.values.push_back({*value, xor_text::shortest_text(*value)});
   }
   return range;
+}
+
+}  // namespace
+
+Range parse_range(std::string_view text, std::size_t max_values) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = text.find(':', start);
+    parts.push_back(text.substr(start, colon - start));
+    if (colon == std::string_view::npos) {
+      break;
+    }
+    start = colon + 1;
+  }
+  if (parts.size() != 1 && parts.size() != 3) {
+    return failed("zakres " + xor_text::quote(text) +
+                  " ma miec postac OD:DO:KROK albo byc jedna wartoscia");
+  }
+  if (parts.size() == 1) {
+    return one_value(text);
+  }
+  Range refused;
+  const std::optional<std::array<Decimal, 3>> numbers = range_decimals(text, parts, refused);
+  if (!numbers) {
+    return refused;
+  }
+  const auto [from, to, step] = *numbers;
+  if (step.digits <= 0) {
+    return failed("krok zakresu " + xor_text::quote(text) + " musi byc dodatni");
+  }
+  // A zero fits at any exponent, so only the others set the common one.
+  int exponent = step.exponent;
+  for (const Decimal& d : {from, to}) {
+    if (d.digits != 0) {
+      exponent = std::min(exponent, d.exponent);
+    }
+  }
+  const std::optional<std::int64_t> a = digits_at(from, exponent);
+  const std::optional<std::int64_t> b = digits_at(to, exponent);
+  const std::optional<std::int64_t> s = digits_at(step, exponent);
+  if (!a || !b || !s) {
+    return failed("zakres " + xor_text::quote(text) + " ma za duzo cyfr, by wyliczyc go dokladnie");
+  }
+  if (*b < *a) {
+    return failed("w zakresie " + xor_text::quote(text) + " DO jest mniejsze niz OD");
+  }
+  return range_values(text, *a, *b, *s, exponent, max_values);
 }
 
 namespace {

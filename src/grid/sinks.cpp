@@ -48,13 +48,40 @@ std::vector<double> values_of(const std::vector<GridValue>& values) {
 
 Rows::Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
            RowFormat format, xor_console::Output& out)
-    : rates_(rates), betas_(betas), format_(format), out_(out) {
-  row(csv_header());
+    : Rows(PairValues{rates, betas}, format, out, 0, {}) {}
+
+Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
+           const std::vector<std::string>& arithmetics)
+    : pairs_(pairs), format_(format), out_(out), arithmetics_(arithmetics) {
+  if (format_ == RowFormat::table) {
+    list_.emplace(pairs.rates, pairs.betas, limit, arithmetics);
+    out_.text(list_->header());
+  } else {
+    row(arithmetics_.empty() ? csv_header() : csv_header(arithmetics_));
+  }
 }
 
 void Rows::add(const IndexedCell& cell) {
-  row(csv_row(rates_[static_cast<std::size_t>(cell.index / betas_.size())],
-              betas_[static_cast<std::size_t>(cell.index % betas_.size())], cell.cell));
+  answers_.push_back(cell.cell);
+  const std::size_t each = std::max<std::size_t>(1, arithmetics_.size());
+  if (answers_.size() < each) {
+    return;
+  }
+  const std::uint64_t pair = cell.index / each;
+  const GridValue& rate = pairs_.rate(pair);
+  const GridValue& beta = pairs_.beta(pair);
+  if (list_) {
+    out_.text(list_->line(rate, beta, answers_));
+  } else {
+    row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell) : csv_row(rate, beta, answers_));
+  }
+  answers_.clear();
+}
+
+void Rows::end() {
+  if (list_) {
+    out_.text(list_->legend());
+  }
 }
 
 // Rows for a spreadsheet are the CSV rows with its separators turned.

@@ -53,24 +53,33 @@ std::vector<double> values_of(const std::vector<GridValue>& values);
 enum class RowFormat {
   csv,    // "wsp_ucz,beta,epoki,stan"
   sheet,  // the same for a spreadsheet with Polish settings
+  table,  // the table of a list of pairs, one line a pair
 };
 
-// One row a cell after the header, handed on at least every tenth of a
-// second so that a reader sees rows as they come.
+// One row a pair after the header, handed on at least every tenth of a
+// second so that a reader sees rows as they come. Under several
+// arithmetics (their names given), a pair's cells come one after another,
+// one an arithmetic, and make one row.
 class Rows : public Sink {
  public:
   Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas, RowFormat format,
        xor_console::Output& out);
+  Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
+       const std::vector<std::string>& arithmetics);
   void add(const IndexedCell& cell) override;
   bool tick(std::uint64_t added) override;
+  // Once every cell was added: what follows the rows (the table's legend).
+  void end();
 
  private:
   void row(const std::string& text);
 
-  const std::vector<GridValue>& rates_;
-  const std::vector<GridValue>& betas_;
+  PairValues pairs_;
   RowFormat format_;
   xor_console::Output& out_;
+  std::vector<std::string> arithmetics_;
+  std::optional<ListTable> list_;
+  std::vector<Cell> answers_;  // the pair's cells so far
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
 };
 

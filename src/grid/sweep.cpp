@@ -103,8 +103,7 @@ void work(Cells& cells, const Pairs& pairs, const BatchTrainer& trainer, std::ui
 class SharedWindow {
  public:
   SharedWindow(const Pairs& pairs, const SweepCalls& calls)
-      : calls_(calls),
-        window_(static_cast<std::uint64_t>(pairs.rates.size()) * pairs.betas.size(), calls.known) {}
+      : calls_(calls), window_(pairs.cell_count(), calls.known) {}
 
   std::uint64_t total() const { return window_.total(); }
 
@@ -224,7 +223,12 @@ std::uint64_t batch_size(std::int64_t limit, unsigned width) {
 
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
            unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer) {
-  const Pairs pairs{rates, betas, limit};
+  return sweep(Pairs{rates, betas, limit}, threads, calls, trainer);
+}
+
+bool sweep(const Pairs& pairs, unsigned threads, const SweepCalls& calls,
+           const BatchTrainer& trainer) {
+  const std::int64_t limit = pairs.limit;
   SharedWindow window(pairs, calls);
   const auto count = static_cast<unsigned>(
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, window.total())));

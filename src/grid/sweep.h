@@ -33,18 +33,29 @@ struct IndexedCell {
 // cells' finishing order (see ReorderWindow).
 constexpr std::uint64_t kWindow = 65536;
 
-// The pairs of a grid: cell `index` has rates[index / betas] with
-// betas[index % betas].
+// The pairs of a sweep. A grid has every rate with every beta, row by row:
+// pair `p` has rates[p / betas] with betas[p % betas]; a list has rates[p]
+// with betas[p], the two of one length. Each pair takes `repeats`
+// consecutive cells (one for each arithmetic it is trained under): cell
+// `index` is pair index / repeats.
 struct Pairs {
   const std::vector<double>& rates;
   const std::vector<double>& betas;
   std::int64_t limit;
+  bool listed = false;
+  std::uint64_t repeats = 1;
 
+  std::uint64_t pair_count() const {
+    return listed ? rates.size() : static_cast<std::uint64_t>(rates.size()) * betas.size();
+  }
+  std::uint64_t cell_count() const { return pair_count() * repeats; }
   double rate(std::uint64_t index) const {
-    return rates[static_cast<std::size_t>(index / betas.size())];
+    const std::uint64_t p = index / repeats;
+    return rates[static_cast<std::size_t>(listed ? p : p / betas.size())];
   }
   double beta(std::uint64_t index) const {
-    return betas[static_cast<std::size_t>(index % betas.size())];
+    const std::uint64_t p = index / repeats;
+    return betas[static_cast<std::size_t>(listed ? p : p % betas.size())];
   }
 };
 
@@ -113,6 +124,9 @@ struct SweepCalls {
 // gone to `finished`). Throws std::system_error when not even one thread can be started.
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
            unsigned threads, const SweepCalls& calls, const BatchTrainer& trainer = fastest());
+// The same for any pairs: a list, or each pair under several arithmetics.
+bool sweep(const Pairs& pairs, unsigned threads, const SweepCalls& calls,
+           const BatchTrainer& trainer);
 
 // The whole grid at once, row by row, for small grids. `progress`, when
 // given, is called now and then with the number of cells done.

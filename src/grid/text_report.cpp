@@ -23,6 +23,10 @@ std::string padded_right(const std::string& s, std::size_t width) {
   return s + std::string(width > s.size() ? width - s.size() : 0, ' ');
 }
 
+std::string cell_mark(const Grid& grid, std::size_t rate, std::size_t beta) {
+  return grid.differs_at(rate, beta) ? "*" : mark(grid.at(rate, beta));
+}
+
 }  // namespace
 
 std::string table(const Grid& grid, int width) {
@@ -35,7 +39,7 @@ std::string table(const Grid& grid, int width) {
   for (std::size_t b = 0; b < grid.betas.size(); ++b) {
     std::size_t w = grid.betas[b].text.size();
     for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-      w = std::max(w, mark(grid.at(r, b)).size());
+      w = std::max(w, cell_mark(grid, r, b).size());
     }
     widths.push_back(w);
   }
@@ -57,19 +61,25 @@ std::string table(const Grid& grid, int width) {
     for (std::size_t r = 0; r < grid.rates.size(); ++r) {
       text += padded_right(grid.rates[r].text, first);
       for (std::size_t b = from; b < to; ++b) {
-        text += "  " + padded_left(mark(grid.at(r, b)), widths[b]);
+        text += "  " + padded_left(cell_mark(grid, r, b), widths[b]);
       }
       text += "\n";
     }
     from = to;
   }
-  text += "\nLegenda: liczba  epoka, w ktorej siec zostala nauczona\n";
+  return text + "\n" + legend(grid.limit, grid.differs != nullptr);
+}
+
+std::string legend(std::int64_t limit, bool differing) {
+  std::string text = "Legenda: liczba  epoka, w ktorej siec zostala nauczona\n";
   text += "         L       " +
-          xor_text::not_trained_within(grid.limit, std::to_string(grid.limit),
-                                       xor_text::Letters::plain) +
+          xor_text::not_trained_within(limit, std::to_string(limit), xor_text::Letters::plain) +
           "\n";
   text += "         NaN     wyjscia sieci przestaly byc liczbami\n";
   text += "         Z       zastoj: wagi przestaly sie zmieniac, siec nigdy sie nie nauczy\n";
+  if (differing) {
+    text += "         *       arytmetyki daja rozne wyniki\n";
+  }
   return text;
 }
 
@@ -78,6 +88,88 @@ std::string csv_header() { return "wsp_ucz,beta,epoki,stan\n"; }
 std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell) {
   return rate.text + "," + beta.text + "," + std::to_string(cell.epochs) + "," +
          state_name(cell.state) + "\n";
+}
+
+bool agree(const std::vector<Cell>& answers) {
+  return std::all_of(answers.begin(), answers.end(), [&](const Cell& c) {
+    return c.state == answers[0].state && c.epochs == answers[0].epochs;
+  });
+}
+
+std::string csv_header(const std::vector<std::string>& arithmetics) {
+  std::string text = "wsp_ucz,beta";
+  for (const std::string& a : arithmetics) {
+    text += ",epoki_" + a + ",stan_" + a;
+  }
+  return text + ",zgodne\n";
+}
+
+std::string csv_row(const GridValue& rate, const GridValue& beta,
+                    const std::vector<Cell>& answers) {
+  std::string text = rate.text + "," + beta.text;
+  for (const Cell& c : answers) {
+    text += "," + std::to_string(c.epochs) + "," + state_name(c.state);
+  }
+  return text + (agree(answers) ? ",tak\n" : ",nie\n");
+}
+
+ListTable::ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+                     std::int64_t limit, const std::vector<std::string>& arithmetics)
+    : limit_(limit),
+      columns_(arithmetics.empty() ? std::vector<std::string>{"epoka"} : arithmetics),
+      rate_width_(std::string("wsp_ucz").size()),
+      beta_width_(std::string("beta").size()),
+      epoch_width_(std::max<std::size_t>(std::to_string(limit).size(), 3)) {
+  for (const GridValue& v : rates) {
+    rate_width_ = std::max(rate_width_, v.text.size());
+  }
+  for (const GridValue& v : betas) {
+    beta_width_ = std::max(beta_width_, v.text.size());
+  }
+  for (const std::string& c : columns_) {
+    epoch_width_ = std::max(epoch_width_, c.size());
+  }
+}
+
+std::string ListTable::header() const {
+  std::string text = "Epoka, w ktorej siec zostala nauczona\n\n" +
+                     padded_right("wsp_ucz", rate_width_) + "  " +
+                     padded_right("beta", beta_width_);
+  for (const std::string& c : columns_) {
+    text += "  " + padded_left(c, epoch_width_);
+  }
+  return text + "\n";
+}
+
+std::string ListTable::line(const GridValue& rate, const GridValue& beta,
+                            const std::vector<Cell>& answers) const {
+  std::string text =
+      padded_right(rate.text, rate_width_) + "  " + padded_right(beta.text, beta_width_);
+  for (const Cell& c : answers) {
+    text += "  " + padded_left(mark(c), epoch_width_);
+  }
+  return text + (agree(answers) ? "\n" : "  *\n");
+}
+
+std::string ListTable::legend() const {
+  return "\n" + xor_grid::legend(limit_, columns_.size() > 1);
+}
+
+std::string differing_list(const std::vector<std::string>& arithmetics,
+                           const std::vector<std::string>& pairs,
+                           const std::vector<std::vector<Cell>>& answers) {
+  if (pairs.empty()) {
+    return "\nWszystkie arytmetyki daja te same wyniki.\n";
+  }
+  std::string text = "\nRozne wyniki arytmetyk (" + std::to_string(pairs.size()) + "):\n";
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    text += "  " + pairs[k] + ":";
+    for (std::size_t a = 0; a < arithmetics.size(); ++a) {
+      text += (a == 0 ? " " : ", ") + arithmetics[a] + " " + mark(answers[k][a]);
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 bool fits_a_terminal(const std::string& table) {

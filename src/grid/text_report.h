@@ -30,6 +30,45 @@ inline std::string table(const Grid& grid) { return table(grid, 0); }
 std::string csv_header();
 std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell);
 
+// Whether every arithmetic gave a pair the same answer.
+bool agree(const std::vector<Cell>& answers);
+
+// The same for pairs each trained under the arithmetics named (one answer
+// each, in that order): "wsp_ucz,beta,epoki_fma,stan_fma,...,zgodne", the
+// last "tak" when they all agree, "nie" when not.
+std::string csv_header(const std::vector<std::string>& arithmetics);
+std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers);
+
+// The table of a list of pairs, one line a pair in the order given, made
+// line by line as the cells come: its columns are as wide as the values
+// and the limit need. Under several arithmetics, an epoch column each and
+// "*" on a line whose answers differ.
+class ListTable {
+ public:
+  ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
+            std::int64_t limit, const std::vector<std::string>& arithmetics);
+  std::string header() const;
+  std::string line(const GridValue& rate, const GridValue& beta,
+                   const std::vector<Cell>& answers) const;
+  std::string legend() const;
+
+ private:
+  std::int64_t limit_;
+  std::vector<std::string> columns_;
+  std::size_t rate_width_ = 0;
+  std::size_t beta_width_ = 0;
+  std::size_t epoch_width_ = 0;
+};
+
+// The table's legend of its marks; `differing` adds "*".
+std::string legend(std::int64_t limit, bool differing);
+
+// Under a table of cells whose arithmetics disagree: each such pair with
+// every arithmetic's answer, one line each.
+std::string differing_list(const std::vector<std::string>& arithmetics,
+                           const std::vector<std::string>& pairs,
+                           const std::vector<std::vector<Cell>>& answers);
+
 // Whether a table's widest line fits a wide terminal.
 constexpr std::size_t kTableWidth = 200;
 constexpr std::size_t kTableRows = 200;

@@ -1,0 +1,162 @@
+// Runs the built xor_sweep on lists of pairs: --pary written out or in a
+// file, against the cells the grid options give for the same pairs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "text/sheet.h"
+
+namespace {
+
+Result sweep(const std::string& args, const std::string& file = "") {
+  return run_shell(file, "$SWEEP " + args + " > \"$OUT\" 2> \"$ERR\"",
+                   "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The pairs, in a strange order and one twice, and the grid that has them.
+const char* const kPairs = "5/2,0.5/5,0/1,5/1,1e300/1,0.5/5";
+const std::vector<std::string> kOrder = {"5,2", "0.5,5", "0,1", "5,1", "1e+300,1", "0.5,5"};
+const char* const kGrid = "--uczenie 0,0.5,5,1e300 --beta 1,2,5 --limit-epok 20000";
+
+// The grid's CSV rows of the pairs, in the pairs' order.
+std::string rows_of_the_pairs() {
+  const Result grid = sweep(std::string("--csv ") + kGrid);
+  EXPECT_EQ(grid.status, 0) << grid.err;
+  std::map<std::string, std::string> by_pair;
+  for (const std::string& row : lines_of(grid.out)) {
+    by_pair[row.substr(0, row.find(',', row.find(',') + 1))] = row;
+  }
+  std::string rows = "wsp_ucz,beta,epoki,stan\n";
+  for (const std::string& pair : kOrder) {
+    EXPECT_EQ(by_pair.count(pair), 1U) << pair;
+    rows += by_pair[pair] + "\n";
+  }
+  return rows;
+}
+
+TEST(Pairs, GiveTheGridsCellsInTheOrderGiven) {
+  const std::string expected = rows_of_the_pairs();
+  const Result csv = sweep(std::string("--csv --pary ") + kPairs + " --limit-epok 20000");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, expected);
+  // The same pairs in a file, with comments, blank lines, spaces and CR LF.
+  const Result file = sweep("--csv --pary \"$IN\" --limit-epok 20000 --watki 3",
+                            "# klucz odpowiedzi\n5/2\n\n0.5 / 5   # powtorzona nizej\r\n0/1\n"
+                            "  5/1\n1e300/1\n# koniec\n0.5/5");
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.out, expected);
+  EXPECT_NE(file.err.find("--pary: para 0.5/5 podana 2 razy (wiersze 4, 9)"), std::string::npos)
+      << file.err;
+
+  std::string sheet = expected;
+  xor_text::to_sheet(sheet.data(), sheet.data() + sheet.size());
+  const Result rows = sweep(std::string("--arkusz --pary ") + kPairs + " --limit-epok 20000");
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  EXPECT_EQ(rows.out, sheet);
+}
+
+TEST(Pairs, TableHasALineAPair) {
+  const Result r = sweep("--pary 5/2,0.5/5,0/1,1e300/1,5/1 --limit-epok 20000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Epoka, w ktorej siec zostala nauczona\n\n"
+                        "wsp_ucz  beta  epoka\n"
+                        "5        2         L\n"
+                        "0.5      5       221\n"
+                        "0        1         Z\n"
+                        "1e+300   1       NaN\n"
+                        "5        1     18384\n\n"
+                        "Legenda: liczba  epoka, w ktorej siec zostala nauczona\n"
+                        "         L       nie nauczona w ciagu 20000 epok\n",
+                        0),
+            0U)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Pairs, ManyInAFileStreamInOrder) {
+  std::string file = "# 100 000 par\n";
+  for (int k = 0; k < 100000; ++k) {
+    file += std::to_string(k % 500 + 1) + "e-2/" + std::to_string(k / 500 + 1) + "e-2\n";
+  }
+  const Result r = sweep("--csv --pary \"$IN\" --limit-epok 1", file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 100001U);
+  EXPECT_EQ(rows[1], "0.01,0.01,1,limit");
+  EXPECT_EQ(rows[501], "0.01,0.02,1,limit");
+  EXPECT_EQ(rows[100000], "5,2,1,limit");
+}
+
+TEST(Pairs, RepeatedValuesOfAGridAreSaid) {
+  const Result r = sweep("--csv --uczenie 1,2,0:2:1,1 --beta 3,3.0 --limit-epok 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).size(), 13U) << "every value is swept all the same";
+  EXPECT_EQ(r.err,
+            "xor_sweep: uwaga: --uczenie: wartosc 1 podana 3 razy (pozycje 1, 4, 6); liczona jest "
+            "za kazdym razem\n"
+            "xor_sweep: uwaga: --uczenie: wartosc 2 podana 2 razy (pozycje 2, 5); liczona jest za "
+            "kazdym razem\n"
+            "xor_sweep: uwaga: --beta: wartosc 3 podana 2 razy (pozycje 1, 2); liczona jest za "
+            "kazdym razem\n");
+}
+
+class BadPairs : public testing::TestWithParam<BadCall> {};
+
+TEST_P(BadPairs, SayWhatIsWrongAndPrintNothing) {
+  const BadCall& c = GetParam();
+  // A file's text follows "<<" in the call.
+  const std::string call = c.args;
+  const std::size_t file = call.find(" << ");
+  expect_refusal(
+      file == std::string::npos ? sweep(call) : sweep(call.substr(0, file), call.substr(file + 4)),
+      c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadPairs,
+    testing::Values(
+        BadCall{"--pary 5", 2, "--pary: para \"5\" ma miec postac WSP/BETA"},
+        BadCall{"--pary 5/1,5/", 2, "w parze \"5/\" brak bety"},
+        BadCall{"--pary /1", 2, "w parze \"/1\" brak wspolczynnika uczenia"},
+        BadCall{"--pary 5/1/2", 2, "para \"5/1/2\" ma miec postac WSP/BETA, z jednym ukosnikiem"},
+        BadCall{"--pary 5/x", 2, "w parze \"5/x\": \"x\" nie jest liczba"},
+        BadCall{"--pary 5/1e999", 2, "\"1e999\" nie miesci sie w liczbach typu double"},
+        BadCall{"--pary 5/1,,1/1", 2, "para \"\" ma miec postac"},
+        BadCall{"--pary 0:1:0.5/1", 2, "bez zakresow"},
+        BadCall{"--pary 5/0,5", 2,
+                "\"5/0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie z kropka "
+                "(\"5/0.5\")"},
+        BadCall{"--pary 0,5/1,2/2", 2, "\"0,5/1\" wyglada na liczbe z przecinkiem"},
+        BadCall{"--pary \"$IN\" << 5/1\n\n5/0,5\n", 2, "wiersz 3: \"5/0,5\" wyglada na liczbe"},
+        BadCall{"--pary \"$IN\" << 5/1\n1/1,2/2\n", 2, "wiersz 2: w wierszu jest jedna para"},
+        BadCall{"--pary \"$IN\" << 5/1\n5\n", 2, "wiersz 2: para \"5\" ma miec postac"},
+        BadCall{"--pary \"$IN\" << # nic\n\n", 2, "nie ma zadnej pary"},
+        BadCall{"--pary \"$IN\" << ", 2, "nie ma zadnej pary"},
+        BadCall{"--pary \"$IN.brak\"", 1, ": nie ma takiego pliku"},
+        BadCall{"--pary \"$(dirname \"$IN\")\"", 1, "nie mozna czytac pliku par"},
+        BadCall{"--pary nie_ma_takiego_pliku.txt", 1,
+                "nie mozna czytac pliku par \"nie_ma_takiego_pliku.txt\""},
+        BadCall{"--pary 5/1 --uczenie 1", 2, "--uczenie i --pary wykluczaja sie"},
+        BadCall{"--pary 5/1 --beta 1", 2, "--beta i --pary wykluczaja sie"},
+        BadCall{"--beta 1", 2, "brak wymaganej opcji --uczenie (albo --pary"},
+        BadCall{"--uczenie 1", 2, "brak wymaganej opcji --beta"},
+        BadCall{"--pary 5/1 --svg a.svg", 2, "--svg potrzebuje siatki par"},
+        BadCall{"--pary 5/1 --png a.png", 2, "--png potrzebuje siatki par"},
+        BadCall{"--pary 5/1 --stan a.stan", 2, "--stan potrzebuje siatki par"},
+        BadCall{"--pary 5/1 --wymiar", 2, "--wymiar potrzebuje siatki par"},
+        BadCall{"--pary 5/1 --wymiar-svg a.svg", 2, "--wymiar-svg potrzebuje siatki par"}));
+
+}  // namespace
