@@ -116,13 +116,12 @@ TEST(Pairs, RepeatedValuesOfAGridAreSaid) {
 class BadPairs : public testing::TestWithParam<BadCall> {};
 
 TEST_P(BadPairs, SayWhatIsWrongAndPrintNothing) {
-  const BadCall& c = GetParam();
   // A file's text follows "<<" in the call.
-  const std::string call = c.args;
-  const std::size_t file = call.find(" << ");
-  expect_refusal(
-      file == std::string::npos ? sweep(call) : sweep(call.substr(0, file), call.substr(file + 4)),
-      c);
+  expect_refused(GetParam(), [](const std::string& call) {
+    const std::size_t file = call.find(" << ");
+    return file == std::string::npos ? sweep(call)
+                                     : sweep(call.substr(0, file), call.substr(file + 4));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
