@@ -31,15 +31,6 @@ Result curve(const std::string& args) {
   return run_shell("", "$CURVE " + args + " > \"$OUT\" 2> \"$ERR\"", curve_command());
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // "wsp_ucz,beta,epoka,Y0,Y1,Y2,Y3," for every epoch report of a trainer's
 // transcript.
 std::vector<std::string> reported_rows(const std::string& transcript, const std::string& lead) {

@@ -17,15 +17,6 @@ Result sweep(const std::string& args, const std::string& file = "") {
                    "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The pairs, in a strange order and one twice, and the grid that has them.
 const char* const kPairs = "5/2,0.5/5,0/1,5/1,1e300/1,0.5/5";
 const std::vector<std::string> kOrder = {"5,2", "0.5,5", "0,1", "5,1", "1e+300,1", "0.5,5"};

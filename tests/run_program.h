@@ -237,6 +237,16 @@ inline Result run_shell(const std::string& typed, const std::string& shell,
   return r;
 }
 
+// A program's output, line by line.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // A command line a tool must refuse: the status it ends with and a piece of
 // its message. `windows_too` is false for what a Windows build under Wine
 // cannot be asked (a command line past Windows' 32767 characters, a standard
