@@ -1,21 +1,24 @@
 // Seconds from opening the atlas's page to its first complete screen of
-// tiles (1280 x 800), limit 10000, all cores, a fresh store: at the starting
-// view and at a deep zoom on the ragged edge of training. Debian's chromium
-// through playwright-core (tests/browser's node_modules), loopback only.
+// tiles (1280 x 800), all cores, a fresh store: at the starting view and at
+// a deep zoom on the ragged edge of training, for each limit given (default
+// 10000), with the load average of the minute before each figure. Debian's
+// chromium through playwright-core (tests/browser's node_modules), loopback
+// only.
+//   node bench/atlas_screen.mjs [LIMIT ...]
 //   XOR_ATLAS: the server (default build/xor_atlas).
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 const require = createRequire(new URL('../tests/browser/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 const atlas = process.env.XOR_ATLAS ?? 'build/xor_atlas';
 
-async function screen(hash) {
+async function screen(limit, hash) {
   const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-bench-'));
-  const server = spawn(atlas, ['--port', '0', '--limit-epok', '10000', '--pamiec', join(folder, 'k.sqlite')],
+  const server = spawn(atlas, ['--port', '0', '--limit-epok', String(limit), '--pamiec', join(folder, 'k.sqlite')],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve) => {
     let text = '';
@@ -46,10 +49,14 @@ async function screen(hash) {
   return { seconds, count };
 }
 
-for (const [name, hash] of [
-  ['starting view (zoom 1)', '#limit=10000'],
-  ['deep zoom (zoom 30, rate 0.75, beta 5.5)', '#limit=10000&z=30&u=0.75&b=5.5'],
-]) {
-  const { seconds, count } = await screen(hash);
-  console.log(`${name}: ${count} tiles in ${seconds.toFixed(2)} s`);
+const limits = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [10000];
+for (const limit of limits) {
+  for (const [name, hash] of [
+    ['starting view', `#limit=${limit}`],
+    ['deep zoom (zoom 30, rate 0.75, beta 5.5)', `#limit=${limit}&z=30&u=0.75&b=5.5`],
+  ]) {
+    const { seconds, count } = await screen(limit, hash);
+    console.log(`limit ${limit}, ${name}: ${count} tiles in ${seconds.toFixed(2)} s ` +
+      `(load average ${loadavg()[0].toFixed(1)})`);
+  }
 }

@@ -218,7 +218,10 @@ BatchTrainer one_by_one(xor_net::Exp exp) {
 std::uint64_t batch_size(std::int64_t limit, unsigned width) {
   const std::uint64_t by_cost =
       kBatchEpochs / static_cast<std::uint64_t>(std::max<std::int64_t>(1, limit));
-  return std::max<std::uint64_t>(std::max(1U, width), std::min(kMostInBatch, by_cost));
+  // A whole number of widths: cells that all run to the limit keep every
+  // lane busy to the batch's end (6 cells in 4 lanes take as long as 8).
+  const std::uint64_t lanes = std::max(1U, width);
+  return std::max<std::uint64_t>(lanes, std::min(kMostInBatch, by_cost) / lanes * lanes);
 }
 
 bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,

@@ -95,7 +95,7 @@ BatchTrainer fastest(xor_net::Exp exp);
 // enough that the slowest batch takes a few milliseconds more than its
 // slowest cell, so threads stay busy to the end and a stop is soon
 // honoured; many enough that cheap cells keep the threads off what they
-// share. At least the trainer's width.
+// share. A multiple of the trainer's width.
 std::uint64_t batch_size(std::int64_t limit, unsigned width);
 
 // What a sweep is told and tells; every call is made on the calling thread.
