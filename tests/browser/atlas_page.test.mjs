@@ -2,11 +2,12 @@
 // playwright-core (which brings no browser of its own), against a server
 // this test starts on a free loopback port with a store of its own.
 //   XOR_ATLAS, XOR_SWEEP: the programs; XOR_SCREENSHOT: where to save the
-//   page as the README shows it (optional).
+//   page as the README shows it (optional); XOR_VIEW_PICTURES: a folder for
+//   the downloaded views rendered as PNG (optional, to look at).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -15,8 +16,8 @@ const atlas = process.env.XOR_ATLAS ?? 'build/xor_atlas';
 const sweep = process.env.XOR_SWEEP ?? 'build/xor_sweep';
 const LIMIT = 1000;
 
-function startServer(folder) {
-  const server = spawn(atlas, ['--port', '0', '--limit-epok', String(LIMIT), '--pamiec',
+function startServer(folder, limit = LIMIT) {
+  const server = spawn(atlas, ['--port', '0', '--limit-epok', String(limit), '--pamiec',
     join(folder, 'kafelki.sqlite')], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let text = '';
@@ -40,15 +41,29 @@ async function tilesLoaded(page) {
   }, null, { timeout: 240000, polling: 200 });
 }
 
-test('the page loads, zooms, tells a cell, and restores its view', { timeout: 600000 }, async () => {
-  const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
-  const { server, url } = await startServer(folder);
+function startBrowser() {
   const args = ['--no-proxy-server', '--disable-gpu'];
   if (process.getuid && process.getuid() === 0) {
     args.push('--no-sandbox'); // root may not use the sandbox
   }
-  const browser = await chromium.launch({ executablePath: execFileSync('sh', ['-c', 'command -v chromium'])
+  return chromium.launch({ executablePath: execFileSync('sh', ['-c', 'command -v chromium'])
     .toString().trim(), headless: true, args });
+}
+
+// SIGTERM ends the server at once and cleanly.
+async function stopServer(server) {
+  const ended = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+  const asked = Date.now();
+  server.kill('SIGTERM');
+  const { code } = await ended;
+  assert.equal(code, 0);
+  assert.ok(Date.now() - asked < 2000, 'the server takes more than a second to stop');
+}
+
+test('the page loads, zooms, tells a cell, and restores its view', { timeout: 600000 }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
+  const { server, url } = await startServer(folder);
+  const browser = await startBrowser();
   const problems = [];
   try {
     const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
@@ -113,12 +128,101 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
     assert.deepEqual(problems, []);
   } finally {
     await browser.close();
-    const ended = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-    const asked = Date.now();
-    server.kill('SIGTERM');
-    const { code } = await ended;
-    assert.equal(code, 0);
-    assert.ok(Date.now() - asked < 2000, 'the server takes more than a second to stop');
+    await stopServer(server);
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// The CSV rows of a sweep, keyed by their pair.
+function rowsByPair(csv) {
+  const rows = new Map();
+  for (const line of csv.trim().split('\n').slice(1)) {
+    const [rate, beta] = line.split(',');
+    rows.set(`${rate},${beta}`, line);
+  }
+  return rows;
+}
+
+// The two buttons that take a view away: the command shown, run as it is
+// (with --csv for its rows), gives the view's cells, those of the tiles on
+// the screen; the SVG downloaded is the one that command writes, and renders.
+// A view with ranges, and one so deep that its values are lists.
+test('the view leaves as a sweep command and as an SVG', { timeout: 600000 }, async () => {
+  const limit = 100; // quick cells: the sweep below trains the whole view
+  const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
+  const { server, url } = await startServer(folder, limit);
+  const browser = await startBrowser();
+  try {
+    const page = await browser.newPage({ viewport: { width: 720, height: 480 }, acceptDownloads: true });
+    const range = '[0-9.]+:[0-9.]+:[0-9.]+';
+    const list = '[0-9.]+(,[0-9.]+)+';
+    for (const [z, axis] of [[3, range], [36, list]]) {
+      await page.goto(`${url}#limit=${limit}&z=${z}&u=0.75&b=5.5`);
+      await page.waitForFunction((want) => window.atlasMap?.getZoom() === want, z);
+      await tilesLoaded(page);
+
+      await page.locator('#polecenie').click();
+      await page.locator('#okno').waitFor({ state: 'visible' });
+      const command = await page.locator('#okno-tekst').textContent();
+      const form = new RegExp(`^xor_sweep --uczenie ${axis} --beta ${axis} --limit-epok ${limit} --svg widok\\.svg$`);
+      assert.ok(form.test(command), `zoom ${z}: ${command.slice(0, 200)}...`);
+      const [name, ...args] = command.split(' ');
+      assert.equal(name, 'xor_sweep');
+      const run = mkdtempSync(join(folder, 'polecenie-'));
+      const sweepRows = rowsByPair(execFileSync(sweep, [...args, '--csv'], { cwd: run, maxBuffer: 1 << 30 })
+        .toString());
+      await page.locator('#okno-zamknij').click();
+
+      // The tiles on the screen: every one of their cells in view is the
+      // command's, and the command has no cell that is not in view.
+      const view = await page.evaluate(() => {
+        const map = window.atlasMap;
+        const size = map.getSize();
+        const a = map.project(map.containerPointToLatLng([0, 0]));
+        const b = map.project(map.containerPointToLatLng([size.x, size.y]));
+        return { z: map.getZoom(), x0: a.x, y0: a.y, x1: b.x, y1: b.y };
+      });
+      const side = 256 * 2 ** view.z;
+      const first = (v) => Math.max(0, Math.floor(v));
+      const last = (v) => Math.min(side, Math.ceil(v)) - 1;
+      const [c0, c1, r0, r1] = [first(view.x0), last(view.x1), first(view.y0), last(view.y1)];
+      assert.equal(sweepRows.size, (c1 - c0 + 1) * (r1 - r0 + 1));
+      let compared = 0;
+      for (let ty = Math.floor(r0 / 256); ty <= Math.floor(r1 / 256); ty += 1) {
+        for (let tx = Math.floor(c0 / 256); tx <= Math.floor(c1 / 256); tx += 1) {
+          const answer = await fetch(`${url}kafelki/${limit}/${view.z}/${tx}/${ty}.csv`);
+          assert.equal(answer.status, 200);
+          const lines = (await answer.text()).trim().split('\n').slice(1);
+          lines.forEach((line, k) => {
+            const row = ty * 256 + Math.floor(k / 256);
+            const column = tx * 256 + (k % 256);
+            if (row >= r0 && row <= r1 && column >= c0 && column <= c1) {
+              const [rate, beta] = line.split(',');
+              assert.equal(sweepRows.get(`${rate},${beta}`), line);
+              compared += 1;
+            }
+          });
+        }
+      }
+      assert.equal(compared, sweepRows.size);
+
+      const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#svg').click()]);
+      assert.equal(download.suggestedFilename(), 'atlas-widok.svg');
+      const svgFile = join(run, 'pobrany.svg');
+      await download.saveAs(svgFile);
+      assert.ok(readFileSync(svgFile).equals(readFileSync(join(run, 'widok.svg'))),
+        `zoom ${z}: the SVG downloaded is not the one the command writes`);
+      execFileSync('xmllint', ['--noout', svgFile]);
+      const png = join(run, 'pobrany.png');
+      execFileSync('rsvg-convert', ['-o', png, svgFile]);
+      assert.ok(statSync(png).size > 1000);
+      if (process.env.XOR_VIEW_PICTURES) {
+        copyFileSync(png, join(process.env.XOR_VIEW_PICTURES, `widok-${z}.png`));
+      }
+    }
+  } finally {
+    await browser.close();
+    await stopServer(server);
     rmSync(folder, { recursive: true, force: true });
   }
 });
