@@ -1,13 +1,13 @@
 // Seconds from opening the atlas's page to its first complete screen of
 // tiles (1280 x 800), all cores, a fresh store: at the starting view and at
 // a deep zoom on the ragged edge of training, for each limit given (default
-// 10000), with the load average of the minute before each figure. Debian's
-// chromium through playwright-core (tests/browser's node_modules), loopback
-// only.
+// 10000), with the server's processor time and the load average of the
+// minute before each figure. Debian's chromium through playwright-core
+// (tests/browser's node_modules), loopback only.
 //   node bench/atlas_screen.mjs [LIMIT ...]
 //   XOR_ATLAS: the server (default build/xor_atlas).
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -42,11 +42,15 @@ async function screen(limit, hash) {
   }, null, { timeout: 600000, polling: 50 });
   const seconds = (performance.now() - start) / 1000;
   const count = await page.locator('.leaflet-tile-container img').count();
+  // The server's processor time (user and system, in clock ticks of 1/100
+  // s), which says what an otherwise idle machine would take.
+  const fields = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const cpu = (Number(fields[11]) + Number(fields[12])) / 100;
   await browser.close();
   server.kill('SIGTERM');
   await new Promise((r) => server.on('exit', r));
   rmSync(folder, { recursive: true, force: true });
-  return { seconds, count };
+  return { seconds, count, cpu };
 }
 
 const limits = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [10000];
@@ -55,8 +59,8 @@ for (const limit of limits) {
     ['starting view', `#limit=${limit}`],
     ['deep zoom (zoom 30, rate 0.75, beta 5.5)', `#limit=${limit}&z=30&u=0.75&b=5.5`],
   ]) {
-    const { seconds, count } = await screen(limit, hash);
-    console.log(`limit ${limit}, ${name}: ${count} tiles in ${seconds.toFixed(2)} s ` +
-      `(load average ${loadavg()[0].toFixed(1)})`);
+    const { seconds, count, cpu } = await screen(limit, hash);
+    console.log(`limit ${limit}, ${name}: ${count} tiles in ${seconds.toFixed(2)} s, ` +
+      `${cpu.toFixed(1)} s of processor time (load average ${loadavg()[0].toFixed(1)})`);
   }
 }

@@ -33,6 +33,8 @@
     tileSize: SIDE, noWrap: true, bounds: square, minZoom: 0, maxZoom: settings.glebia,
     maxNativeZoom: settings.glebia, limit, keepBuffer: 1,
   }).addTo(map);
+  // The square's edge, which white (stalled) cells would otherwise blur.
+  L.rectangle(square, { fill: false, weight: 1, color: '#777', interactive: false }).addTo(map);
   if (start.view) {
     map.setView([-start.view.u * UNITS, start.view.b * UNITS], start.view.z, { animate: false });
   } else {
@@ -94,9 +96,22 @@
   }
   const betaAxis = document.getElementById('beta-os');
   const rateAxis = document.getElementById('uczenie-os');
+  const main = document.querySelector('main');
+  let rateAxisWidth = 78;
   function drawAxes() {
-    drawAxis(betaAxis, true);
     drawAxis(rateAxis, false);
+    // Deep in, the rates' labels grow to 18 digits: the axis widens (by an
+    // even number of pixels, so that the map keeps its very centre) rather
+    // than cut them off.
+    const labels = [...rateAxis.querySelectorAll('span')].map((s) => s.offsetWidth);
+    const width = Math.max(78, 2 * Math.ceil((Math.max(0, ...labels) + 16) / 2));
+    if (width !== rateAxisWidth) {
+      rateAxisWidth = width;
+      main.style.setProperty('--pion', `${width}px`);
+      map.invalidateSize({ animate: false });
+      drawAxis(rateAxis, false);
+    }
+    drawAxis(betaAxis, true);
   }
   map.on('move zoomend resize viewreset', drawAxes);
 
@@ -110,8 +125,11 @@
       return this.box;
     },
     update() {
-      const value = 2 ** (1 - map.getZoom());
-      this.box.innerHTML = `<div style="width:64px"></div>${String(value)} (64 piksele)`;
+      const z = map.getZoom();
+      const value = 2 ** (1 - z);
+      // Past a few decimals the power of two says it more plainly.
+      const text = z <= 8 ? String(value) : `2<sup>${1 - z}</sup> ≈ ${value.toPrecision(3)}`;
+      this.box.innerHTML = `<div style="width:64px"></div>${text} (64 piksele)`;
     },
   });
   new Scale().addTo(map);
@@ -198,8 +216,11 @@
     result.dataset.epoki = String(p.epoki);
     result.dataset.stan = p.stan;
     document.getElementById('p-polecenie').textContent = p.polecenie;
-    document.getElementById('p-krzywa').src = `krzywa/${cellPath(c)}.svg`;
-    document.getElementById('p-powierzchnia').src = `powierzchnia/${cellPath(c)}.svg`;
+    for (const [id, kind] of [['p-krzywa', 'krzywa'], ['p-powierzchnia', 'powierzchnia']]) {
+      const address = `${kind}/${cellPath(c)}.svg`;
+      document.getElementById(id).src = address;
+      document.getElementById(`${id}-duza`).href = address;
+    }
     panel.hidden = false;
   });
   document.getElementById('zamknij').addEventListener('click', () => { panel.hidden = true; });
