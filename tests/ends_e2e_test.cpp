@@ -2,11 +2,15 @@
 // closed, a reader that has gone, a file-size limit, a run killed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_program.h"
 
 namespace {
+
+// The length of the test's folder's full path.
+std::size_t fs_length() { return std::filesystem::current_path().string().size(); }
 
 std::string commands() {
   return "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "' CURVE='" +
@@ -186,5 +190,43 @@ TEST(KilledRun, TemporariesAreRemovedByTheNextRun) {
             "4 killed\n2 the next run\n4 while one runs\na.png\na.svg\na.svg.tmp-notes\n"
             "b.svg.tmp-abcdef\n");
 }
+
+// Windows takes a full path of at most 259 characters (Wine takes more): a
+// picture whose path, or whose temporary's, is longer is refused before
+// anything is made; elsewhere it is written.
+struct LongPath {
+  std::size_t length;  // of the picture's full path
+  std::size_t name;    // of its name in it
+  bool fits;           // on Windows
+};
+
+void PrintTo(const LongPath& p, std::ostream* os) {
+  *os << p.length << " characters, a name of " << p.name;
+}
+
+class LongPaths : public testing::TestWithParam<LongPath> {};
+
+TEST_P(LongPaths, AreRefusedOnWindowsBeforeAnythingIsMade) {
+  const LongPath& p = GetParam();
+  // Z:\ and the folder's path as Windows sees it, then the folder $D.
+  const std::string dir = run_program_detail::run_files() + ".d";
+  const std::size_t start = (windows_build() ? 2 : 0) + fs_length() + 1 + dir.size() + 1;
+  ASSERT_GT(p.length, start + p.name + 1);
+  const std::string sub(p.length - start - p.name - 1, 'k');
+  const std::string file = sub + "/" + std::string(p.name - 4, 'n') + ".svg";
+  const Result r = run_in_folder("", "mkdir \"$D/" + sub + "\"\n" +
+                                         ends_as("$SWEEP --uczenie 5 --beta 1 --svg \"$D/" + file +
+                                                     "\" > /dev/null 2> \"$ERR\"",
+                                                 "ls \"$D/" + sub + "\" > \"$OUT\""));
+  const bool fits = p.fits || !windows_build();
+  EXPECT_EQ(r.status, fits ? 0 : 1) << r.err;
+  EXPECT_EQ(r.out, fits ? file.substr(sub.size() + 1) + "\n" : "");
+  EXPECT_EQ(r.err.find("najwyzej 259 znakow") != std::string::npos, !fits) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongPaths,
+                         testing::Values(LongPath{259, 100, true}, LongPath{260, 100, false},
+                                         // The temporary's name is the longer.
+                                         LongPath{240, 8, true}, LongPath{250, 8, false}));
 
 }  // namespace

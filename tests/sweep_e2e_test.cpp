@@ -237,9 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --limit-epok ''", 2, "--limit-epok wymaga"},
         BadCall{"--uczenie 1 --beta 1 --svg ''", 2, "--svg wymaga niepustej"},
         BadCall{"--uczenie 1 --beta 1 --svg -", 2, "standardowe wyjscie"},
-        // The picture would replace the file the table is printed to. (Wine
-        // tells no file by a handle a POSIX shell gave it; Windows' own do.)
-        BadCall{"--uczenie 5 --beta 1 --svg \"$OUT\"", 2, "standardowe wyjscie", false},
+        // The picture would replace the file the table is printed to.
+        BadCall{"--uczenie 5 --beta 1 --svg \"$OUT\"", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 5 --beta 1 --svg /dev/stdout", 2, "standardowe wyjscie", false},
         BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
                 "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},

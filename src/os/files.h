@@ -20,6 +20,10 @@ int create_unique_file(std::string& name);
 // create_unique_file(): one left behind by a program that was killed. True
 // when it was removed.
 bool remove_if_unused(const std::string& name);
+// Whether the system takes `path` whole: Windows' calls take a full path of
+// at most 259 characters; elsewhere the system says so itself, creating
+// nothing.
+bool path_fits(const std::string& path);
 // Opens an existing file that is not a regular one (a device, a FIFO) for
 // writing as it is.
 int open_existing_file(const std::string& path);
@@ -54,7 +58,8 @@ struct FileIdentity {
 // followed; nothing when it cannot be had.
 std::optional<FileIdentity> identity_of(const std::string& path);
 // The identity of the regular file standard output goes to; nothing when it
-// goes anywhere else (a terminal, a pipe, a device).
+// goes anywhere else (a terminal, a pipe, a device). Its device is 0 where
+// the system does not tell it (Wine, for a file a POSIX shell opened).
 std::optional<FileIdentity> standard_output_file();
 // Whether two names in one folder name one entry there: letter case counts
 // on POSIX, not on Windows.

@@ -40,6 +40,8 @@ bool remove_if_unused(const std::string& name) {
   return unused;
 }
 
+bool path_fits(const std::string& /*path*/) { return true; }
+
 int open_existing_file(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "os/files.h"
 
@@ -98,6 +99,12 @@ int create_unique_file(std::string& name) {
   return -1;
 }
 
+bool path_fits(const std::string& path) {
+  // What GetFullPathNameA asks room for, its ending zero counted.
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  return needed > 0 && needed <= MAX_PATH;
+}
+
 int open_existing_file(const std::string& path) {
   return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
@@ -149,12 +156,23 @@ bool sync_folder(const std::string& /*folder*/) { return true; }
 namespace {
 
 std::optional<FileIdentity> identity_of_handle(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+  if (GetFileType(file) != FILE_TYPE_DISK) {
     return std::nullopt;
   }
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info)) {
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow};
+  }
+  // Wine answers only this for a file a POSIX shell gave the program
+  // (`> o.txt`), and with no volume: device 0.
+  FILE_ID_INFO id{};
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    return std::nullopt;
+  }
+  std::uint64_t index = 0;
+  std::memcpy(&index, id.FileId.Identifier, sizeof index);
+  return FileIdentity{id.VolumeSerialNumber & 0xffffffffU, index};
 }
 
 std::wstring wide(const std::string& text) {

@@ -112,6 +112,10 @@ std::string folder_of(const fs::path& target) {
   return folder.empty() ? "." : folder.string();
 }
 
+// Why a name that fits the file system is too long all the same.
+constexpr const char* kLongestPath =
+    " (w Windows cala sciezka pliku i jego nazwy tymczasowej moze miec najwyzej 259 znakow)";
+
 // When this run began: a temporary changed since may be another run's,
 // one that has not yet taken the lock that says it is in use.
 const fs::file_time_type kRunStart = fs::file_time_type::clock::now();
@@ -188,9 +192,15 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool is_standard_output(const std::string& path) {
-  const std::optional<FileIdentity> out = standard_output_file();
+  std::optional<FileIdentity> out = standard_output_file();
   const std::optional<Destination> place = out ? destination_of(path) : std::nullopt;
-  return place && same_destination(*place, Destination{*out, ""});
+  if (!place) {
+    return false;
+  }
+  if (out->device == 0) {
+    out->device = place->file.device;  // the file's number on its disk must do
+  }
+  return same_destination(*place, Destination{*out, ""});
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
@@ -206,6 +216,9 @@ bool OutputFile::open() {
     failed_ = true;
     error_ = "nie podano nazwy pliku";
     return false;
+  }
+  if (!path_fits(path_)) {
+    return fail(ENAMETOOLONG, kLongestPath);
   }
   std::error_code problem;
   const fs::file_status status = fs::status(path_, problem);
@@ -245,8 +258,11 @@ bool OutputFile::open() {
     return fail(EISDIR);
   }
 
-  remove_stale_temporaries(target);
   std::string temporary = temporary_name(target);
+  if (!path_fits(target_) || !path_fits(temporary)) {
+    return fail(ENAMETOOLONG, kLongestPath);
+  }
+  remove_stale_temporaries(target);
   int fd = -1;
   int created = 0;
   int slot = -1;
