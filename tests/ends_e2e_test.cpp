@@ -157,10 +157,10 @@ TEST(FileSizeLimit, IsAFailedWriteThatIsSaid) {
       run_in_folder("", ends_as("(ulimit -f 1; " + sweep + " --csv > \"$D/t.csv\" 2> \"$ERR\")"));
   EXPECT_EQ(table.status, 1) << table.err;
   EXPECT_NE(table.err.find("nie mozna wypisac wynikow"), std::string::npos) << table.err;
-  const Result trainer =
+  const Result log =
       run_in_folder("5\n2\n", "(ulimit -f 8; $TRAINER < \"$IN\" > \"$D/log\" 2> \"$ERR\")");
-  EXPECT_EQ(trainer.status, 1) << trainer.err;
-  EXPECT_NE(trainer.err.find("nie mozna zapisac wyjscia"), std::string::npos) << trainer.err;
+  EXPECT_EQ(log.status, 1) << log.err;
+  EXPECT_NE(log.err.find("nie mozna zapisac wyjscia"), std::string::npos) << log.err;
 }
 
 // kill -9 leaves the temporaries; the next run of the same outputs removes
