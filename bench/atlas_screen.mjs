@@ -58,6 +58,7 @@ for (const limit of limits) {
   for (const [name, hash] of [
     ['starting view', `#limit=${limit}`],
     ['deep zoom (zoom 30, rate 0.75, beta 5.5)', `#limit=${limit}&z=30&u=0.75&b=5.5`],
+    ['2^-36 of the starting view (zoom 37, same point)', `#limit=${limit}&z=37&u=0.75&b=5.5`],
   ]) {
     const { seconds, count, cpu } = await screen(limit, hash);
     console.log(`limit ${limit}, ${name}: ${count} tiles in ${seconds.toFixed(2)} s, ` +
