@@ -16,6 +16,7 @@
 #include "curve/picture.h"
 #include "curve/record.h"
 #include "curve_options.h"
+#include "grid/arithmetic.h"
 #include "os/output_file.h"
 #include "os/process.h"
 #include "text/quote.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
                      "Trenuje siec XOR dla kazdej pary wspolczynnikow uczenia i bet i rysuje "
                      "przebieg uczenia: krzywa bledu, wyjscia sieci i powierzchnie, ktorej siec "
                      "sie nauczyla.");
+  tool.version_note([] { return xor_grid::arithmetic_here(); });
   try {
     return run(tool, argc, argv);
   } catch (const std::exception& e) {

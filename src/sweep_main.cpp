@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "grid/arithmetic.h"
 #include "grid/job.h"
 #include "grid/outputs.h"
 #include "grid/sweep.h"
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   xor_cli::Tool tool("xor_sweep",
                      "Trenuje siec XOR dla kazdej pary z siatki wspolczynnikow uczenia i bet "
                      "i pokazuje, po ilu epokach kazda para sie uczy.");
-  tool.version_note([] { return "sciezka: " + xor_run::path().why; });
+  tool.version_note(
+      [] { return "sciezka: " + xor_run::path().why + "\n" + xor_grid::arithmetic_here(); });
   try {
     xor_sweep::Options options;
     if (const std::optional<int> status = xor_sweep::read_options(tool, argc, argv, options)) {

@@ -405,7 +405,8 @@ TEST(Help, ShowsTheUsage) {
 TEST(Version, NeedsNoOtherOption) {
   const Result r = curve("--version");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "xor_curve " XOR_VERSION "\n");
+  // The version, then this machine's arithmetic.
+  EXPECT_EQ(r.out.rfind("xor_curve " XOR_VERSION "\narytmetyka: ", 0), 0U) << r.out;
 }
 
 // What xor_curve prints and draws for one rate and the betas, made by the

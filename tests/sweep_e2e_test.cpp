@@ -462,9 +462,14 @@ TEST(Sweep, HelpShowsTheUsage) {
 TEST(Sweep, VersionNeedsNoOtherOption) {
   const Result r = sweep("--version");
   EXPECT_EQ(r.status, 0) << r.err;
-  // The version, then the path this machine's cells are trained on.
+  // The version, the path this machine's cells are trained on, then its
+  // arithmetic (and any copy of another's that failed its check).
   EXPECT_EQ(r.out.rfind("xor_sweep " XOR_VERSION "\nsciezka: ", 0), 0U) << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  const std::size_t arithmetic = r.out.find("\narytmetyka: ");
+  ASSERT_NE(arithmetic, std::string::npos) << r.out;
+  EXPECT_EQ(
+      std::count(r.out.begin(), r.out.begin() + static_cast<std::ptrdiff_t>(arithmetic), '\n'), 1)
+      << r.out;
 }
 
 using Format = std::string (*)(const xor_grid::Grid&);

@@ -119,6 +119,44 @@ TEST_F(VectorExp, EqualsTheScalarOneOnAHundredMillionArguments) {
   }
 }
 
+// The SSE2 build's vector form, whatever libm runs, against its scalar copy.
+TEST(VectorExpSse2, EqualsItsScalarCopyOnAHundredMillionArguments) {
+  if (!vector_runs_here()) {
+    GTEST_SKIP() << "no vector path in this build or on this processor";
+  }
+  if (!libm_fused() || scalar_forced()) {
+    GTEST_SKIP() << "libm plays no part: once is enough";
+  }
+  const auto difference = xor_net::exp4_difference(
+      xor_net::exp_check_arguments(100000), xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
+  ASSERT_FALSE(difference.has_value()) << "x = " << *difference;
+  std::mt19937_64 random(3);
+  for (int block = 0; block < 100; ++block) {
+    const auto differs = xor_net::exp4_difference(
+        random_arguments(random, 1000000), xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
+    ASSERT_FALSE(differs.has_value()) << "x = " << *differs;
+  }
+}
+
+// Every copy this build has passes its check; the one equal to libm is the
+// build libm runs; glibc's two builds go into vector lanes wherever the
+// processor allows, whatever libm runs.
+TEST(Arithmetics, AllCopiesPassTheCheckAndLibmsBuildIsNamed) {
+#if !defined(__GLIBC__) || !defined(__x86_64__)
+  GTEST_SKIP() << "glibc on x86-64 only";
+#endif
+  EXPECT_TRUE(xor_run::lab_arithmetic_refusals().empty()) << xor_run::lab_arithmetic_refusals()[0];
+  ASSERT_EQ(xor_run::lab_arithmetics().size(), 3U);
+  const auto here = xor_run::platform_arithmetic();
+  ASSERT_TRUE(here.has_value());
+  EXPECT_EQ(here->exp, libm_fused() ? xor_net::Exp::glibc_fma : xor_net::Exp::glibc_sse2);
+  for (const xor_net::Exp exp : {xor_net::Exp::glibc_fma, xor_net::Exp::glibc_sse2}) {
+    EXPECT_EQ(xor_run::path(exp).vector, vector_runs_here() && !scalar_forced())
+        << xor_run::path(exp).why;
+  }
+  EXPECT_FALSE(xor_run::path(xor_net::Exp::mingw).vector);
+}
+
 TEST(Path, FollowsTheBuildTheProcessorTheVariableAndTheCheck) {
   const xor_run::Path& path = xor_run::path();
   const bool scalar_asked = scalar_forced();

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include "run/arithmetics.h"
 
 namespace xor_grid {
 
@@ -58,6 +61,18 @@ std::string arithmetic_name(std::uint64_t fingerprint) {
     }
   }
   return std::string("nieznana biblioteka C, skrot ") + hex.data();
+}
+
+std::string arithmetic_here() {
+  const std::optional<xor_run::LabArithmetic> here = xor_run::platform_arithmetic();
+  std::string line =
+      here ? std::string("arytmetyka: ") + here->name +
+                 " (exp tej maszyny rowny bit w bit swojej kopii, sprawdzone przy starcie)"
+           : "arytmetyka: nieznana (" + arithmetic_name(arithmetic_fingerprint()) + ")";
+  for (const std::string& refused : xor_run::lab_arithmetic_refusals()) {
+    line += "\n" + refused;
+  }
+  return line;
 }
 
 std::string mixed_arithmetic(const std::vector<std::uint64_t>& by_process) {

@@ -18,6 +18,11 @@ std::uint64_t arithmetic_fingerprint();
 // Which routine a fingerprint belongs to, in words, with the number itself.
 std::string arithmetic_name(std::uint64_t fingerprint);
 
+// A line for --version: the arithmetic the trainer has here, found by the
+// start check (see run/arithmetics.h), or "nieznana" with the fingerprint;
+// then a line for each copy the check refused.
+std::string arithmetic_here();
+
 // What to say when the processes of one job, whose fingerprints these are
 // (process 0's first), do not all compute alike; empty when they do.
 std::string mixed_arithmetic(const std::vector<std::uint64_t>& by_process);

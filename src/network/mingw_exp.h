@@ -12,4 +12,8 @@ bool exp_mingw_built();
 // mingw-w64's exp; only where exp_mingw_built().
 double exp_mingw(double x);
 
+// The x87 control word this process runs with now, or -1 without an x87
+// unit: tells which precision a build's own start-up code chose.
+int x87_control_word();
+
 }  // namespace xor_net

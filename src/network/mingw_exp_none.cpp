@@ -10,4 +10,6 @@ bool exp_mingw_built() { return false; }
 
 double exp_mingw(double /*x*/) { std::abort(); }
 
+int x87_control_word() { return -1; }
+
 }  // namespace xor_net

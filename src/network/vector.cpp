@@ -69,11 +69,12 @@ std::uint64_t bits(double x) {
 
 }  // namespace
 
-std::optional<double> exp4_difference(const std::vector<double>& xs) {
+std::optional<double> exp4_difference(const std::vector<double>& xs, Exp build,
+                                      ExpFunction reference) {
   std::vector<double> ys(xs.size());
-  exp4(xs.data(), ys.data(), xs.size());
+  exp4(xs.data(), ys.data(), xs.size(), build);
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (bits(ys[i]) != bits(std::exp(xs[i]))) {
+    if (bits(ys[i]) != bits(reference(xs[i]))) {
       return xs[i];
     }
   }

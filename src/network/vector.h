@@ -1,8 +1,8 @@
 // The epoch of four cells at once, one in each lane of a four-double vector,
-// and the exp over four doubles it runs on. Built for x86-64 with glibc,
-// whose exp the vector one reproduces bit for bit (see glibc_exp.h); every
-// other build has only stand-ins that are never to be called, as
-// vector_built() says.
+// and the exp over four doubles it runs on, in the two builds of glibc's exp
+// (see glibc_exp.h), each bit for bit the scalar copy of that build. Built
+// for x86-64 with glibc; every other build has only stand-ins that are
+// never to be called, as vector_built() says.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +19,14 @@ constexpr int kLanes = 4;
 // xor_os::has_avx2_fma() holds.
 bool vector_built();
 
-// y[i] = exp(x[i]) for i below `count`, a multiple of kLanes: the FMA build
-// of glibc's exp four at a time, arguments off its main path (|x| below
-// 2^-54 or from 512 up, not finite) through the C library's scalar exp.
-void exp4(const double* x, double* y, std::size_t count);
+// True for the routines with a vector form: Exp::glibc_fma, Exp::glibc_sse2.
+bool vector_form(Exp build);
+
+// y[i] = exp(x[i]) for i below `count`, a multiple of kLanes: the build of
+// glibc's exp `build` (one with a vector form) four at a time, arguments
+// off its main path (|x| below 2^-54 or from 512 up, not finite) through
+// the scalar copy of that build.
+void exp4(const double* x, double* y, std::size_t count, Exp build = Exp::glibc_fma);
 
 // The arguments the vector exp is checked on before it is trusted: special
 // values, both sides of every edge of its main path, the table's entries
@@ -30,9 +34,10 @@ void exp4(const double* x, double* y, std::size_t count);
 // `random_count` random ones from a fixed seed; a multiple of kLanes.
 std::vector<double> exp_check_arguments(std::size_t random_count);
 
-// The first of `xs` (a multiple of kLanes long) whose exp4 differs in any
-// bit from the C library's exp, if there is one.
-std::optional<double> exp4_difference(const std::vector<double>& xs);
+// The first of `xs` (a multiple of kLanes long) whose exp4 of `build`
+// differs in any bit from `reference`, if there is one.
+std::optional<double> exp4_difference(const std::vector<double>& xs, Exp build = Exp::glibc_fma,
+                                      ExpFunction reference = exp_platform);
 
 // How a lane's cell ended at the last epoch run, in the order the trainer
 // tests: a breakdown first, then the stop test, then unchanged weights.
@@ -51,10 +56,11 @@ struct Lanes {
 void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta);
 
 // Runs the trainer's epochs on all four lanes at once, each with exactly the
-// arithmetic of epoch(), until a lane ends (or reaches `limit`, which every
+// arithmetic of epoch(n, exp_function(build)), until a lane ends (or reaches `limit`, which every
 // lane must still be below), or `most` (at least 1) have run. Tells in
 // `ends` how each lane stands after the last epoch; the bits of the result
 // are the lanes that ended.
-unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes]);
+unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes],
+                 Exp build = Exp::glibc_fma);
 
 }  // namespace xor_net

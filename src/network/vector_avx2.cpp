@@ -1,10 +1,9 @@
-// The four-lane epoch and exp, for AVX2 with FMA. This file alone is
+// The four-lane epoch and exp, for AVX2 with FMA, in two builds: glibc's
+// FMA build and its SSE2 one. This file alone is
 // compiled for those instructions, and it defines nothing inline or
 // templated that another file could pick up: only what vector.h declares
 // runs them, and only once the processor has been asked.
 #include <immintrin.h>
-
-#include <cmath>
 
 #include "network/glibc_exp.h"
 #include "network/vector.h"
@@ -19,7 +18,19 @@ __m256d splat(double x) { return _mm256_set1_pd(x); }
 
 __m256i splat64(std::uint64_t x) { return _mm256_set1_epi64x(static_cast<long long>(x)); }
 
-// Lanes in `slow` through the C library's exp; rare, so kept out of line.
+// a * b + c in each lane, fused in one rounding where the build fuses it.
+template <bool kFused>
+__attribute__((always_inline)) inline __m256d mul_add(__m256d a, __m256d b, __m256d c) {
+  if constexpr (kFused) {
+    return _mm256_fmadd_pd(a, b, c);
+  } else {
+    return _mm256_add_pd(_mm256_mul_pd(a, b), c);
+  }
+}
+
+// Lanes in `slow` through the scalar copy of the same build; rare, so kept
+// out of line.
+template <bool kFused>
 __attribute__((noinline, cold)) __m256d off_main_path(__m256d x, __m256d y, int slow) {
   alignas(32) double xs[kLanes];
   alignas(32) double ys[kLanes];
@@ -27,25 +38,27 @@ __attribute__((noinline, cold)) __m256d off_main_path(__m256d x, __m256d y, int 
   _mm256_store_pd(ys, y);
   for (int lane = 0; lane < kLanes; ++lane) {
     if ((slow & (1 << lane)) != 0) {
-      ys[lane] = std::exp(xs[lane]);
+      ys[lane] = kFused ? exp_glibc_fma(xs[lane]) : exp_glibc_sse2(xs[lane]);
     }
   }
   return _mm256_load_pd(ys);
 }
 
-// glibc's FMA build, line for line (see glibc_exp.cpp): the same products,
-// sums and fused multiply-adds in the same order, four lanes at a time.
-// Inlined into every sigmoid: a call would spill all the vector registers.
+// glibc's FMA build (kFused) or its SSE2 build, line for line (see
+// glibc_exp.cpp): the same products, sums and fused multiply-adds in the
+// same order, four lanes at a time. Inlined into every sigmoid: a call
+// would spill all the vector registers.
+template <bool kFused>
 __attribute__((always_inline)) inline __m256d exp_lanes(__m256d x) {
   const __m256i abstop =
       _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(x), 52), splat64(0x7ff));
   const __m256i off_path = _mm256_or_si256(_mm256_cmpgt_epi64(splat64(kTopSmall), abstop),
                                            _mm256_cmpgt_epi64(abstop, splat64(kTopLarge - 1)));
-  __m256d kd = _mm256_fmadd_pd(splat(kInvLn2N), x, splat(kShift));
+  __m256d kd = mul_add<kFused>(splat(kInvLn2N), x, splat(kShift));
   const __m256i ki = _mm256_castpd_si256(kd);
   kd = _mm256_sub_pd(kd, splat(kShift));
   const __m256d r =
-      _mm256_fmadd_pd(kd, splat(kNegLn2loN), _mm256_fmadd_pd(kd, splat(kNegLn2hiN), x));
+      mul_add<kFused>(kd, splat(kNegLn2loN), mul_add<kFused>(kd, splat(kNegLn2hiN), x));
   const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, splat64(kTableSize - 1)), 1);
   const __m256i top = _mm256_slli_epi64(ki, 52 - kTableBits);
   // The table read lane by lane: faster here than a gather.
@@ -59,19 +72,20 @@ __attribute__((always_inline)) inline __m256d exp_lanes(__m256d x) {
   const __m256i sbits =
       _mm256_add_epi64(_mm256_set_epi64x(entry(3, 1), entry(2, 1), entry(1, 1), entry(0, 1)), top);
   const __m256d r2 = _mm256_mul_pd(r, r);
-  const __m256d tmp = _mm256_fmadd_pd(
-      _mm256_mul_pd(r2, r2), _mm256_fmadd_pd(r, splat(kC5), splat(kC4)),
-      _mm256_fmadd_pd(r2, _mm256_fmadd_pd(r, splat(kC3), splat(kC2)), _mm256_add_pd(tail, r)));
+  const __m256d tmp = mul_add<kFused>(
+      _mm256_mul_pd(r2, r2), mul_add<kFused>(r, splat(kC5), splat(kC4)),
+      mul_add<kFused>(r2, mul_add<kFused>(r, splat(kC3), splat(kC2)), _mm256_add_pd(tail, r)));
   const __m256d scale = _mm256_castsi256_pd(sbits);
-  const __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
+  const __m256d y = mul_add<kFused>(scale, tmp, scale);
   const int slow = _mm256_movemask_pd(_mm256_castsi256_pd(off_path));
-  return slow == 0 ? y : off_main_path(x, y, slow);
+  return slow == 0 ? y : off_main_path<kFused>(x, y, slow);
 }
 
 // 1 / (exp(-beta * s) + 1), as the network's sigmoid forms it.
+template <bool kFused>
 __attribute__((always_inline)) inline __m256d sigmoid(__m256d minus_beta, __m256d s) {
   const __m256d one = splat(1.0);
-  return _mm256_div_pd(one, _mm256_add_pd(exp_lanes(_mm256_mul_pd(minus_beta, s)), one));
+  return _mm256_div_pd(one, _mm256_add_pd(exp_lanes<kFused>(_mm256_mul_pd(minus_beta, s)), one));
 }
 
 // The training set as load() writes it.
@@ -87,6 +101,7 @@ struct Vectors {
 // One epoch of epoch()'s arithmetic on four cells; the result's lanes are
 // all ones where the cell broke down, passed the stop test or kept its
 // weights, in that order of precedence.
+template <bool kFused>
 void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchanged) {
   const __m256d one = splat(1.0);
   const __m256d minus_beta = _mm256_xor_pd(v.beta, splat(-0.0));
@@ -102,10 +117,10 @@ void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchange
       s1 = _mm256_add_pd(_mm256_mul_pd(splat(kX[i][j]), v.W[j]), s1);
       s2 = _mm256_add_pd(_mm256_mul_pd(splat(kX[i][j]), v.W[3 + j]), s2);
     }
-    U1[i] = sigmoid(minus_beta, s1);
-    U2[i] = sigmoid(minus_beta, s2);
+    U1[i] = sigmoid<kFused>(minus_beta, s1);
+    U2[i] = sigmoid<kFused>(minus_beta, s2);
     const __m256d t = _mm256_add_pd(_mm256_mul_pd(U1[i], v.W[6]), _mm256_mul_pd(U2[i], v.W[7]));
-    Y[i] = sigmoid(minus_beta, t);
+    Y[i] = sigmoid<kFused>(minus_beta, t);
   }
   const __m256d W_before[kWeights] = {v.W[0], v.W[1], v.W[2], v.W[3],
                                       v.W[4], v.W[5], v.W[6], v.W[7]};
@@ -154,13 +169,17 @@ void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchange
 
 bool vector_built() { return true; }
 
-void exp4(const double* x, double* y, std::size_t count) {
+bool vector_form(Exp build) { return build == Exp::glibc_fma || build == Exp::glibc_sse2; }
+
+void exp4(const double* x, double* y, std::size_t count, Exp build) {
   for (std::size_t i = 0; i + kLanes <= count; i += kLanes) {
-    _mm256_storeu_pd(y + i, exp_lanes(_mm256_loadu_pd(x + i)));
+    const __m256d xs = _mm256_loadu_pd(x + i);
+    _mm256_storeu_pd(y + i, build == Exp::glibc_fma ? exp_lanes<true>(xs) : exp_lanes<false>(xs));
   }
 }
 
-unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes]) {
+unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes],
+                 Exp build) {
   Vectors v{_mm256_loadu_pd(lanes.wsp_ucz), _mm256_loadu_pd(lanes.beta), {}};
   for (int k = 0; k < kWeights; ++k) {
     v.W[k] = _mm256_loadu_pd(lanes.W[k]);
@@ -173,8 +192,9 @@ unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&
   __m256d passed;
   __m256d unchanged;
   std::int64_t run = 0;
+  const auto one_epoch = build == Exp::glibc_fma ? epoch_lanes<true> : epoch_lanes<false>;
   do {
-    epoch_lanes(v, broken, passed, unchanged);
+    one_epoch(v, broken, passed, unchanged);
     ++run;
   } while (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(broken, passed), unchanged)) == 0 &&
            furthest + run < limit && run < most);

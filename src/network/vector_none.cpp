@@ -8,10 +8,14 @@ namespace xor_net {
 
 bool vector_built() { return false; }
 
-void exp4(const double* /*x*/, double* /*y*/, std::size_t /*count*/) { std::abort(); }
+bool vector_form(Exp /*build*/) { return false; }
+
+void exp4(const double* /*x*/, double* /*y*/, std::size_t /*count*/, Exp /*build*/) {
+  std::abort();
+}
 
 unsigned epochs4(Lanes& /*lanes*/, std::int64_t /*limit*/, std::int64_t /*most*/,
-                 LaneEnd (&/*ends*/)[kLanes]) {
+                 LaneEnd (&/*ends*/)[kLanes], Exp /*build*/) {
   std::abort();
 }
 

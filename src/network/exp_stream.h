@@ -1,0 +1,27 @@
+// A fixed stream of arguments for proving a copy of exp equal to the routine
+// it copies, the same on every machine and in every build (plain integer
+// and IEEE double steps, no library distribution), so that a Windows build
+// under Wine and a Linux build compute exp over the very same arguments.
+#pragma once
+#include <cstdint>
+
+namespace xor_net {
+
+// The special arguments the stream starts with: zeros, infinities, NaNs,
+// the bounds of the normal and subnormal results and of each routine's
+// main path, each with its neighbours, and both sides of every k ln 2 at
+// which the x87 routine's integer part changes.
+std::uint64_t exp_stream_specials();
+
+// Argument `k` of the stream: the specials first, then seeded ones, half
+// over [-40, 40] (where the network's sigmoids spend their calls), a
+// quarter over [-750, 750], an eighth over the subnormal results
+// [-745.2, -708.3] and an eighth of any bits at all.
+double exp_stream_argument(std::uint64_t k);
+
+// Results folded into one number, bit for bit: start from kFoldStart, fold
+// every result in order.
+constexpr std::uint64_t kFoldStart = 0xcbf29ce484222325U;
+std::uint64_t fold(std::uint64_t hash, double y);
+
+}  // namespace xor_net
