@@ -41,7 +41,19 @@ else()
   find_program(XOR_GZIP gzip REQUIRED)
   set(xor_gzipped "")
   foreach(program ${xor_programs})
-    configure_file(docs/man/${program}.1 man/${program}.1 @ONLY)
+    # The source's footer names the program alone, so that the page reads
+    # right from the source tree too; the built one adds the version.
+    file(READ docs/man/${program}.1 xor_page)
+    set(xor_footer "\"xor_trainer\" \"Polecenia uzytkownika\"")
+    string(FIND "${xor_page}" "${xor_footer}" xor_at)
+    if(xor_at EQUAL -1)
+      message(FATAL_ERROR "docs/man/${program}.1: no footer ${xor_footer} in its .TH line")
+    endif()
+    string(REPLACE "${xor_footer}"
+      "\"xor_trainer ${PROJECT_VERSION}\" \"Polecenia uzytkownika\"" xor_page "${xor_page}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.new "${xor_page}")
+    configure_file(${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.new man/${program}.1 COPYONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/man/${program}.1)
     list(APPEND xor_gzipped man/${program}.1)
   endforeach()
   # The package's own changelog, copyright and the note on its static

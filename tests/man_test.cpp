@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -45,6 +46,26 @@ TEST_P(ManualPages, DescribeEveryOptionOfTheHelp) {
 INSTANTIATE_TEST_SUITE_P(Table, ManualPages,
                          testing::Values(Page{"XOR_SWEEP", XOR_SWEEP_PATH, "xor_sweep.1"},
                                          Page{"XOR_CURVE", XOR_CURVE_PATH, "xor_curve.1"}));
+
+// Read from the source tree a page names the program in its footer; the
+// page built for installing names its version there, and is otherwise the
+// source's.
+TEST(ManualPages, BuiltOnesNameTheVersion) {
+  std::vector<std::string> pages = {"xor_trainer.1", "xor_sweep.1", "xor_curve.1"};
+#ifdef XOR_ATLAS_PATH
+  pages.emplace_back("xor_atlas.1");
+#endif
+  for (const std::string& page : pages) {
+    std::string source = read_file(std::string(XOR_MAN_DIR "/") + page);
+    const std::string built = read_file(std::string(XOR_BUILT_MAN_DIR "/") + page);
+    EXPECT_EQ(source.find('@'), std::string::npos) << page << " holds a raw placeholder";
+    const std::string footer = "\"xor_trainer\" ";
+    const std::size_t at = source.find(footer);
+    ASSERT_LT(at, source.find('\n')) << page << ": no footer in its first line";
+    source.insert(at + footer.size() - 2, " " XOR_VERSION);
+    EXPECT_EQ(built, source) << page;
+  }
+}
 
 #ifdef XOR_ATLAS_PATH
 // The atlas is built for Linux alone.
