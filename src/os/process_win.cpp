@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bitset>
 #include <thread>
 
 #include "os/process.h"
@@ -33,6 +34,15 @@ bool start_program() {
 // not made for Windows; one number that never changes will do.
 std::uint64_t parent_process() { return 0; }
 
-unsigned usable_cores() { return std::max(1U, std::thread::hardware_concurrency()); }
+unsigned usable_cores() {
+  // The cores this process may run on (start /affinity, or a job object),
+  // within its processor group.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+    return static_cast<unsigned>(std::bitset<sizeof process * 8>(process).count());
+  }
+  return std::max(1U, std::thread::hardware_concurrency());
+}
 
 }  // namespace xor_os
