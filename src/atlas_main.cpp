@@ -127,6 +127,6 @@ int main(int argc, char** argv) {
   try {
     return run(tool, argc, argv);
   } catch (const std::exception& e) {
-    return tool.failure(std::string("nieoczekiwany blad: ") + e.what());
+    return tool.unexpected(e);
   }
 }

@@ -3,6 +3,7 @@
 // most 0.0001, or until training breaks down or stalls and so never can.
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "console/input.h"
@@ -11,6 +12,7 @@
 #include "console/terminal.h"
 #include "network/network.h"
 #include "os/process.h"
+#include "os/reasons.h"
 #include "run/run.h"
 
 namespace {
@@ -59,23 +61,22 @@ int finish(xor_run::State end, bool blind) {
   return end == xor_run::State::trained ? 0 : 1;
 }
 
-}  // namespace
-
-int main() {
+// The dialogue, the epochs and the end of the run.
+int run() {
   if (!xor_os::start_program()) {
     std::cerr << "Blad: " << xor_os::kNoNullDevice << ".\n";
     return 1;
   }
   const bool blind = typed_blind();
   out.text(xor_console::kBanner);
-  const std::optional<double> wsp_ucz =
-      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kLearningRatePrompt, blind);
+  const std::optional<double> wsp_ucz = xor_console::ask_parameter(
+      std::cin, out, std::cerr, xor_console::kLearningRatePrompt, blind, stdin);
   if (!wsp_ucz) {
     return 1;
   }
   siec.wsp_ucz = *wsp_ucz;
   const std::optional<double> beta =
-      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kBetaPrompt, blind);
+      xor_console::ask_parameter(std::cin, out, std::cerr, xor_console::kBetaPrompt, blind, stdin);
   if (!beta) {
     return 1;
   }
@@ -98,4 +99,15 @@ int main() {
   } while (!end);
 
   return finish(*end, blind);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    std::cerr << "\nBlad: " << xor_os::kOutOfMemory << ".\n";
+    return 1;
+  }
 }

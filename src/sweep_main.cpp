@@ -79,6 +79,6 @@ int main(int argc, char** argv) {
     }
     return status;
   } catch (const std::exception& e) {
-    return tool.failure(std::string("nieoczekiwany blad: ") + e.what());
+    return tool.unexpected(e);
   }
 }

@@ -512,31 +512,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Reason{0, false, "blad systemu nr 0"},
                     Reason{-5, false, "blad systemu nr -5"}));
 
-// What a user who is not root may not write stays as it is. Root passes
-// every access check, so as root the case is tried as nobody.
-void refuse_the_unwritable(const fs::path& dir) {
-  put(dir / "read-only.svg", "old");
-  fs::permissions(dir / "read-only.svg", fs::perms(0444));
-  xor_os::OutputFile file((dir / "read-only.svg").string());
-  EXPECT_FALSE(file.open());
-  EXPECT_NE(file.error().find("brak prawa zapisu"), std::string::npos) << file.error();
-  EXPECT_EQ(read(dir / "read-only.svg"), "old");
-}
-
-TEST_F(Folder, FileTheUserMayNotWriteIsNotReplaced) {
+// Runs `check` as a user who is not root: as the user nobody where the
+// tests run as root, who passes every access check.
+void as_a_user(const std::function<void()>& check) {
   if (geteuid() != 0) {
-    refuse_the_unwritable(dir_);
+    check();
     return;
   }
   constexpr uid_t kNobody = 65534;
-  fs::permissions(dir_, fs::perms(0777));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
       _exit(3);
     }
-    refuse_the_unwritable(dir_);
+    check();
     _exit(testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
@@ -546,6 +536,50 @@ TEST_F(Folder, FileTheUserMayNotWriteIsNotReplaced) {
     GTEST_SKIP() << "no user nobody to be had";
   }
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
+}
+
+// What a user may not write stays as it is.
+TEST_F(Folder, FileTheUserMayNotWriteIsNotReplaced) {
+  fs::permissions(dir_, fs::perms(0777));
+  put(dir_ / "read-only.svg", "old");
+  fs::permissions(dir_ / "read-only.svg", fs::perms(0444));
+  as_a_user([&] {
+    xor_os::OutputFile file((dir_ / "read-only.svg").string());
+    EXPECT_FALSE(file.open());
+    EXPECT_NE(file.error().find("brak prawa zapisu"), std::string::npos) << file.error();
+    EXPECT_EQ(read(dir_ / "read-only.svg"), "old");
+  });
+}
+
+// In a folder such as /tmp a file anyone may write is still not another
+// user's to replace: said so, and the file and the folder stay as they were.
+TEST_F(Folder, AnotherUsersFileInAStickyFolderIsNotReplaced) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a file of another user is made as root";
+  }
+  fs::permissions(dir_, fs::perms(01777));
+  put(dir_ / "shared.svg", "old");
+  fs::permissions(dir_ / "shared.svg", fs::perms(0666));
+  as_a_user([&] {
+    xor_os::OutputFile file((dir_ / "shared.svg").string());
+    ASSERT_TRUE(file.open()) << file.error();
+    EXPECT_TRUE(file.write("new"));
+    EXPECT_FALSE(file.finish());
+    EXPECT_NE(file.error().find("bitem sticky"), std::string::npos) << file.error();
+    EXPECT_EQ(read(dir_ / "shared.svg"), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"shared.svg"});
+  });
+}
+
+// A folder of the system's own that makes no files for anyone says so, not
+// that it is missing.
+TEST(SystemFolders, TakeNoNewFilesAndSaySo) {
+  if (!fs::is_directory("/proc/self")) {
+    GTEST_SKIP() << "no /proc here";
+  }
+  xor_os::OutputFile file("/proc/self/xor_file_test.svg");
+  EXPECT_FALSE(file.open());
+  EXPECT_NE(file.error().find("nie przyjmuje nowych plikow"), std::string::npos) << file.error();
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ const std::string kSmall = "--uczenie 0.5:2:0.5 --beta 1:5:1 --limit-epok 3000";
 
 struct Damage {
   const char* name;
-  const char* script;  // changes $IN.st, a finished state file
-  const char* says;    // on standard error when resumed
+  const char* script;                // changes $IN.st, a finished state file
+  const char* says;                  // on standard error when resumed
+  const char* cells = "cells 20\n";  // nonzero 8-byte words after the header, once resumed
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -183,7 +184,7 @@ TEST_P(DamagedStateFiles, LoseOnlyTheCellsTheyTouch) {
             d.script + "\n$SWEEP " + g + " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n" +
             "echo \"status $?\" > \"$OUT\"\ncmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\"\n" +
             "echo \"cells $(cells \"$IN.st\")\" >> \"$OUT\"\nrm -f \"$IN\".*");
-  EXPECT_EQ(r.out, "status 0\ncells 20\n") << r.err;
+  EXPECT_EQ(r.out, std::string("status 0\n") + d.cells) << r.err;
   EXPECT_NE(r.err.find(d.says), std::string::npos) << r.err;
   // Every line the sweep says names it.
   for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
@@ -212,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                "wczytano 17 z 20 komorek"},
         Damage{"cut_short", "truncate -s 4200 \"$IN.st\"", "wczytano 13 z 20 komorek"},
         Damage{"whole", "true", "wczytano 20 z 20 komorek"},
+        // Bytes no slot holds, kept as they are: the file's cells are whole.
+        Damage{"bytes_after_the_last_slot", "printf 'wsp_ucz,beta\\n' >> \"$IN.st\"",
+               "za ostatnia komorka jest 13 bajtow", "cells 22\n"},
         // Made just before a power loss: begun anew.
         Damage{"empty", ": > \"$IN.st\"", ""}));
 
@@ -450,6 +454,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "status 1\np\nst\n"},
         ReadOnly{"cells_missing_folder_read_only",
                  "head -c 4176 st > p; chmod 444 st p; chmod 555 .", "p", "status 1\np\nst\n"}));
+
+// A lock of another user's sweep, which this user may not open (by its
+// mode, and in a folder such as /tmp by the system's rule for others' files
+// there): said so, and left alone.
+TEST(Lock, OfAnotherUserIsNamedAndLeftAlone) {
+  if (windows_build()) {
+    GTEST_SKIP() << "POSIX file modes";
+  }
+  const Result r = shell(
+      "[ \"$(id -u)\" = 0 ] || { echo 'not root' > \"$OUT\"; exit 0; }\n"
+      "mkdir \"$IN.d\"; chmod 1777 \"$IN.d\"; : > \"$IN.d/st.lock\"\n"
+      "setpriv --reuid=65534 --regid=65534 --clear-groups $SWEEP " +
+      kSmall + " --csv --stan \"$IN.d/st\" > /dev/null 2> \"$ERR\"\n" +
+      "echo \"status $?\" > \"$OUT\"; ls \"$IN.d\" >> \"$OUT\"; rm -rf \"$IN\".*");
+  if (r.out == "not root\n") {
+    GTEST_SKIP() << "a lock of another user is made as root";
+  }
+  EXPECT_EQ(r.out, "status 1\nst.lock\n") << r.err;
+  EXPECT_NE(r.err.find("nalezy do innego uzytkownika"), std::string::npos) << r.err;
+}
 
 // A lock left by a sweep killed at once blocks nothing. (Windows removes
 // it as the sweep ends, in any way.)

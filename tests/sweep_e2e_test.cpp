@@ -347,6 +347,23 @@ TEST(Sweep, GoesOnWithTheThreadsTheSystemGives) {
   EXPECT_EQ(many.err.find(".tmp"), std::string::npos) << many.err;
 }
 
+// A map of 4096 x 4096 cells is held whole before it is drawn: 100 MB of
+// address space cannot hold it, and the sweep says so in words.
+TEST(Sweep, MemoryTheSystemRefusesIsSaidInWords) {
+  if (windows_build() || kSanitized || std::getenv("XOR_EMULATED") != nullptr) {
+    GTEST_SKIP() << "Wine, the sanitizers and the emulator need more address space than this";
+  }
+  const Result r = sweep_shell(
+      "(ulimit -v 100000 && exec $SWEEP --uczenie 0:4.095:0.001 --beta 0:4.095:0.001 "
+      "--limit-epok 1 --watki 2 --png \"$IN.png\") > \"$OUT\" 2> \"$ERR\"; "
+      "s=$?; ls \"$IN\".png* >> \"$ERR\" 2> /dev/null; exit $s");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("xor_sweep: za malo pamieci: system odmowil jej przydzialu"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(".png"), std::string::npos) << r.err;
+}
+
 TEST(Sweep, HelpThatCannotBeWrittenFails) {
   if (access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "no /dev/full here";

@@ -187,6 +187,17 @@ TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
   }
 }
 
+// A folder given as the input fails to be read: said so, not taken for the
+// end of the input.
+TEST(Trainer, InputThatCannotBeReadIsNamedAsSuch) {
+  const Result r = run_shell("", "$TRAINER < / > \"$OUT\" 2> \"$ERR\"");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Blad: nie mozna czytac standardowego wejscia: "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("skonczyly"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, kBanner + kAskRate);
+}
+
 // Learning rate 5 with beta 2 never trains, yet its weights never stop
 // moving: the trainer goes on until it is stopped.
 TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/terminal.h"
 #include "os/output_file.h"
+#include "os/reasons.h"
 #include "text/quote.h"
 
 namespace xor_cli {
@@ -234,6 +236,13 @@ int Tool::failure(const std::string& message) const {
 int Tool::usage_error(const std::string& message) const {
   say(name_ + ": " + message + "\n(" + name_ + " --help opisuje sposob uzycia)\n");
   return kUsageError;
+}
+
+int Tool::unexpected(const std::exception& error) const {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    return failure(xor_os::kOutOfMemory);
+  }
+  return failure(std::string("nieoczekiwany blad: ") + error.what());
 }
 
 void say(const std::string& message) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class Tool {
   int failure(const std::string& message) const;
   // The same with a pointer to --help; kUsageError.
   int usage_error(const std::string& message) const;
+  // A failure no check foresaw, said as plainly as it can be: memory the
+  // system refused in words; kFailure.
+  int unexpected(const std::exception& error) const;
 
  private:
   int help() const;

@@ -1,8 +1,11 @@
 #include "console/input.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "os/reasons.h"
 #include "text/number.h"
 
 namespace xor_console {
@@ -71,6 +74,15 @@ std::string why_refused(const Word& word) {
   return xor_text::why_not_a_number(xor_text::read_number(word.text).reading);
 }
 
+// Why no number came: the end of the input, or a read the system refused
+// (a folder given as the input, say), `error` the errno value it left.
+std::string why_ended(std::FILE* source, int error) {
+  if (source != nullptr && std::ferror(source) != 0 && error != 0) {
+    return "nie mozna czytac standardowego wejscia: " + xor_os::read_reason(error);
+  }
+  return "dane wejsciowe skonczyly sie przed podaniem liczby";
+}
+
 }  // namespace
 
 std::optional<Word> read_word(std::istream& in) {
@@ -102,7 +114,8 @@ std::optional<Word> read_word(std::istream& in) {
 }
 
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
-                                    std::string_view prompt, bool prompt_on_err) {
+                                    std::string_view prompt, bool prompt_on_err,
+                                    std::FILE* source) {
   for (;;) {
     out.text(prompt);
     out.flush();
@@ -110,9 +123,11 @@ std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream&
       err << prompt;
       err.flush();
     }
+    errno = 0;
     const std::optional<Word> word = read_word(in);
     if (!word) {
-      err << "\nBlad: dane wejsciowe skonczyly sie przed podaniem liczby.\n";
+      const int error = errno;
+      err << "\nBlad: " << why_ended(source, error) << ".\n";
       err.flush();
       return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -31,8 +32,11 @@ std::optional<Word> read_word(std::istream& in);
 // named on `err`, the rest of its line is dropped and the prompt is shown
 // again. Nothing, after a message on `err`, when input ends first. With
 // `prompt_on_err` the prompt is shown on `err` too, for a person who types
-// the answer while `out` goes elsewhere.
+// the answer while `out` goes elsewhere. `source`, when given, is the C
+// stream `in` reads through (stdin for std::cin): a read it failed is
+// named as such, not as the end of input.
 std::optional<double> ask_parameter(std::istream& in, Output& out, std::ostream& err,
-                                    std::string_view prompt, bool prompt_on_err = false);
+                                    std::string_view prompt, bool prompt_on_err = false,
+                                    std::FILE* source = nullptr);
 
 }  // namespace xor_console

@@ -33,6 +33,20 @@ std::string reason(int error) {
   return xor_os::plain_reason(error, false);
 }
 
+// Why the lock beside a state file cannot be taken, in words.
+std::string lock_reason(int error, const std::string& lock) {
+  std::error_code failed;
+  if ((error == EACCES || error == EPERM) && std::filesystem::exists(lock, failed)) {
+    // Made by a sweep of another user (still running, or killed), whose
+    // file this user may not open: by its mode, and in a folder such as
+    // /tmp by the system's rule for others' files there.
+    return "blokada " + xor_text::quote(lock) +
+           " nalezy do innego uzytkownika i nie mozna jej otworzyc; jesli jego sweep juz nie "
+           "trwa, niech ja usunie, albo podaj inny plik stanu";
+  }
+  return reason(error) + " (blokada " + xor_text::quote(lock) + ")";
+}
+
 // Printable ASCII of at most a line's length, for quoting a file's text.
 std::string printable(const std::string& line) {
   std::string s;
@@ -124,10 +138,13 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       failed_ = true;
       // A file whose folder takes no new names though it has this one: a
       // file of the system's own (/proc).
-      return foreign_ ? false
-             : named && failure == ENOENT
-                 ? fail_with("nie mozna go uzyc", ENODEV)
-                 : fail(reason(failure) + " (blokada " + xor_text::quote(lock) + ")");
+      if (foreign_) {
+        return false;
+      }
+      if (named && failure == ENOENT) {
+        return fail_with("nie mozna go uzyc", ENODEV);
+      }
+      return fail(lock_reason(failure, lock));
     }
   }
   // Looked at again under the lock: a sweep that ended meanwhile may have
@@ -283,12 +300,23 @@ bool StateFile::scan() {
     }
   }
   buffer_.clear();
-  if (damaged_ > 0) {
-    note_ = "plik stanu " + xor_text::quote(path_) +
-            ": komorki o uszkodzonym zapisie: " + std::to_string(damaged_) +
-            "; zostana policzone ponownie\n";
-  }
   const std::uint64_t whole = start_ + cells_ * format_.bytes();
+  std::string found;
+  if (damaged_ > 0) {
+    found = "komorki o uszkodzonym zapisie: " + std::to_string(damaged_) +
+            "; zostana policzone ponownie";
+  }
+  if (size_ > whole) {
+    // Bytes after the last slot belong to no cell: appended to the file by
+    // mistake, say. Its cells are sound; what follows them is left as it
+    // is, since it may be something of the user's.
+    found += (found.empty() ? "" : "; ") + std::string("za ostatnia komorka jest ") +
+             std::to_string(size_ - whole) +
+             " bajtow, ktore do niego nie naleza (dopisane do pliku?); zostaja bez zmian";
+  }
+  if (!found.empty()) {
+    note_ = "plik stanu " + xor_text::quote(path_) + ": " + found + "\n";
+  }
   if (!read_only_ && size_ < whole && !file_.extend(whole)) {
     return fail_with("nie mozna go powiekszyc", errno);
   }

@@ -277,8 +277,7 @@ bool OutputFile::open() {
     }
   }
   if (fd < 0) {
-    const bool denied = created == EACCES || created == EPERM;
-    return fail(created, denied ? " w jego katalogu" : "");
+    return fail_for(creation_reason(created, folder_of(target)));
   }
   if (slot == -EMFILE) {
     failed_ = true;
@@ -328,11 +327,17 @@ bool OutputFile::finish() {
   }
   // Renamed while still open, so that no later run takes it for one left
   // behind meanwhile.
-  if (!sync_file(fd) || !replace_file(temporary_, target_)) {
+  if (!sync_file(fd)) {
     const int failed = errno;
     (void)close_file(fd);
     discard();
     return fail(failed);
+  }
+  if (!replace_file(temporary_, target_)) {
+    const int failed = errno;
+    (void)close_file(fd);
+    discard();
+    return fail_for(replacing_reason(failed, folder_of(target_)));
   }
   forget(slot_);
   slot_ = -1;
@@ -347,9 +352,12 @@ bool OutputFile::finish() {
 }
 
 bool OutputFile::fail(int error, const char* where) {
+  return fail_for(plain_reason(error, through_) + where);
+}
+
+bool OutputFile::fail_for(const std::string& reason) {
   failed_ = true;
-  error_ = "nie mozna zapisac pliku " + xor_text::quote(path_) + ": " +
-           plain_reason(error, through_) + where;
+  error_ = "nie mozna zapisac pliku " + xor_text::quote(path_) + ": " + reason;
   return false;
 }
 

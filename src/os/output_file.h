@@ -49,8 +49,10 @@ class OutputFile {
   const std::string& error() const { return error_; }
 
  private:
-  // Records why the file cannot be written (`error` an errno value); false.
+  // Records why the file cannot be written (`error` an errno value, or the
+  // reason in words); false.
   bool fail(int error, const char* where = "");
+  bool fail_for(const std::string& reason);
   void discard();
 
   std::string path_;

@@ -1,5 +1,7 @@
 #include "os/reasons.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -58,6 +60,66 @@ std::string plain_reason(int error, bool device) {
       return "blad wejscia-wyjscia";
     default:
       return "blad systemu nr " + std::to_string(error);
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool denied(int error) { return error == EACCES || error == EPERM; }
+
+bool sticky(const std::string& folder) {
+  std::error_code failed;
+  const fs::file_status status = fs::status(folder, failed);
+  return !failed && (status.permissions() & fs::perms::sticky_bit) != fs::perms::none;
+}
+
+}  // namespace
+
+std::string creation_reason(int error, const std::string& folder) {
+  if (denied(error)) {
+    return "brak prawa zapisu w jego katalogu";
+  }
+  std::error_code failed;
+  if (error == ENOENT && fs::is_directory(folder, failed)) {
+    // The folder is there and says a name in it is not: a file system of
+    // the system's own (/proc) that makes no files for anyone.
+    return "jego katalog nie przyjmuje nowych plikow (jak /proc); podaj plik w innym katalogu";
+  }
+  return plain_reason(error, false);
+}
+
+std::string replacing_reason(int error, const std::string& folder) {
+  if (denied(error) && sticky(folder)) {
+    // A file anyone may write, in /tmp, say: writing it is allowed,
+    // putting another file under its name is not.
+    return "w katalogu z bitem sticky (jak /tmp) plik innego uzytkownika moze zastapic tylko "
+           "jego wlasciciel; podaj inna nazwe";
+  }
+  return plain_reason(error, false);
+}
+
+std::string read_reason(int error) {
+  switch (static_cast<std::errc>(error)) {
+    case std::errc::is_a_directory:
+      return "to katalog, nie plik";
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "brak prawa odczytu";
+    case std::errc::bad_file_descriptor:
+      return "jest zamkniete";
+    case std::errc::invalid_argument:
+      // What Windows says of reading a folder.
+      return "z tego nie mozna czytac (to np. katalog)";
+    case std::errc::resource_unavailable_try_again:
+      // A descriptor left non-blocking by another program: no wait for
+      // what is typed.
+      return "nie czeka na dane (jest w trybie nieblokujacym)";
+    case std::errc::io_error:
+      return "blad wejscia-wyjscia (np. terminal zostal zamkniety)";
+    default:
+      return plain_reason(error, false);
   }
 }
 
