@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Closed{"trainer, output closed", "$TRAINER < \"$IN\" >&- 2> \"$ERR\"", "true", 1,
                "nie mozna zapisac wyjscia", true},
         Closed{"trainer, input closed", "$TRAINER <&- > \"$OUT\" 2> \"$ERR\"",
-               "grep -q 'Podaj wspolczynnik uczenia' \"$OUT\"", 1, "skonczyly sie", true}));
+               "grep -q 'Podaj wspolczynnik uczenia' \"$OUT\"", 1,
+               "nie mozna czytac standardowego wejscia", true}));
 
 // A reader that has gone, as `| head` leaves it.
 struct Reader {

@@ -110,8 +110,9 @@ std::string read_reason(int error) {
     case std::errc::bad_file_descriptor:
       return "jest zamkniete";
     case std::errc::invalid_argument:
-      // What Windows says of reading a folder.
-      return "z tego nie mozna czytac (to np. katalog)";
+      // What Windows says of reading a folder, or a handle open for
+      // writing only.
+      return "to nie jest nic, z czego mozna czytac";
     case std::errc::resource_unavailable_try_again:
       // A descriptor left non-blocking by another program: no wait for
       // what is typed.
