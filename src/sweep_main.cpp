@@ -1,8 +1,11 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -21,6 +24,19 @@ namespace {
 // ends by that signal, as the shell that sent it expects.
 constexpr int kStopped = -1;
 
+// What trains the cells: each pair under every arithmetic asked for, each
+// the fastest way this machine has, or under this machine's own.
+xor_grid::BatchTrainer trainer(const xor_sweep::Options& o) {
+  if (o.arithmetics.empty()) {
+    return xor_grid::fastest();
+  }
+  std::vector<xor_grid::BatchTrainer> each;
+  for (const xor_net::Exp exp : o.arithmetics) {
+    each.push_back(xor_grid::fastest(exp));
+  }
+  return xor_grid::under_each(std::move(each));
+}
+
 // Trains every cell of the grid, handing each to the outputs chosen.
 int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& job) {
   xor_grid::SweepOutputs outputs(o.rates.values, o.betas.values, o.limit, o.outputs);
@@ -38,11 +54,14 @@ int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& j
   };
   const std::vector<double> rates = xor_grid::values_of(o.rates.values);
   const std::vector<double> betas = xor_grid::values_of(o.betas.values);
-  // A list of pairs is trained here alone: the other ranks take a grid.
-  const bool all = o.outputs.listed
-                       ? xor_grid::sweep(xor_grid::Pairs{rates, betas, o.limit, true}, o.threads,
-                                         calls, xor_grid::fastest())
-                       : job.sweep(rates, betas, o.limit, o.threads, o.others_threads, calls);
+  // A list of pairs, or pairs under every arithmetic, are trained here
+  // alone: the other ranks take a grid under their own.
+  const bool all =
+      o.outputs.listed || !o.arithmetics.empty()
+          ? xor_grid::sweep(xor_grid::Pairs{rates, betas, o.limit, o.outputs.listed,
+                                            std::max<std::uint64_t>(1, o.arithmetics.size())},
+                            o.threads, calls, trainer(o))
+          : job.sweep(rates, betas, o.limit, o.threads, o.others_threads, calls);
   return outputs.finish(tool, all, kStopped);
 }
 
@@ -67,8 +86,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = xor_sweep::read_options(tool, argc, argv, options)) {
       return *status;
     }
-    if (options.outputs.listed && job.size() > 1) {
-      return tool.usage_error("--pary liczy sie w jednym procesie: uruchom bez mpirun");
+    if ((options.outputs.listed || !options.arithmetics.empty()) && job.size() > 1) {
+      return tool.usage_error(std::string(options.outputs.listed ? "--pary" : "--arytmetyki") +
+                              " liczy sie w jednym procesie: uruchom bez mpirun");
     }
     const int status = run(tool, options, job);
     if (status == kStopped) {

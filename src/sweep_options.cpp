@@ -13,6 +13,7 @@
 #include "grid/sweep.h"
 #include "os/files.h"
 #include "picture/png.h"
+#include "run/arithmetics.h"
 
 namespace xor_sweep {
 namespace {
@@ -32,6 +33,7 @@ struct Given {
   std::int64_t scale = 0;    // not given: as the grid's size asks
   bool as_csv = false;
   bool as_sheet = false;
+  bool arithmetics = false;
 };
 
 // Repeats said, at most this many, each with at most this many places.
@@ -118,6 +120,34 @@ std::optional<int> check_pairs(xor_cli::Tool& tool, const Given& given, Options&
   return std::nullopt;
 }
 
+// --arytmetyki: every arithmetic a lab runs, and what it cannot go with.
+std::optional<int> check_arithmetics(xor_cli::Tool& tool, Options& o) {
+  for (const auto& [option, given] :
+       {std::pair<const char*, bool>{"--png", !o.outputs.png_path.empty()},
+        {"--stan", !o.outputs.state_path.empty()},
+        {"--wymiar", o.outputs.dimension},
+        {"--wymiar-svg", !o.outputs.dimension_svg_path.empty()}}) {
+    if (given) {
+      return tool.usage_error(std::string(option) +
+                              " pokazuje jedna arytmetyke, a --arytmetyki liczy wszystkie");
+    }
+  }
+  if (!o.outputs.svg_path.empty() &&
+      !xor_grid::draws_cells(o.rates.values.size(), o.betas.values.size())) {
+    return tool.usage_error("--svg z --arytmetyki rysuje kazda komorke osobno: najwyzej " +
+                            std::to_string(xor_grid::kMaxVectorCells) +
+                            " komorek i 360 wartosci na osi");
+  }
+  for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
+    o.arithmetics.push_back(a.exp);
+    o.outputs.arithmetics.emplace_back(a.column);
+  }
+  if (o.arithmetics.empty()) {
+    return tool.usage_error("ta kompilacja nie ma kopii zadnej arytmetyki");
+  }
+  return std::nullopt;
+}
+
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   if (const std::optional<int> status = check_pairs(tool, given, o)) {
@@ -126,6 +156,11 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   if (o.outputs.dimension && (given.as_csv || given.as_sheet)) {
     return tool.usage_error(std::string("--wymiar i ") + (given.as_csv ? "--csv" : "--arkusz") +
                             " wykluczaja sie: wiersze zajmuja standardowe wyjscie");
+  }
+  if (given.arithmetics) {
+    if (const std::optional<int> status = check_arithmetics(tool, o)) {
+      return status;
+    }
   }
   if (given.as_csv || given.as_sheet) {
     o.outputs.rows = given.as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
@@ -218,6 +253,9 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
                 "zapisuj kazda policzona komorke do pliku stanu; to samo polecenie wznawia "
                 "przerwane obliczenia")
       ->type_name("PLIK");
+  app.add_flag("--arytmetyki", given.arithmetics,
+               "kazda pare licz w kazdej arytmetyce komputerow w pracowni (exp glibc z FMA i bez, "
+               "Windows) i pokaz, gdzie wyniki sie roznia");
   app.add_flag("--wymiar", o.outputs.dimension,
                "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
                "pozostalymi");

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "cli/cli.h"
 #include "grid/outputs.h"
 #include "grid/range.h"
+#include "network/exp.h"
 #include "os/process.h"
 
 namespace xor_sweep {
@@ -22,6 +24,9 @@ struct Options {
   // machine's cores (0).
   unsigned others_threads = 0;
   xor_grid::OutputChoice outputs;
+  // Each pair trained under these (--arytmetyki), their columns' names in
+  // outputs.arithmetics; empty for this machine's own alone.
+  std::vector<xor_net::Exp> arithmetics;
 };
 
 // Reads the command line into `o`; the status to end with when the sweep

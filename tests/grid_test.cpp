@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -238,6 +239,40 @@ TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
   }
   // Cell r * betas + b is rates[r] with betas[b].
   EXPECT_EQ(one[3 * betas.size() + 1].epochs, 18384);
+}
+
+// A list's pairs, each under two trainers: pair p's cells 2p and 2p + 1,
+// each from its own trainer, every cell in its place whatever the batch.
+TEST(Sweep, TrainsAListUnderEachTrainer) {
+  const std::vector<double> rates = {5, 0.5, 0, 2, 5, 0.5, 0};
+  const std::vector<double> betas = {1, 5, 1, 1, 2, 5, 3};
+  // The second trainer tells its cells by an epoch count of its own.
+  const xor_grid::BatchTrainer marked{
+      3, [](const xor_grid::Pairs& pairs, xor_grid::Batch& batch, const std::atomic<bool>&) {
+        for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+          batch.cells[k] = {State::limit,
+                            static_cast<std::int64_t>(pairs.rate(batch.indices[k]) * 10 +
+                                                      pairs.beta(batch.indices[k]))};
+        }
+        return true;
+      }};
+  const xor_grid::Pairs pairs{rates, betas, 20000, true, 2};
+  for (const unsigned threads : {1U, 3U}) {
+    std::vector<xor_grid::IndexedCell> cells;
+    xor_grid::SweepCalls calls;
+    calls.in_order = [&](const xor_grid::IndexedCell& c) { cells.push_back(c); };
+    ASSERT_TRUE(xor_grid::sweep(pairs, threads, calls,
+                                xor_grid::under_each({xor_grid::fastest(), marked})));
+    ASSERT_EQ(cells.size(), 2 * rates.size());
+    const std::vector<xor_grid::Cell> alone = xor_grid::sweep({5, 0.5, 0}, {1, 5}, 20000, 1);
+    EXPECT_EQ(cells[0].cell.epochs, alone[0].epochs);  // 5/1
+    EXPECT_EQ(cells[2].cell.epochs, alone[3].epochs);  // 0.5/5
+    EXPECT_EQ(cells[4].cell.state, alone[4].state);    // 0/1
+    for (std::size_t p = 0; p < rates.size(); ++p) {
+      EXPECT_EQ(cells[2 * p + 1].cell.epochs, static_cast<std::int64_t>(rates[p] * 10 + betas[p]))
+          << "pair " << p;
+    }
+  }
 }
 
 // Cells handed to the trainers in runs, in any order, come back each once

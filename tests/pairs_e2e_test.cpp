@@ -147,6 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary 5/1 --png a.png", 2, "--png potrzebuje siatki par"},
         BadCall{"--pary 5/1 --stan a.stan", 2, "--stan potrzebuje siatki par"},
         BadCall{"--pary 5/1 --wymiar", 2, "--wymiar potrzebuje siatki par"},
-        BadCall{"--pary 5/1 --wymiar-svg a.svg", 2, "--wymiar-svg potrzebuje siatki par"}));
+        BadCall{"--pary 5/1 --wymiar-svg a.svg", 2, "--wymiar-svg potrzebuje siatki par"},
+        BadCall{"--uczenie 1 --beta 1 --arytmetyki --png a.png", 2,
+                "--png pokazuje jedna arytmetyke, a --arytmetyki liczy wszystkie"},
+        BadCall{"--uczenie 1 --beta 1 --arytmetyki --stan a.stan", 2,
+                "--stan pokazuje jedna arytmetyke"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --arytmetyki --wymiar", 2,
+                "--wymiar pokazuje jedna"},
+        BadCall{"--uczenie 1:361:1 --beta 1 --arytmetyki --svg a.svg", 2,
+                "--svg z --arytmetyki rysuje kazda komorke osobno: najwyzej 65536 komorek"}));
 
 }  // namespace

@@ -78,6 +78,76 @@ TEST(Overview, IsTheSummaryOfAGridTooWideForATable) {
   EXPECT_EQ(text.rfind("Siatka 1 x 101 = 101", 0), 0u) << text;
 }
 
+// The fixture's grid under two arithmetics, "a" and "b": a pair's cells one
+// after the other; they disagree on 0/5 and 0.5/1.
+struct TwoArithmetics {
+  Fixture f;
+  std::vector<std::string> names = {"a", "b"};
+  std::vector<xor_grid::IndexedCell> cells = {
+      {0, {State::stalled, 1}},   {1, {State::stalled, 1}},  {2, {State::stalled, 1}},
+      {3, {State::trained, 7}},   {4, {State::limit, 2000}}, {5, {State::trained, 1999}},
+      {6, {State::trained, 221}}, {7, {State::trained, 221}}};
+
+  void feed(xor_grid::Sink& sink) const {
+    for (const xor_grid::IndexedCell& c : cells) {
+      sink.add(c);
+    }
+  }
+};
+
+TEST(Arithmetics, RowsHaveAColumnEachAndSayWhetherTheyAgree) {
+  const TwoArithmetics t;
+  const std::string text = captured([&](xor_console::Output& out) {
+    xor_grid::Rows rows({t.f.rates.values, t.f.betas.values}, xor_grid::RowFormat::csv, out, 2000,
+                        t.names);
+    t.feed(rows);
+  });
+  EXPECT_EQ(text,
+            "wsp_ucz,beta,epoki_a,stan_a,epoki_b,stan_b,zgodne\n"
+            "0,1,1,zastoj,1,zastoj,tak\n0,5,1,zastoj,7,nauczona,nie\n"
+            "0.5,1,2000,limit,1999,nauczona,nie\n0.5,5,221,nauczona,221,nauczona,tak\n");
+}
+
+TEST(Arithmetics, TableMarksAndListsThePairsThatDiffer) {
+  const TwoArithmetics t;
+  xor_grid::Overview overview(t.f.rates.values, t.f.betas.values, 2000, 0, t.names);
+  t.feed(overview);
+  const std::string text = overview.text();
+  EXPECT_NE(text.find("\n0               Z    *\n0.5             *  221\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("         *       arytmetyki daja rozne wyniki\n\n"
+                      "Rozne wyniki arytmetyk (2):\n"
+                      "  wsp_ucz 0, beta 5: a Z, b 7\n"
+                      "  wsp_ucz 0.5, beta 1: a L, b 1999\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST(Arithmetics, HeatmapOutlinesThePairsThatDiffer) {
+  const TwoArithmetics t;
+  const auto outlines = [](const std::string& svg) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find("fill=\"none\" stroke"); at != std::string::npos;
+         at = svg.find("fill=\"none\" stroke", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const std::vector<xor_grid::Cell> first = {
+      {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
+  const std::vector<bool> differs = {false, true, true, false};
+  const std::vector<std::string> notes = {"", "a zastój; b 7", "a L; b 1999", ""};
+  const std::string plain =
+      xor_grid::svg(xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000});
+  const std::string marked = xor_grid::svg(
+      xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000, &differs, &notes});
+  // Two cells and the legend's swatch; the same grid without them has none.
+  EXPECT_EQ(outlines(marked), outlines(plain) + 3) << marked;
+  EXPECT_NE(marked.find("wsp_ucz 0.5, beta 1: a L; b 1999"), std::string::npos);
+  EXPECT_NE(marked.find("arytmetyki dają różne wyniki"), std::string::npos);
+  EXPECT_EQ(plain.find("arytmetyki"), std::string::npos);
+}
+
 // Counts what it is given; its tick says no once `refuse_at` cells were added.
 class Counting : public xor_grid::Sink {
  public:

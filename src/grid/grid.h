@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "grid/range.h"
@@ -18,6 +19,8 @@ struct Grid {
   // The cells whose answer differs between arithmetics, row by row, when
   // each was trained under several; they are marked.
   const std::vector<bool>* differs = nullptr;
+  // For those cells, what a picture's tooltip says of each answer.
+  const std::vector<std::string>* notes = nullptr;
 
   bool differs_at(std::size_t rate, std::size_t beta) const {
     return differs != nullptr && (*differs)[rate * betas.size() + beta];

@@ -134,6 +134,19 @@ std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range) {
 
 namespace {
 
+const char* const kDiffering = "obwiedzione: arytmetyki dają różne wyniki";
+
+// The legend's entries below the colour bar: the states, and the mark of
+// cells whose arithmetics disagree when the map has any.
+std::vector<xor_picture::LegendEntry> entries(std::int64_t limit, const StatesPresent& states,
+                                              bool differing) {
+  std::vector<xor_picture::LegendEntry> all = state_entries(limit, states);
+  if (differing) {
+    all.push_back({"none", kDiffering, xor_picture::Swatch::box});
+  }
+  return all;
+}
+
 Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
               const std::vector<xor_picture::LegendEntry>& states,
               const std::vector<xor_picture::Tick>& ticks) {
@@ -172,8 +185,8 @@ Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>&
 // The page of a heatmap with its title; its layout in `l`.
 xor_picture::Svg page(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
                       std::int64_t limit, const EpochRange& range, const StatesPresent& states,
-                      Layout& l) {
-  l = layout(rates, betas, state_entries(limit, states), bar_ticks(range));
+                      bool differing, Layout& l) {
+  l = layout(rates, betas, entries(limit, states, differing), bar_ticks(range));
   xor_picture::Svg s(l.width, l.height);
   s.text(l.area.left, 22, "Epoki do nauczenia sieci XOR", Anchor::start,
          " font-size=\"15\" font-weight=\"bold\"");
@@ -206,7 +219,7 @@ void axes(xor_picture::Svg& s, const Layout& l) {
 // The scale: a bar from most epochs at the top to fewest at the bottom,
 // named at round numbers of epochs; under it the other states the grid has.
 void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
-            const StatesPresent& states, const Layout& l) {
+            const StatesPresent& states, bool differing, const Layout& l) {
   const xor_picture::Frame bar{l.legend_x, l.area.top, 18, 200};
   double y = l.area.top;
   if (range.most == 0) {
@@ -218,7 +231,7 @@ void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
         bar_ticks(range), kBarTitle);
     y = bar.bottom();
   }
-  xor_picture::legend(s, l.legend_x - 5, y + 20, state_entries(limit, states));
+  xor_picture::legend(s, l.legend_x - 5, y + 20, entries(limit, states, differing));
 }
 
 // How a cell's tooltip names its end, in the picture's words.
@@ -233,6 +246,15 @@ std::string ending(const Cell& c) {
 }
 
 }  // namespace
+
+std::string answers_note(const std::vector<std::string>& arithmetics,
+                         const std::vector<Cell>& answers) {
+  std::string note;
+  for (std::size_t a = 0; a < answers.size(); ++a) {
+    note += (a == 0 ? "" : "; ") + arithmetics[a] + " " + ending(answers[a]);
+  }
+  return note;
+}
 
 std::vector<AxisLabel> axis_labels(const std::vector<GridValue>& values, double length,
                                    double room) {
@@ -256,6 +278,21 @@ bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
   return rows * columns <= kMaxVectorCells && rows <= 360 && columns <= 360;
 }
 
+// An outline inside each cell whose arithmetics disagree.
+void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
+  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+      if (grid.differs_at(r, b)) {
+        const double inset = std::min(1.5, std::min(l.cell_width, l.cell_height) / 4);
+        s.rect(l.area.left + l.cell_width * static_cast<double>(b) + inset,
+               l.area.top + l.cell_height * static_cast<double>(r) + inset,
+               l.cell_width - 2 * inset, l.cell_height - 2 * inset, "none",
+               " stroke=\"#000000\" stroke-width=\"" + xor_picture::number(inset) + "\"");
+      }
+    }
+  }
+}
+
 std::string svg(const Grid& grid) {
   EpochRange range;
   StatesPresent states{};
@@ -263,8 +300,11 @@ std::string svg(const Grid& grid) {
     range.add(c);
     states.at(static_cast<std::size_t>(c.state)) = true;
   }
+  const bool differing =
+      grid.differs != nullptr &&
+      std::find(grid.differs->begin(), grid.differs->end(), true) != grid.differs->end();
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, l);
+  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, differing, l);
   // The table's marks, where a cell has room for the longest of them.
   const bool marked = l.cell_width >= text_width("NaN", kFont) + 4 && l.cell_height >= 14;
   // Cells edge to edge, without the seams smoothing would draw between them.
@@ -280,21 +320,23 @@ std::string svg(const Grid& grid) {
       const double h = l.cell_height + (r + 1 < grid.rates.size() ? 0.5 : 0);
       s.rect_titled(
           x, y, w, h, xor_picture::hex(cell_colour(c, range)),
-          "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " + ending(c));
+          "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " +
+              (grid.differs_at(r, b) ? (*grid.notes)[r * grid.betas.size() + b] : ending(c)));
       if (marked && c.state != State::trained) {
         s.text(x + l.cell_width / 2, y + l.cell_height / 2 + 4, mark(c), Anchor::middle);
       }
     }
   }
   s.end_group();
+  mark_differing(s, grid, l);
   axes(s, l);
-  legend(s, grid.limit, range, states, l);
+  legend(s, grid.limit, range, states, differing, l);
   return s.finish();
 }
 
 std::string svg(const RasterGrid& grid) {
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, grid.epochs, grid.states, l);
+  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, grid.epochs, grid.states, false, l);
   // The last block on an axis may hold fewer cells than the others; the
   // picture reaches past the area by the cells it lacks and is cut there.
   const auto blocks = [](std::size_t n, std::uint64_t per) { return (n + per - 1) / per * per; };
@@ -329,7 +371,7 @@ std::string svg(const RasterGrid& grid) {
            Anchor::end, " fill=\"#555555\"");
   }
   axes(s, l);
-  legend(s, grid.limit, grid.epochs, grid.states, l);
+  legend(s, grid.limit, grid.epochs, grid.states, false, l);
   return s.finish();
 }
 

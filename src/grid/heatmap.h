@@ -24,8 +24,15 @@ constexpr StatesPresent kEveryState = {true, true, true, true};
 // labelled axes and a legend with the scale. Each cell is a vector element
 // with its figures as a tooltip. The legend names only the states the grid
 // has, a map being read on its own; the colour bar of epochs that are all
-// one value is that value's one colour and one tick.
+// one value is that value's one colour and one tick. Cells whose
+// arithmetics disagree (grid.differs) are outlined, their tooltip each
+// answer (grid.notes), and the legend says what the outline means.
 std::string svg(const Grid& grid);
+
+// A cell's tooltip when its arithmetics disagree: each one's answer, in
+// the picture's words, the arithmetics named as given.
+std::string answers_note(const std::vector<std::string>& arithmetics,
+                         const std::vector<Cell>& answers);
 
 // The colour bar's named epochs, each at its place on the scale (0 to 1):
 // round numbers, or the ends of a range too short for them, or the one

@@ -60,11 +60,11 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
     rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_,
                   choice_.arithmetics);
   } else {
-    overview_.emplace(rates_, betas_, limit_, choice_.width);
+    overview_.emplace(rates_, betas_, limit_, choice_.width, choice_.arithmetics);
   }
   if (svg_file_ || png_file_) {
     pictures_.emplace(rates_, betas_, limit_, svg_file_ ? &*svg_file_ : nullptr,
-                      png_file_ ? &*png_file_ : nullptr, choice_.scale);
+                      png_file_ ? &*png_file_ : nullptr, choice_.scale, choice_.arithmetics);
   }
   if (choice_.dimension || dimension_file_) {
     dimension_.emplace(rates_, betas_, limit_);

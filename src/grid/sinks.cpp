@@ -52,7 +52,11 @@ Rows::Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& be
 
 Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
            const std::vector<std::string>& arithmetics)
-    : pairs_(pairs), format_(format), out_(out), arithmetics_(arithmetics) {
+    : pairs_(pairs),
+      format_(format),
+      out_(out),
+      arithmetics_(arithmetics),
+      answers_(arithmetics.size()) {
   if (format_ == RowFormat::table) {
     list_.emplace(pairs.rates, pairs.betas, limit, arithmetics);
     out_.text(list_->header());
@@ -62,20 +66,17 @@ Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, 
 }
 
 void Rows::add(const IndexedCell& cell) {
-  answers_.push_back(cell.cell);
-  const std::size_t each = std::max<std::size_t>(1, arithmetics_.size());
-  if (answers_.size() < each) {
+  if (!answers_.add(cell)) {
     return;
   }
-  const std::uint64_t pair = cell.index / each;
-  const GridValue& rate = pairs_.rate(pair);
-  const GridValue& beta = pairs_.beta(pair);
+  const GridValue& rate = pairs_.rate(answers_.pair());
+  const GridValue& beta = pairs_.beta(answers_.pair());
   if (list_) {
-    out_.text(list_->line(rate, beta, answers_));
+    out_.text(list_->line(rate, beta, answers_.all()));
   } else {
-    row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell) : csv_row(rate, beta, answers_));
+    row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell)
+                             : csv_row(rate, beta, answers_.all()));
   }
-  answers_.clear();
 }
 
 void Rows::end() {
@@ -105,52 +106,85 @@ bool Rows::tick(std::uint64_t /*added*/) {
 }
 
 Overview::Overview(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                   std::int64_t limit, int width)
+                   std::int64_t limit, int width, const std::vector<std::string>& arithmetics)
     : rates_(rates),
       betas_(betas),
       limit_(limit),
       width_(width),
+      arithmetics_(arithmetics),
       table_wanted_(rates.size() <= kTableRows && betas.size() <= 100),
-      summary_(rates, betas, limit) {}
+      answers_(arithmetics.size()),
+      summary_(rates, betas, limit, arithmetics) {}
 
 void Overview::add(const IndexedCell& cell) {
-  if (table_wanted_) {
-    cells_.push_back(cell.cell);
+  if (!answers_.add(cell)) {
+    return;
   }
-  summary_.add(cell);
+  const bool differs = !arithmetics_.empty() && !agree(answers_.all());
+  if (table_wanted_) {
+    cells_.push_back(answers_.all()[0]);
+    if (!arithmetics_.empty()) {
+      differs_.push_back(differs);
+    }
+    if (differs) {
+      const std::uint64_t pair = answers_.pair();
+      differing_pairs_.push_back(
+          "wsp_ucz " + rates_[static_cast<std::size_t>(pair / betas_.size())].text + ", beta " +
+          betas_[static_cast<std::size_t>(pair % betas_.size())].text);
+      differing_answers_.push_back(answers_.all());
+    }
+  }
+  summary_.add({answers_.pair(), answers_.all()[0]}, differs);
 }
 
 std::string Overview::text() const {
   if (table_wanted_) {
-    std::string whole = table({rates_, betas_, cells_, limit_}, width_);
+    const Grid grid{rates_, betas_, cells_, limit_, arithmetics_.empty() ? nullptr : &differs_};
+    std::string whole = table(grid, width_);
     if (fits_a_terminal(whole)) {
-      return whole;
+      return arithmetics_.empty()
+                 ? whole
+                 : whole + differing_list(arithmetics_, differing_pairs_, differing_answers_);
     }
   }
   return summary_.text();
 }
 
 Pictures::Pictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                   std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale)
+                   std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale,
+                   const std::vector<std::string>& arithmetics)
     : rates_(rates),
       betas_(betas),
       limit_(limit),
       svg_(svg),
       png_(png),
-      maps_(rates, betas, limit, png != nullptr, svg != nullptr, scale) {}
+      maps_(rates, betas, limit, png != nullptr, svg != nullptr, scale),
+      arithmetics_(arithmetics),
+      answers_(arithmetics.size()) {}
 
 void Pictures::add(const IndexedCell& cell) {
-  if (maps_.svg_from_cells()) {
-    cells_.push_back(cell.cell);
+  if (!answers_.add(cell)) {
+    return;
   }
-  maps_.set(cell);
+  const Cell& first = answers_.all()[0];
+  if (maps_.svg_from_cells()) {
+    cells_.push_back(first);
+    if (!arithmetics_.empty()) {
+      const bool differs = !agree(answers_.all());
+      differs_.push_back(differs);
+      notes_.push_back(differs ? answers_note(arithmetics_, answers_.all()) : "");
+    }
+  }
+  maps_.set({answers_.pair(), first});
 }
 
 std::vector<std::string> Pictures::write() {
   std::vector<std::string> errors;
   if (svg_ != nullptr) {
-    const std::string text =
-        maps_.svg_from_cells() ? svg(Grid{rates_, betas_, cells_, limit_}) : maps_.svg();
+    const std::string text = maps_.svg_from_cells()
+                                 ? svg(Grid{rates_, betas_, cells_, limit_,
+                                            arithmetics_.empty() ? nullptr : &differs_, &notes_})
+                                 : maps_.svg();
     if (!(!text.empty() && svg_->write(text) && svg_->finish())) {
       errors.push_back(svg_->error().empty() ? "nie mozna zapisac obrazu SVG" : svg_->error());
     }

@@ -50,6 +50,30 @@ SweepCalls calls_to(const std::vector<Sink*>& sinks, const std::function<bool()>
 // The values of an axis as the sweep takes them.
 std::vector<double> values_of(const std::vector<GridValue>& values);
 
+// A pair's cells under several arithmetics, one an arithmetic, gathered
+// as they come in grid order; under this machine's own alone, one a pair.
+class Answers {
+ public:
+  explicit Answers(std::size_t arithmetics) : each_(arithmetics > 0 ? arithmetics : 1) {}
+  // True when `cell` is the last of its pair's: all() has them, pair()
+  // says which pair, until the next add().
+  bool add(const IndexedCell& cell) {
+    if (cells_.size() == each_) {
+      cells_.clear();
+    }
+    cells_.push_back(cell.cell);
+    pair_ = cell.index / each_;
+    return cells_.size() == each_;
+  }
+  const std::vector<Cell>& all() const { return cells_; }
+  std::uint64_t pair() const { return pair_; }
+
+ private:
+  std::size_t each_;
+  std::vector<Cell> cells_;
+  std::uint64_t pair_ = 0;
+};
+
 enum class RowFormat {
   csv,    // "wsp_ucz,beta,epoki,stan"
   sheet,  // the same for a spreadsheet with Polish settings
@@ -79,16 +103,17 @@ class Rows : public Sink {
   xor_console::Output& out_;
   std::vector<std::string> arithmetics_;
   std::optional<ListTable> list_;
-  std::vector<Cell> answers_;  // the pair's cells so far
+  Answers answers_;
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
 };
 
 // The table of a grid small enough for one, otherwise the summary.
 class Overview : public Sink {
  public:
-  // `width` as table() takes it.
+  // `width` as table() takes it. Under several arithmetics (named), the
+  // table marks the pairs whose answers differ and lists them under it.
   Overview(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-           std::int64_t limit, int width = 0);
+           std::int64_t limit, int width = 0, const std::vector<std::string>& arithmetics = {});
   void add(const IndexedCell& cell) override;
   // Once every cell was added.
   std::string text() const;
@@ -98,16 +123,24 @@ class Overview : public Sink {
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;
   int width_;
+  std::vector<std::string> arithmetics_;
   bool table_wanted_;
-  std::vector<Cell> cells_;  // for the table
+  Answers answers_;
+  std::vector<Cell> cells_;  // for the table: the first arithmetic's answers
+  std::vector<bool> differs_;
+  std::vector<std::string> differing_pairs_;
+  std::vector<std::vector<Cell>> differing_answers_;
   Summary summary_;
 };
 
 // The heatmap (SVG) and the PNG map, each to its file when given one.
 class Pictures : public Sink {
  public:
+  // Under several arithmetics (named), the heatmap shows the first one's
+  // answers and outlines the cells whose answers differ.
   Pictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-           std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale);
+           std::int64_t limit, xor_os::OutputFile* svg, xor_os::OutputFile* png, int scale,
+           const std::vector<std::string>& arithmetics = {});
   void add(const IndexedCell& cell) override;
   // Once every cell was added: the pictures written and put in place. Why
   // each that could not be was not, in the order SVG, PNG.
@@ -120,7 +153,11 @@ class Pictures : public Sink {
   xor_os::OutputFile* svg_;
   xor_os::OutputFile* png_;
   MapPictures maps_;
+  std::vector<std::string> arithmetics_;
+  Answers answers_;
   std::vector<Cell> cells_;  // for a heatmap that draws every cell
+  std::vector<bool> differs_;
+  std::vector<std::string> notes_;
 };
 
 // The progress bar of a sweep of `total` cells, redrawn a few times a

@@ -215,6 +215,35 @@ BatchTrainer one_by_one(xor_net::Exp exp) {
           }};
 }
 
+BatchTrainer under_each(std::vector<BatchTrainer> trainers) {
+  unsigned width = 1;
+  for (const BatchTrainer& t : trainers) {
+    width = std::max(width, t.width);
+  }
+  width *= static_cast<unsigned>(trainers.size());
+  return {width, [trainers = std::move(trainers)](const Pairs& pairs, Batch& batch,
+                                                  const std::atomic<bool>& abandon) {
+            const std::uint64_t each = trainers.size();
+            std::vector<Batch> parts(trainers.size());
+            for (const std::uint64_t index : batch.indices) {
+              parts[static_cast<std::size_t>(index % each)].indices.push_back(index);
+            }
+            for (std::size_t a = 0; a < parts.size(); ++a) {
+              parts[a].cells.assign(parts[a].indices.size(), Cell{State::limit, 0});
+              if (!parts[a].indices.empty() && !trainers[a].train(pairs, parts[a], abandon)) {
+                return false;
+              }
+            }
+            // Back in the batch's order: each part's cells are in increasing order too.
+            std::vector<std::size_t> taken(parts.size(), 0);
+            for (std::size_t k = 0; k < batch.indices.size(); ++k) {
+              const auto a = static_cast<std::size_t>(batch.indices[k] % each);
+              batch.cells[k] = parts[a].cells[taken[a]++];
+            }
+            return true;
+          }};
+}
+
 std::uint64_t batch_size(std::int64_t limit, unsigned width) {
   const std::uint64_t by_cost =
       kBatchEpochs / static_cast<std::uint64_t>(std::max<std::int64_t>(1, limit));

@@ -91,6 +91,13 @@ BatchTrainer one_by_one(xor_net::Exp exp);
 BatchTrainer in_lanes(xor_net::Exp exp);
 BatchTrainer fastest(xor_net::Exp exp);
 
+// Each pair under several arithmetics: cell `index` of pairs whose
+// `repeats` is trainers.size() trained by trainers[index % repeats], so
+// that a pair's cells, one an arithmetic, lie side by side in the sweep's
+// order. Each trainer gets its cells of a batch together, the vector path
+// its lanes full.
+BatchTrainer under_each(std::vector<BatchTrainer> trainers);
+
 // How many cells a batch holds for cells of at most `limit` epochs: few
 // enough that the slowest batch takes a few milliseconds more than its
 // slowest cell, so threads stay busy to the end and a stop is soon

@@ -184,7 +184,8 @@ bool fits_a_terminal(const std::string& table) {
   return lines <= kTableRows + 10;
 }
 
-void Summary::add(const IndexedCell& c) {
+void Summary::add(const IndexedCell& c, bool differs) {
+  differing_ += differs ? 1 : 0;
   ++states_.at(static_cast<std::size_t>(c.cell.state));
   if (c.cell.state == State::trained) {
     if (fewest_.cell.epochs == 0 || c.cell.epochs < fewest_.cell.epochs) {
@@ -214,6 +215,10 @@ std::string Summary::text() const {
     s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" + pair(fewest_.index) +
          ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" + pair(most_.index) +
          ")\n";
+  }
+  if (!arithmetics_.empty()) {
+    s += "\nStany i epoki wedlug arytmetyki " + arithmetics_[0] +
+         "; pary, dla ktorych arytmetyki daja rozne wyniki: " + std::to_string(differing_) + "\n";
   }
   s += "\nTabela calej siatki nie zmiescilaby sie na ekranie: kazda komorke podaje --csv, "
        "a mape --png PLIK.\n";

@@ -78,10 +78,12 @@ bool fits_a_terminal(const std::string& table);
 // fewest and most epochs of the trained ones with a pair for each.
 class Summary {
  public:
+  // Under several arithmetics (named), the states and epochs are the first
+  // one's, and the pairs whose answers differ are counted.
   Summary(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-          std::int64_t limit)
-      : rates_(rates), betas_(betas), limit_(limit) {}
-  void add(const IndexedCell& c);
+          std::int64_t limit, const std::vector<std::string>& arithmetics = {})
+      : rates_(rates), betas_(betas), limit_(limit), arithmetics_(arithmetics) {}
+  void add(const IndexedCell& c, bool differs = false);
   std::string text() const;
 
  private:
@@ -90,6 +92,8 @@ class Summary {
   const std::vector<GridValue>& rates_;
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;
+  std::vector<std::string> arithmetics_;
+  std::uint64_t differing_ = 0;
   std::array<std::uint64_t, 4> states_{};
   IndexedCell fewest_{0, {State::trained, 0}};
   IndexedCell most_{0, {State::trained, 0}};

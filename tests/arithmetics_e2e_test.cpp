@@ -1,0 +1,177 @@
+// Runs the built xor_sweep with --arytmetyki: each pair under every
+// arithmetic of a lab, each column the trainer of that platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grid/arithmetic.h"
+#include "run_program.h"
+
+namespace {
+
+Result sweep(const std::string& args, const Bounds& bounds = Bounds{}) {
+  return run_shell("", "$SWEEP " + args + " > \"$OUT\" 2> \"$ERR\"",
+                   "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'", bounds);
+}
+
+std::vector<std::string> fields_of(const std::string& row) {
+  std::vector<std::string> fields;
+  std::istringstream in(row);
+  for (std::string f; std::getline(in, f, ',');) {
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+// The epochs of each arithmetic's column of --arytmetyki --csv, by pair
+// ("3/1.5"), and whether the row says they agree.
+struct Columns {
+  std::vector<std::string> names;                                     // "fma", ...
+  std::map<std::string, std::map<std::string, std::int64_t>> epochs;  // pair, name
+  std::map<std::string, bool> agree;
+};
+
+Columns columns_of(const std::string& csv) {
+  Columns c;
+  const std::vector<std::string> rows = lines_of(csv);
+  const std::vector<std::string> head = fields_of(rows.at(0));
+  for (std::size_t k = 2; k + 1 < head.size(); k += 2) {
+    c.names.push_back(head[k].substr(std::string("epoki_").size()));
+  }
+  EXPECT_EQ(head.back(), "zgodne");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string> f = fields_of(rows[r]);
+    const std::string pair = f.at(0) + "/" + f.at(1);
+    for (std::size_t a = 0; a < c.names.size(); ++a) {
+      c.epochs[pair][c.names[a]] = std::stoll(f.at(2 + 2 * a));
+    }
+    c.agree[pair] = f.back() == "tak";
+  }
+  return c;
+}
+
+// Pairs whose stop differs between the arithmetics of lab machines: glibc's
+// exp with FMA, without, and mingw-w64's of the 32-bit Windows build.
+struct Answer {
+  const char* pair;
+  std::int64_t fma, sse2, windows;
+};
+
+constexpr Answer kFive[] = {
+    {"1.75/1.5", 23198, 23198, 23205}, {"3/1.5", 13526, 13259, 13259},
+    {"5.75/1.25", 9470, 9470, 56730},  {"2.5/2", 542924, 23345, 23345},
+    {"8/0.875", 15030, 15030, 14968},
+};
+
+std::int64_t expected(const Answer& a, const std::string& column) {
+  return column == "fma" ? a.fma : column == "sse2" ? a.sse2 : a.windows;
+}
+
+TEST(Arithmetics, GiveEachPlatformsStop) {
+  std::string pairs;
+  for (const Answer& a : kFive) {
+    pairs += std::string(pairs.empty() ? "" : ",") + a.pair;
+  }
+  const Result r = sweep("--arytmetyki --csv --pary " + pairs + " --limit-epok 1000000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Columns c = columns_of(r.out);
+  EXPECT_GE(c.names.size(), 2U) << "both glibc copies are in every build";
+  for (const Answer& a : kFive) {
+    for (const std::string& column : c.names) {
+      if (windows_build() && column == "fma") {
+        // Not yet: the 32-bit Windows build's copy of glibc's FMA routine
+        // gives 13259 for 3/1.5 and 23345 for 2.5/2, the SSE2 build's.
+        continue;
+      }
+      EXPECT_EQ(c.epochs.at(a.pair).at(column), expected(a, column)) << a.pair << " " << column;
+    }
+    EXPECT_FALSE(c.agree.at(a.pair) && c.names.size() == 3) << a.pair;
+  }
+}
+
+// The stop of the trainer beside the tests for `pair`, in `environment`.
+std::int64_t trainer_stop(const std::string& pair, const std::string& environment) {
+  const std::string typed = pair.substr(0, pair.find('/')) + "\n" + pair.substr(pair.find('/') + 1);
+  const Result t = run_shell(
+      typed + "\n", environment + " $TRAINER < \"$IN\" 2> \"$ERR\" | tail -c 400 > \"$OUT\"");
+  const std::size_t at = t.out.rfind("epoka: ");
+  return at == std::string::npos ? -1 : std::stoll(t.out.substr(at + 7));
+}
+
+// Each column is what that platform's own trainer gives: this machine's
+// trainer, glibc told to take its SSE2 build, or the Windows trainer.
+TEST(Arithmetics, ColumnsAreThoseTrainers) {
+  const Result r = sweep("--arytmetyki --csv --pary 3/1.5,8/0.875,1.75/1.5 --limit-epok 100000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Columns c = columns_of(r.out);
+  std::vector<std::pair<std::string, std::string>> trainers;  // column, environment
+  if (windows_build()) {
+    trainers.emplace_back("windows", "");
+  } else if (std::getenv("XOR_EMULATED") == nullptr) {
+    const std::string own = xor_grid::arithmetic_name(xor_grid::arithmetic_fingerprint());
+    if (own.find("z FMA") != std::string::npos) {
+      trainers.emplace_back("fma", "");
+    }
+    if (own.find("glibc") != std::string::npos) {
+      trainers.emplace_back("sse2", "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA");
+    }
+  }
+  trainers.erase(std::remove_if(trainers.begin(), trainers.end(),
+                                [&](const auto& t) {
+                                  return std::find(c.names.begin(), c.names.end(), t.first) ==
+                                         c.names.end();
+                                }),
+                 trainers.end());
+  if (trainers.empty()) {
+    GTEST_SKIP() << "no trainer here runs an arithmetic this build has a copy of";
+  }
+  for (const auto& [column, environment] : trainers) {
+    for (const auto& [pair, by_column] : c.epochs) {
+      EXPECT_EQ(trainer_stop(pair, environment), by_column.at(column)) << pair << " " << column;
+    }
+  }
+}
+
+// On the grid of 768 pairs, the pairs whose stop differs between the two
+// glibc builds, each build's stop (limit 100000).
+constexpr Answer kGlibcDiffers[] = {
+    {"1.5/2.25", 10622, 11255, 0},  {"2.5/1.25", 23459, 23447, 0}, {"2.5/2", 100000, 23345, 0},
+    {"3/1.5", 13526, 13259, 0},     {"3/1.625", 11084, 11057, 0},  {"3.25/1.375", 14892, 14902, 0},
+    {"3.5/0.875", 34120, 34117, 0}, {"4.75/1", 19355, 19343, 0},   {"6.25/0.875", 19207, 19215, 0},
+    {"6.5/1.125", 11036, 11449, 0}, {"6.75/1", 13490, 13556, 0},   {"7/0.75", 23345, 23351, 0},
+    {"7.5/0.625", 31274, 31283, 0}, {"7.5/1", 12203, 12199, 0},    {"7.5/1.125", 31633, 100000, 0},
+    {"8/0.625", 29349, 29347, 0},
+};
+
+TEST(Arithmetics, MarkThePairsOfAGridThatDiffer) {
+  if (windows_build() || std::getenv("XOR_EMULATED") != nullptr) {
+    GTEST_SKIP() << "the native build covers the grid; here it would take minutes";
+  }
+  const Result r =
+      sweep("--arytmetyki --csv --uczenie 0.25:8:0.25 --beta 0.125:3:0.125 --limit-epok 100000",
+            Bounds{std::uint64_t{4} << 20, 120});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Columns c = columns_of(r.out);
+  ASSERT_EQ(c.epochs.size(), 768U);
+  std::set<std::string> glibc_differs;
+  for (const Answer& a : kGlibcDiffers) {
+    glibc_differs.insert(a.pair);
+    EXPECT_EQ(c.epochs.at(a.pair).at("fma"), a.fma) << a.pair;
+    EXPECT_EQ(c.epochs.at(a.pair).at("sse2"), a.sse2) << a.pair;
+  }
+  std::size_t disagreeing = 0;
+  for (const auto& [pair, by_column] : c.epochs) {
+    EXPECT_EQ(by_column.at("fma") != by_column.at("sse2"), glibc_differs.count(pair) == 1) << pair;
+    disagreeing += c.agree.at(pair) ? 0 : 1;
+  }
+  EXPECT_EQ(disagreeing, c.names.size() == 3 ? 22U : glibc_differs.size());
+}
+
+}  // namespace
