@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,11 +84,6 @@ TEST(Arithmetics, GiveEachPlatformsStop) {
   EXPECT_GE(c.names.size(), 2U) << "both glibc copies are in every build";
   for (const Answer& a : kFive) {
     for (const std::string& column : c.names) {
-      if (windows_build() && column == "fma") {
-        // Not yet: the 32-bit Windows build's copy of glibc's FMA routine
-        // gives 13259 for 3/1.5 and 23345 for 2.5/2, the SSE2 build's.
-        continue;
-      }
       EXPECT_EQ(c.epochs.at(a.pair).at(column), expected(a, column)) << a.pair << " " << column;
     }
     EXPECT_FALSE(c.agree.at(a.pair) && c.names.size() == 3) << a.pair;
@@ -139,17 +133,24 @@ TEST(Arithmetics, ColumnsAreThoseTrainers) {
   }
 }
 
-// On the grid of 768 pairs, the pairs whose stop differs between the two
-// glibc builds, each build's stop (limit 100000).
-constexpr Answer kGlibcDiffers[] = {
-    {"1.5/2.25", 10622, 11255, 0},  {"2.5/1.25", 23459, 23447, 0}, {"2.5/2", 100000, 23345, 0},
-    {"3/1.5", 13526, 13259, 0},     {"3/1.625", 11084, 11057, 0},  {"3.25/1.375", 14892, 14902, 0},
-    {"3.5/0.875", 34120, 34117, 0}, {"4.75/1", 19355, 19343, 0},   {"6.25/0.875", 19207, 19215, 0},
-    {"6.5/1.125", 11036, 11449, 0}, {"6.75/1", 13490, 13556, 0},   {"7/0.75", 23345, 23351, 0},
-    {"7.5/0.625", 31274, 31283, 0}, {"7.5/1", 12203, 12199, 0},    {"7.5/1.125", 31633, 100000, 0},
-    {"8/0.625", 29349, 29347, 0},
+// On the grid of 768 pairs, the pairs whose stop differs between the
+// arithmetics, each one's stop (limit 100000).
+constexpr Answer kGridDiffers[] = {
+    {"1.5/2.25", 10622, 11255, 10622},     {"1.75/1.5", 23198, 23198, 23205},
+    {"2.5/1.25", 23459, 23447, 23447},     {"2.5/2", 100000, 23345, 23345},
+    {"3/1.5", 13526, 13259, 13259},        {"3/1.625", 11084, 11057, 11084},
+    {"3.25/1.375", 14892, 14902, 14892},   {"3.5/0.875", 34120, 34117, 34120},
+    {"3.5/1.75", 100000, 100000, 32422},   {"4.75/1", 19355, 19343, 19343},
+    {"5.25/1.375", 100000, 100000, 88451}, {"5.75/1.25", 9470, 9470, 56730},
+    {"6.25/0.875", 19207, 19215, 19207},   {"6.5/1.125", 11036, 11449, 11449},
+    {"6.75/1", 13490, 13556, 13556},       {"7/0.75", 23345, 23351, 23345},
+    {"7.5/0.625", 31274, 31283, 31283},    {"7.5/1", 12203, 12199, 12203},
+    {"7.5/1.125", 31633, 100000, 31633},   {"7.75/0.625", 30273, 30273, 30278},
+    {"8/0.625", 29349, 29347, 29349},      {"8/0.875", 15030, 15030, 14968},
 };
 
+// Every pair of the grid agrees or differs as the table says, under the
+// arithmetics this build has; 22 of 768 differ under all three.
 TEST(Arithmetics, MarkThePairsOfAGridThatDiffer) {
   if (windows_build() || std::getenv("XOR_EMULATED") != nullptr) {
     GTEST_SKIP() << "the native build covers the grid; here it would take minutes";
@@ -160,18 +161,27 @@ TEST(Arithmetics, MarkThePairsOfAGridThatDiffer) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Columns c = columns_of(r.out);
   ASSERT_EQ(c.epochs.size(), 768U);
-  std::set<std::string> glibc_differs;
-  for (const Answer& a : kGlibcDiffers) {
-    glibc_differs.insert(a.pair);
-    EXPECT_EQ(c.epochs.at(a.pair).at("fma"), a.fma) << a.pair;
-    EXPECT_EQ(c.epochs.at(a.pair).at("sse2"), a.sse2) << a.pair;
+  std::map<std::string, Answer> listed;
+  for (const Answer& a : kGridDiffers) {
+    listed[a.pair] = a;
   }
   std::size_t disagreeing = 0;
   for (const auto& [pair, by_column] : c.epochs) {
-    EXPECT_EQ(by_column.at("fma") != by_column.at("sse2"), glibc_differs.count(pair) == 1) << pair;
-    disagreeing += c.agree.at(pair) ? 0 : 1;
+    const auto found = listed.find(pair);
+    bool differs = false;
+    for (const std::string& column : c.names) {
+      if (found != listed.end()) {
+        EXPECT_EQ(by_column.at(column), expected(found->second, column)) << pair << " " << column;
+      }
+      differs = differs || by_column.at(column) != by_column.at(c.names[0]);
+    }
+    EXPECT_TRUE(found != listed.end() || !differs) << pair << " differs, not in the table";
+    EXPECT_EQ(c.agree.at(pair), !differs) << pair;
+    disagreeing += differs ? 1 : 0;
   }
-  EXPECT_EQ(disagreeing, c.names.size() == 3 ? 22U : glibc_differs.size());
+  if (c.names.size() == 3) {
+    EXPECT_EQ(disagreeing, 22U);
+  }
 }
 
 }  // namespace
