@@ -257,7 +257,11 @@ bool OutputFile::open() {
   if (base.empty() || base == "." || base == "..") {
     return fail(EISDIR);
   }
+  return create_temporary(replacing);
+}
 
+bool OutputFile::create_temporary(bool replacing) {
+  const fs::path target(target_);
   std::string temporary = temporary_name(target);
   if (!path_fits(target_) || !path_fits(temporary)) {
     return fail(ENAMETOOLONG, kLongestPath);

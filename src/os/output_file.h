@@ -53,6 +53,9 @@ class OutputFile {
   // reason in words); false.
   bool fail(int error, const char* where = "");
   bool fail_for(const std::string& reason);
+  // The temporary beside target_ made and registered for removal; false,
+  // with the reason, when it cannot be.
+  bool create_temporary(bool replacing);
   void discard();
 
   std::string path_;
