@@ -48,14 +48,15 @@ void say_repeats(const xor_cli::Tool& tool, const std::string& option, const cha
   const std::string start = tool.name() + ": uwaga: " + option + ": ";
   for (std::size_t k = 0; k < repeats.size() && k < kRepeatsSaid; ++k) {
     const xor_grid::Repeat& r = repeats[k];
-    std::string places;
+    std::string line = start + what + " " + r.text + " podana " + std::to_string(r.at.size()) +
+                       " razy (" + (lines != nullptr ? "wiersze " : "pozycje ");
     for (std::size_t p = 0; p < r.at.size() && p < kRepeatsSaid; ++p) {
-      places +=
-          (p == 0 ? "" : ", ") + std::to_string(lines != nullptr ? (*lines)[r.at[p]] : r.at[p] + 1);
+      line += p == 0 ? "" : ", ";
+      line += std::to_string(lines != nullptr ? (*lines)[r.at[p]] : r.at[p] + 1);
     }
-    xor_cli::say(start + what + " " + r.text + " podana " + std::to_string(r.at.size()) +
-                 " razy (" + (lines != nullptr ? "wiersze " : "pozycje ") + places +
-                 (r.at.size() > kRepeatsSaid ? ", ..." : "") + "); liczona jest za kazdym razem\n");
+    line += r.at.size() > kRepeatsSaid ? ", ..." : "";
+    line += "); liczona jest za kazdym razem\n";
+    xor_cli::say(line);
   }
   if (repeats.size() > kRepeatsSaid) {
     xor_cli::say(start + "i " + std::to_string(repeats.size() - kRepeatsSaid) +
@@ -64,7 +65,7 @@ void say_repeats(const xor_cli::Tool& tool, const std::string& option, const cha
 }
 
 // The pairs of --pary read into `o`: the list written, or the file named.
-std::optional<int> read_pairs(xor_cli::Tool& tool, const std::string& text, Options& o) {
+std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text, Options& o) {
   const bool file = !xor_grid::looks_like_pairs(text) || xor_os::identity_of(text).has_value();
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
@@ -84,7 +85,7 @@ std::optional<int> read_pairs(xor_cli::Tool& tool, const std::string& text, Opti
 }
 
 // What a list of pairs cannot go with: the outputs that need a grid.
-std::optional<int> check_list(xor_cli::Tool& tool, const Options& o, std::int64_t scale) {
+std::optional<int> check_list(const xor_cli::Tool& tool, const Options& o, std::int64_t scale) {
   for (const auto& [option, given] :
        {std::pair<const char*, bool>{"--svg", !o.outputs.svg_path.empty()},
         {"--png", !o.outputs.png_path.empty()},
@@ -103,7 +104,7 @@ std::optional<int> check_list(xor_cli::Tool& tool, const Options& o, std::int64_
 
 // The values or pairs to train: --pary, or the lists of --uczenie and
 // --beta, whose repeated values are said.
-std::optional<int> check_pairs(xor_cli::Tool& tool, const Given& given, Options& o) {
+std::optional<int> check_pairs(const xor_cli::Tool& tool, const Given& given, Options& o) {
   if (!given.pairs_text.empty()) {
     if (const std::optional<int> status = read_pairs(tool, given.pairs_text, o)) {
       return status;
@@ -121,7 +122,7 @@ std::optional<int> check_pairs(xor_cli::Tool& tool, const Given& given, Options&
 }
 
 // --arytmetyki: every arithmetic a lab runs, and what it cannot go with.
-std::optional<int> check_arithmetics(xor_cli::Tool& tool, Options& o) {
+std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
   for (const auto& [option, given] :
        {std::pair<const char*, bool>{"--png", !o.outputs.png_path.empty()},
         {"--stan", !o.outputs.state_path.empty()},

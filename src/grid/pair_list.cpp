@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -235,7 +236,9 @@ std::vector<Repeat> repeats(std::size_t count, Less less, Text text) {
       ++to;
     }
     if (to - from > 1) {
-      found.push_back({text(order[from]), {order.begin() + from, order.begin() + to}});
+      found.push_back({text(order[from]),
+                       {order.begin() + static_cast<std::ptrdiff_t>(from),
+                        order.begin() + static_cast<std::ptrdiff_t>(to)}});
     }
     from = to;
   }

@@ -99,7 +99,10 @@ bool agree(const std::vector<Cell>& answers) {
 std::string csv_header(const std::vector<std::string>& arithmetics) {
   std::string text = "wsp_ucz,beta";
   for (const std::string& a : arithmetics) {
-    text += ",epoki_" + a + ",stan_" + a;
+    text += ",epoki_";
+    text += a;
+    text += ",stan_";
+    text += a;
   }
   return text + ",zgodne\n";
 }
