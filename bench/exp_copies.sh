@@ -5,7 +5,9 @@
 # with the FMA build hidden by the glibc tunable, mingw-w64's against the
 # Windows build's own exp under Wine (when a Windows build is given).
 # Usage: bench/exp_copies.sh LINUX_BUILD [WINDOWS_BUILD|-] [COUNT] [which...]
-#   which: fma sse2 mingw (default: all three; mingw only with a Windows build)
+#   which: fma sse2 mingw, the Linux build's copies; fma-windows sse2-windows,
+#   the Windows build's copies of glibc's (its fma is emulated) against
+#   Linux's libm (default: all; the Windows ones only with a Windows build)
 # Status 1 on any difference, with the first argument that differs.
 set -euo pipefail
 linux=$(cd "${1:?usage: exp_copies.sh LINUX_BUILD [WINDOWS_BUILD|-] [COUNT] [which...]}" && pwd)
@@ -13,7 +15,7 @@ windows=${2:--}
 count=${3:-100000000}
 shift $(($# < 3 ? $# : 3))
 which=("$@")
-[ "${#which[@]}" -gt 0 ] || which=(fma sse2 mingw)
+[ "${#which[@]}" -gt 0 ] || which=(fma sse2 mingw fma-windows sse2-windows)
 chunk=1048576
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,19 +24,28 @@ no_fma=glibc.cpu.hwcaps=-AVX2,-FMA
 
 # The real routine's side of a comparison, as a command: $1 the copy's name.
 real_routine() {
-  case $1 in
+  case ${1%-windows} in
     fma) echo "$linux/xor_exp_table platform" ;;
     sse2) echo "env GLIBC_TUNABLES=$no_fma $linux/xor_exp_table platform" ;;
     mingw) echo "wine $windows/xor_exp_table.exe platform" ;;
   esac
 }
 
+# The copy's side: the Linux build's, or for NAME-windows the Windows one's.
+copy_routine() {
+  case $1 in
+    *-windows) echo "wine $windows/xor_exp_table.exe ${1%-windows}" ;;
+    *) echo "$linux/xor_exp_table $1" ;;
+  esac
+}
+
 # Copy $1 against its real routine: both over $count arguments at once.
 compare() {
-  local name=$1 real start=$SECONDS
+  local name=$1 real copy start=$SECONDS
   real=$(real_routine "$name")
+  copy=$(copy_routine "$name")
   $real "$count" "$chunk" | tr -d '\r' > "$work/real" &
-  "$linux/xor_exp_table" "$name" "$count" "$chunk" > "$work/copy"
+  $copy "$count" "$chunk" | tr -d '\r' > "$work/copy"
   wait $!
   if cmp -s "$work/real" "$work/copy"; then
     echo "$name: $count arguments, the same bits, $((SECONDS - start)) s"
@@ -48,7 +59,7 @@ compare() {
     return 1
   fi
   $real --each $((k * chunk)) "$chunk" | tr -d '\r' > "$work/real_each"
-  "$linux/xor_exp_table" "$name" --each $((k * chunk)) "$chunk" > "$work/copy_each"
+  $copy --each $((k * chunk)) "$chunk" | tr -d '\r' > "$work/copy_each"
   paste -d ' ' "$work/real_each" "$work/copy_each" | tail -n +2 \
     | awk -v name="$name" '$3 != $7 {
         printf "%s: differs first at argument %s (bits %s, k = %s): routine %s, copy %s\n",
@@ -58,17 +69,18 @@ compare() {
 
 status=0
 for name in "${which[@]}"; do
-  if [ "$name" = mingw ] && [ "$windows" = - ]; then
-    echo "mingw: no Windows build given, not compared"
+  case $name in mingw | *-windows) on_windows=1 ;; *) on_windows= ;; esac
+  if [ -n "$on_windows" ] && [ "$windows" = - ]; then
+    echo "$name: no Windows build given, not compared"
     continue
   fi
-  if [ "$name" = mingw ] && [ ! -f "$windows/xor_exp_table.exe" ]; then
-    echo "mingw: no xor_exp_table.exe in $windows: build it there (cmake --build DIR --target xor_exp_table)"
+  if [ -n "$on_windows" ] && [ ! -f "$windows/xor_exp_table.exe" ]; then
+    echo "$name: no xor_exp_table.exe in $windows: build it there (cmake --build DIR --target xor_exp_table)"
     status=1
     continue
   fi
   # libm runs its FMA build only where the processor has FMA and AVX2.
-  if [ "$name" = fma ] && ! { grep -qw fma /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo; }; then
+  if [ "${name%-windows}" = fma ] && ! { grep -qw fma /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo; }; then
     echo "fma: this processor has no FMA and AVX2, so libm runs no FMA build to compare with"
     continue
   fi

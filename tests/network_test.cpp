@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 
+#include "network/fused.h"
 #include "run/run.h"
 
 namespace {
@@ -266,4 +268,31 @@ TEST(Outputs, UnderThePlatformsExpAreTheTrainers) {
   EXPECT_EQ(a.W, b.W);
   EXPECT_EQ(xor_net::output_at(a, 0.25, 0.75),
             xor_net::output_at(b, 0.25, 0.75, xor_net::exp_platform));
+}
+
+// The emulated fused multiply-add (for C libraries whose fma rounds twice)
+// against the C library's own, where that is right: random operands, and
+// sums that nearly cancel the product, where a second rounding shows.
+TEST(FmaEmulated, IsTheCorrectlyRoundedOne) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "needs glibc's correctly rounded fma to compare with";
+#endif
+  std::mt19937_64 random(7);
+  const auto any = [&random](int low, int high) {
+    const int exponent = low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+    return std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, exponent) *
+           ((random() & 1U) != 0 ? -1.0 : 1.0);
+  };
+  for (int k = 0; k < 4000000; ++k) {
+    const double a = any(-100, 100);
+    const double b = any(-100, 100);
+    const int product = std::ilogb(a * b);
+    const double c = k % 3 == 0   ? any(-200, 200)
+                     : k % 3 == 1 ? std::nextafter(-a * b, any(-1, 1))
+                                  : any(product - 110, product + 5);
+    const double emulated = xor_net::fma_emulated(a, b, c);
+    const double libm = std::fma(a, b, c);
+    ASSERT_TRUE(emulated == libm && std::signbit(emulated) == std::signbit(libm))
+        << std::hexfloat << a << " * " << b << " + " << c << ": " << emulated << ", " << libm;
+  }
 }

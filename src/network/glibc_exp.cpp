@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "network/fused.h"
+
 namespace xor_net {
 namespace glibc {
 
@@ -94,11 +96,51 @@ double from_bits(std::uint64_t u) {
   return x;
 }
 
+// s = a + b, and in `error` exactly what that rounding lost.
+double two_sum(double a, double b, double& error) {
+  const double s = a + b;
+  const double b_part = s - a;
+  error = (a - (s - b_part)) + (b - b_part);
+  return s;
+}
+
+// p = a * b, and in `error` exactly what that rounding lost: each factor
+// split into halves of 26 bits, whose products are exact.
+double two_product(double a, double b, double& error) {
+  const auto split = [](double x, double& high, double& low) {
+    const double c = 134217729.0 * x;  // 2^27 + 1
+    high = c - (c - x);
+    low = x - high;
+  };
+  double a_high = 0.0;
+  double a_low = 0.0;
+  double b_high = 0.0;
+  double b_low = 0.0;
+  split(a, a_high, a_low);
+  split(b, b_high, b_low);
+  const double p = a * b;
+  error = (((a_high * b_high - p) + a_high * b_low) + a_low * b_high) + a_low * b_low;
+  return p;
+}
+
+// a + b rounded to odd: exact when it is, else the neighbour of the two
+// around it whose last bit is 1.
+double add_to_odd(double a, double b) {
+  double error = 0.0;
+  const double s = two_sum(a, b, error);
+  // A step of one unit, away from zero when the part lost has the sum's
+  // sign, else towards it; without branches, which would guess wrong half
+  // the time.
+  const std::uint64_t even_and_inexact = static_cast<std::uint64_t>(error != 0.0) & (~bits(s) & 1U);
+  const std::uint64_t towards = static_cast<std::uint64_t>((error > 0.0) != (s > 0.0));
+  return from_bits(bits(s) + even_and_inexact - 2 * (even_and_inexact & towards));
+}
+
 // a * b + c, rounded once where the build fuses it, twice where it does not.
 template <bool kFused>
 double mul_add(double a, double b, double c) {
   if constexpr (kFused) {
-    return std::fma(a, b, c);
+    return fma_exact(a, b, c);
   } else {
     return a * b + c;
   }
@@ -167,6 +209,14 @@ double exp_glibc(double x) {
 }
 
 }  // namespace
+
+double fma_emulated(double a, double b, double c) {
+  double product_low = 0.0;
+  const double product = two_product(a, b, product_low);
+  double sum_low = 0.0;
+  const double sum = two_sum(c, product, sum_low);
+  return sum + add_to_odd(sum_low, product_low);
+}
 
 double exp_glibc_fma(double x) { return exp_glibc<true>(x); }
 
