@@ -2,8 +2,11 @@
 // tiles among 40, every other one abandoned a moment after it is asked,
 // while a health request goes every 50 ms. Every answer must be a whole PNG,
 // the same bytes each time for a tile; the health answers within 100 ms;
-// the server's peak memory under 300 MB. Bounded in requests and in time:
-// it stops by itself. XOR_ATLAS names the server (default build/xor_atlas).
+// the server's peak memory under 300 MB. Then, for 6 s, 260 clients that
+// never read their answers, each asking 20 CSV tiles at once, and 12 views
+// of 2048 x 2048 cells: the health must stay answered (within a second) and
+// the memory under the same bound. Bounded in requests and in time: it stops
+// by itself. XOR_ATLAS names the server (default build/xor_atlas).
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -109,6 +112,30 @@ await Promise.all(Array.from({ length: CLIENTS }, async () => {
 }));
 running = false;
 await health;
+
+// Clients that ask and never read: each may hold one answer in the server,
+// and all together only as much as its budget for answers allows.
+const idle = [];
+const pipelined = 'GET /kafelki/100/0/0/0.csv HTTP/1.1\r\nHost: x\r\n\r\n'.repeat(20);
+for (let k = 0; k < 272; k += 1) {
+  const socket = net.connect(port, HOST);
+  socket.on('error', () => {});
+  socket.on('connect', () => {
+    socket.pause();
+    socket.write(k < 260 ? pipelined
+      : `GET /widok/100/13/${2048 * k}/70000/2048/2048.svg HTTP/1.1\r\nHost: x\r\n\r\n`);
+  });
+  idle.push(socket);
+}
+let slowestBusy = 0;
+for (const end = performance.now() + 6000; performance.now() < end;) {
+  const start = performance.now();
+  const a = await ask('/zdrowie');
+  slowestBusy = Math.max(slowestBusy, performance.now() - start);
+  if (a.status !== 200) fail(`with clients that do not read, a health request got ${a.status}`);
+  await new Promise((r) => setTimeout(r, 200));
+}
+for (const socket of idle) socket.destroy();
 const peak = Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${server.pid}/status`, 'utf8'))[1]) / 1024;
 server.removeAllListeners('exit');
 server.kill('SIGTERM');
@@ -119,6 +146,8 @@ clearTimeout(deadline);
 const seconds = (performance.now() - started) / 1000;
 console.log(`${answered} tiles answered, ${abandoned} abandoned, ${seen.size} distinct, in ${seconds.toFixed(1)} s`);
 console.log(`health: ${healthChecks} requests, the slowest ${slowest.toFixed(1)} ms`);
+console.log(`health with 272 clients not reading: the slowest ${slowestBusy.toFixed(1)} ms`);
 console.log(`server's peak memory: ${peak.toFixed(1)} MB`);
 if (slowest >= 100) fail('a health request took 100 ms or more');
+if (slowestBusy >= 1000) fail('with clients not reading, a health request took a second or more');
 if (peak >= 300) fail('the server used 300 MB or more');

@@ -39,17 +39,22 @@ const char* reason(int status) {
 
 }  // namespace
 
-std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
-                     const char* cache) {
-  std::string head =
-      "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type +
-      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nCache-Control: " + cache +
-      "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
-      (keep_alive ? "keep-alive" : "close") + "\r\n";
+std::string response_head(int status, const std::string& type, std::size_t size, bool keep_alive,
+                          const char* cache) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                     "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(size) +
+                     "\r\nCache-Control: " + cache +
+                     "\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
+                     (keep_alive ? "keep-alive" : "close") + "\r\n";
   if (status == 405) {
     head += "Allow: GET\r\n";
   }
-  return head + "\r\n" + body;
+  return head + "\r\n";
+}
+
+std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
+                     const char* cache) {
+  return response_head(status, type, body.size(), keep_alive, cache) + body;
 }
 
 std::string refusal(int status) {

@@ -3,6 +3,7 @@
 // No sockets here: server.cpp sends them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ namespace xor_atlas {
 // Cache-Control value: what may be kept for a day says so.
 std::string response(int status, const std::string& type, const std::string& body, bool keep_alive,
                      const char* cache = "no-store");
+
+// The status line and head of a response whose body, of `size` bytes,
+// follows.
+std::string response_head(int status, const std::string& type, std::size_t size, bool keep_alive,
+                          const char* cache = "no-store");
 
 // A response that refuses, in plain text, and closes the connection.
 std::string refusal(int status);

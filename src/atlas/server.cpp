@@ -101,14 +101,20 @@ bool Server::listen(const std::string& address, int port) {
 }
 
 // With the lock held: whether a new connection may have a slot, making one
-// free when only clients still sending their heads hold them.
+// free when clients still sending their heads, or else clients kept waiting
+// for room or not reading their answers, hold them.
 bool Server::take_slot() {
   if (slots_.size() - evicting_ < static_cast<std::size_t>(limits_.connections)) {
     return true;
   }
+  const auto rank = [](const Slot& s) { return s.reading ? 0 : s.stuck ? 1 : 2; };
   Slot* oldest = nullptr;
   for (Slot& s : slots_) {
-    if (s.reading && !s.evicted.load() && (oldest == nullptr || s.since < oldest->since)) {
+    if (rank(s) == 2 || s.evicted.load()) {
+      continue;
+    }
+    if (oldest == nullptr || rank(s) < rank(*oldest) ||
+        (rank(s) == rank(*oldest) && s.since < oldest->since)) {
       oldest = &s;
     }
   }
@@ -118,6 +124,39 @@ bool Server::take_slot() {
   oldest->evicted.store(true);
   ++evicting_;
   return true;
+}
+
+void Server::set_stuck(Slot& slot, bool stuck) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  slot.stuck = stuck;
+  slot.since = Clock::now();
+}
+
+// Waits until the answers being built and sent leave room for `bytes` more
+// (or none are), then takes it; false when the client went, its slot was
+// taken or the server stops.
+bool Server::take_room(int fd, Slot& slot, std::size_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (answer_bytes_ != 0 && answer_bytes_ + bytes > limits_.answer_bytes) {
+    if (!slot.stuck) {
+      slot.stuck = true;
+      slot.since = Clock::now();
+    }
+    (void)room_.wait_for(lock, std::chrono::milliseconds(kTickMs));
+    if (stop_.load() || slot.evicted.load() || client_gone(fd)) {
+      slot.stuck = false;
+      return false;
+    }
+  }
+  slot.stuck = false;
+  answer_bytes_ += bytes;
+  return true;
+}
+
+void Server::give_room(std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answer_bytes_ -= bytes;
+  room_.notify_all();
 }
 
 void Server::serve() {
@@ -156,27 +195,45 @@ void Server::serve() {
   ended_.wait(lock, [this] { return slots_.empty(); });
 }
 
-bool Server::send_all(int fd, const std::string& data) {
+// Sends `data` whole; false when the client stops taking bytes for kIdle,
+// goes, or has its slot taken while it does not read. `more`: the rest of
+// the answer follows at once.
+bool Server::send_all(int fd, const std::string& data, Slot* slot, bool more) {
   std::size_t sent = 0;
   auto last = std::chrono::steady_clock::now();
+  bool stalled = false;
   while (sent < data.size()) {
-    if (stop_.load() || std::chrono::steady_clock::now() - last > kIdle) {
-      return false;
+    if (stop_.load() || std::chrono::steady_clock::now() - last > kIdle ||
+        (slot != nullptr && slot->evicted.load())) {
+      break;
     }
     pollfd p{fd, POLLOUT, 0};
     if (poll(&p, 1, kTickMs) <= 0) {
+      if (slot != nullptr && !stalled) {
+        set_stuck(*slot, stalled = true);
+      }
       continue;
     }
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (n < 0 && errno != EINTR && errno != EAGAIN) {
-      return false;
+      break;
     }
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       last = std::chrono::steady_clock::now();
     }
   }
-  return true;
+  if (stalled) {
+    set_stuck(*slot, false);
+  }
+  return sent == data.size();
+}
+
+bool Server::send_response(int fd, Slot& slot, const char* type, const std::string& body,
+                           bool keep_alive, const char* cache) {
+  return send_all(fd, response_head(200, type, body.size(), keep_alive, cache), &slot, true) &&
+         send_all(fd, body, &slot);
 }
 
 bool Server::client_gone(int fd) const {
@@ -249,7 +306,7 @@ void Server::connection(int fd, Slot& slot) {
     const Head head = parse_head(std::string_view(buffer).substr(0, end + 4));
     buffer.erase(0, end + 4);
     keep_alive = head.keep_alive;
-    if (!answer(fd, head, keep_alive)) {
+    if (!answer(fd, slot, head, keep_alive)) {
       break;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -277,60 +334,95 @@ std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
   }
 }
 
-bool Server::answer(int fd, const Head& head, bool& keep_alive) {
+namespace {
+
+// The bytes an answer may take while it is built and sent, counted against
+// Limits::answer_bytes; the small ones are not counted, so the page and
+// /zdrowie are never kept waiting for room.
+std::size_t answer_cost(const Route& r) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  switch (r.ask) {
+    case Ask::tile_csv:
+      return kSide * kSide * 64;  // a row's two shortest values take up to ~40 bytes
+    case Ask::tile_png:
+    case Ask::curve:
+    case Ask::surface:
+      return kMiB;
+    case Ask::view_svg:
+      // Each cell's text in the SVG and its place in the sweep's pictures.
+      return static_cast<std::size_t>(r.view.columns * r.view.rows) * 16 + kMiB;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool Server::answer(int fd, Slot& slot, const Head& head, bool& keep_alive) {
   if (head.status != 0) {
-    (void)send_all(fd, refusal(head.status));
+    (void)send_all(fd, refusal(head.status), &slot);
     return false;
   }
   const Route r = route(head.target, offer_.limits, page_names_);
   if (r.status != 200) {
     keep_alive = false;
-    (void)send_all(fd, refusal(r.status));
+    (void)send_all(fd, refusal(r.status), &slot);
     return false;
   }
+  const std::size_t cost = answer_cost(r);
+  if (cost > 0 && !take_room(fd, slot, cost)) {
+    return false;
+  }
+  const bool sent = reply(fd, slot, r, keep_alive);
+  if (cost > 0) {
+    give_room(cost);
+  }
+  return sent;
+}
+
+bool Server::reply(int fd, Slot& slot, const Route& r, bool keep_alive) {
   const char* kept = "public, max-age=86400";
   const char* svg = "image/svg+xml";
   switch (r.ask) {
     case Ask::page: {
       const auto p = std::find_if(pages_.begin(), pages_.end(),
                                   [&r](const Page& page) { return page.name == r.page; });
-      return p != pages_.end() && send_all(fd, response(200, p->type, p->body, keep_alive));
+      return p != pages_.end() && send_response(fd, slot, p->type.c_str(), p->body, keep_alive);
     }
     case Ask::health:
-      return send_all(fd, response(200, "text/plain; charset=utf-8", "ok\n", keep_alive));
+      return send_response(fd, slot, "text/plain; charset=utf-8", "ok\n", keep_alive);
     case Ask::settings:
-      return send_all(fd, response(200, "application/json",
-                                   settings_json(offer_.limits, offer_.first_limit), keep_alive));
+      return send_response(fd, slot, "application/json",
+                           settings_json(offer_.limits, offer_.first_limit), keep_alive);
     case Ask::counts:
-      return send_all(fd,
-                      response(200, "application/json", counts_json(engine_.counts()), keep_alive));
+      return send_response(fd, slot, "application/json", counts_json(engine_.counts()), keep_alive);
     case Ask::point:
-      return send_all(
-          fd, response(200, "application/json", point_json(r.tile, r.i, r.j), keep_alive, kept));
+      return send_response(fd, slot, "application/json", point_json(r.tile, r.i, r.j), keep_alive,
+                           kept);
     case Ask::curve:
-      return send_all(fd, response(200, svg, point_curve(r.tile, r.i, r.j), keep_alive, kept));
+      return send_response(fd, slot, svg, point_curve(r.tile, r.i, r.j), keep_alive, kept);
     case Ask::surface:
-      return send_all(fd, response(200, svg, point_surface(r.tile, r.i, r.j), keep_alive, kept));
+      return send_response(fd, slot, svg, point_surface(r.tile, r.i, r.j), keep_alive, kept);
     case Ask::view_svg: {
       const std::optional<std::string> text = view_svg(
           r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });
-      return text ? send_all(fd, response(200, svg, *text, keep_alive))
-                  : (send_all(fd, refusal(503)), false);
+      return text ? send_response(fd, slot, svg, *text, keep_alive)
+                  : (send_all(fd, refusal(503), &slot), false);
     }
     case Ask::tile_png:
     case Ask::tile_csv: {
       const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
       if (!cells) {
-        (void)send_all(fd, refusal(503));
+        (void)send_all(fd, refusal(503), &slot);
         return false;
       }
       if (r.ask == Ask::tile_csv) {
-        return send_all(fd, response(200, "text/csv; charset=utf-8", tile_csv(r.tile, *cells),
-                                     keep_alive, kept));
+        return send_response(fd, slot, "text/csv; charset=utf-8", tile_csv(r.tile, *cells),
+                             keep_alive, kept);
       }
       const std::optional<std::string> png = tile_png(r.tile, *cells);
-      return png ? send_all(fd, response(200, "image/png", *png, keep_alive, kept))
-                 : (send_all(fd, refusal(500)), false);
+      return png ? send_response(fd, slot, "image/png", *png, keep_alive, kept)
+                 : (send_all(fd, refusal(500), &slot), false);
     }
   }
   return false;

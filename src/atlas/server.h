@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -37,6 +38,10 @@ struct Limits {
   int connections = 256;
   // From the first moment a request's head is awaited to its empty line.
   std::chrono::milliseconds head = std::chrono::seconds(10);
+  // Bytes of the answers being built or sent, all connections together: a
+  // request that would pass them waits for room (one bigger than all of it
+  // waits to be alone).
+  std::size_t answer_bytes = std::size_t{64} << 20;
 };
 
 // What to type in a browser for a server on `address`: for the address of
@@ -70,6 +75,7 @@ class Server {
   struct Slot {
     Clock::time_point since;  // when it began to wait for a head
     bool reading = true;      // waiting for a head, so it may be evicted
+    bool stuck = false;       // waiting for room or for its client to read; evicted after readers
     std::atomic<bool> evicted{false};
   };
 
@@ -77,8 +83,14 @@ class Server {
   void connection(int fd, Slot& slot);
   int read_head(int fd, Slot& slot, std::string& buffer);
   bool begin_answer(Slot& slot);
-  bool answer(int fd, const Head& head, bool& keep_alive);
-  bool send_all(int fd, const std::string& data);
+  bool answer(int fd, Slot& slot, const Head& head, bool& keep_alive);
+  bool reply(int fd, Slot& slot, const Route& r, bool keep_alive);
+  bool send_all(int fd, const std::string& data, Slot* slot = nullptr, bool more = false);
+  bool send_response(int fd, Slot& slot, const char* type, const std::string& body, bool keep_alive,
+                     const char* cache = "no-store");
+  void set_stuck(Slot& slot, bool stuck);
+  bool take_room(int fd, Slot& slot, std::size_t bytes);
+  void give_room(std::size_t bytes);
   bool client_gone(int fd) const;
   std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
 
@@ -94,8 +106,10 @@ class Server {
   std::mutex mutex_;
   std::condition_variable ended_;
   Limits limits_;
-  std::list<Slot> slots_;     // one a connection being served
-  std::size_t evicting_ = 0;  // of them, those told to give their slot up
+  std::list<Slot> slots_;         // one a connection being served
+  std::size_t evicting_ = 0;      // of them, those told to give their slot up
+  std::size_t answer_bytes_ = 0;  // of Limits::answer_bytes, taken
+  std::condition_variable room_;
 };
 
 }  // namespace xor_atlas
