@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +320,36 @@ TEST(AtlasStore, DropsAnotherArithmeticsTilesAndTheLeastRecentlyUsed) {
   ASSERT_TRUE(other.open(path, 2, std::uint64_t{1} << 30)) << other.error();
   EXPECT_NE(other.note(), "");
   EXPECT_EQ(other.tiles(), 0U);
+}
+
+// Another program's SQLite database is refused as it is: not a byte of it
+// changed, no journal beside it, the table that is not a store's named.
+TEST(AtlasStore, LeavesAnotherProgramsDatabaseUntouched) {
+  struct Case {
+    const char* sql;
+    const char* named;
+  };
+  for (const Case& c : {
+           Case{"CREATE TABLE t(a)", "(ma tabele t)"},
+           Case{"CREATE TABLE metadata(name, value); CREATE TABLE tiles(zoom_level, tile_column, "
+                "tile_row, tile_data)",
+                "(ma tabele metadata)"},
+           Case{"CREATE TABLE tiles(zoom_level, tile_column, tile_row, tile_data)",
+                "(ma tabele tiles)"},
+       }) {
+    const std::string path = store_path();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.sql;
+    (void)sqlite3_close(db);
+    const std::string before = read_file(path);
+    xor_atlas::Store store;
+    EXPECT_FALSE(store.open(path, 1, std::uint64_t{1} << 30)) << c.sql;
+    EXPECT_NE(store.error().find("innego programu " + std::string(c.named)), std::string::npos)
+        << store.error();
+    EXPECT_EQ(read_file(path), before) << c.sql;
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.sql;
+  }
 }
 
 // A store it cannot use is refused before SQLite touches anything: no folder

@@ -91,6 +91,33 @@ std::string in_words(int code) {
   }
 }
 
+// A table or index of the file that a store does not have, or the one of
+// the store's two tables when the other is missing: "" for a new file (no
+// tables) or a store, "?" when the file cannot be read as a database.
+std::string foreign_table(sqlite3* db) {
+  const Statement s(db, "SELECT type, name FROM sqlite_master WHERE name NOT GLOB 'sqlite_*'");
+  if (!s.ok()) {
+    return "?";
+  }
+  int ours = 0;
+  std::string one;
+  int step = 0;
+  while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+    if (type == "table" && (name == "atlas" || name == "tiles")) {
+      ++ours;
+      one = name;
+    } else if (!(type == "index" && name == "tiles_used")) {
+      return name;
+    }
+  }
+  if (step != SQLITE_DONE) {
+    return "?";
+  }
+  return ours == 1 ? one : "";
+}
+
 }  // namespace
 
 Store::~Store() { close(); }
@@ -114,15 +141,27 @@ bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_
     return fail("nie mozna otworzyc pamieci kafelkow");
   }
   (void)sqlite3_busy_timeout(db_, 2000);
+  // Another program's database is left as it was: nothing is written to a
+  // file before it is known to be new or a store.
+  const std::string foreign = foreign_table(db_);
+  if (foreign == "?") {
+    return fail("plik nie jest pamiecia kafelkow");
+  }
+  if (!foreign.empty()) {
+    error_ = "plik jest baza SQLite innego programu (ma tabele " + foreign +
+             "), nie pamiecia kafelkow; nic w nim nie zmieniono, podaj inny plik";
+    close_db();
+    return false;
+  }
   // NORMAL in WAL mode: a commit survives the process being killed; only a
   // power loss may take back the last ones, never leave one torn.
   if (!run("PRAGMA journal_mode=WAL") || !run("PRAGMA synchronous=NORMAL") ||
-      !run("CREATE TABLE IF NOT EXISTS atlas(key TEXT PRIMARY KEY, value TEXT NOT NULL)") ||
-      !run("CREATE TABLE IF NOT EXISTS tiles(limit_epochs INTEGER, zoom INTEGER, x INTEGER, "
+      !run("BEGIN; CREATE TABLE IF NOT EXISTS atlas(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+           "CREATE TABLE IF NOT EXISTS tiles(limit_epochs INTEGER, zoom INTEGER, x INTEGER, "
            "y INTEGER, cells BLOB NOT NULL, used INTEGER NOT NULL, "
-           "PRIMARY KEY(limit_epochs, zoom, x, y))") ||
-      !run("CREATE INDEX IF NOT EXISTS tiles_used ON tiles(used)")) {
-    return fail("plik nie jest pamiecia kafelkow");
+           "PRIMARY KEY(limit_epochs, zoom, x, y));"
+           "CREATE INDEX IF NOT EXISTS tiles_used ON tiles(used); COMMIT")) {
+    return fail("nie mozna zapisac pamieci kafelkow");
   }
   const std::string mine = std::to_string(arithmetic);
   std::string theirs;
