@@ -52,10 +52,6 @@ void add_options(xor_cli::Tool& tool, Options& o) {
       ->type_name("PLIK");
 }
 
-bool is_loopback(const std::string& address) {
-  return address == "::1" || address.rfind("127.", 0) == 0;
-}
-
 int run(xor_cli::Tool& tool, int argc, char** argv) {
   Options o;
   add_options(tool, o);
@@ -74,20 +70,9 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   if (path.empty()) {
     return tool.usage_error("nie ustawiono ani XDG_CACHE_HOME, ani HOME: podaj --pamiec PLIK");
   }
-  if (o.store.empty()) {
-    xor_atlas::make_default_store_folder(path);
-  }
-  if (const std::string problem = xor_atlas::store_path_problem(path); !problem.empty()) {
-    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + problem);
-  }
-
+  // The address is bound before the store is opened, so that a bad address
+  // or a port in use leaves no new store file behind.
   xor_atlas::Store store;
-  if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
-    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + store.error());
-  }
-  if (!store.note().empty()) {
-    xor_cli::say(tool.name() + ": " + store.note() + "\n");
-  }
   xor_atlas::Engine engine(store, threads);
   xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, limit},
                            xor_os::stop_asked());
@@ -96,10 +81,22 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
                              std::to_string(o.port) + ": " + server.error();
     return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
+  if (o.store.empty()) {
+    xor_atlas::make_default_store_folder(path);
+  }
+  if (const std::string problem = xor_atlas::store_path_problem(path); !problem.empty()) {
+    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + problem);
+  }
+  if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
+    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + store.error());
+  }
+  if (!store.note().empty()) {
+    xor_cli::say(tool.name() + ": " + store.note() + "\n");
+  }
   if (xor_atlas::is_any_address(o.address)) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na wszystkich adresach tego komputera (" +
                  o.address + "), wiec kazdy w tej sieci moze z niego korzystac\n");
-  } else if (!is_loopback(o.address)) {
+  } else if (!xor_atlas::is_loopback_address(o.address)) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
@@ -110,7 +107,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   server.serve();
   engine.stop();
   store.close();
-  xor_cli::say(tool.name() + ": zakonczono; kafelkow w pamieci: " + path + "\n");
+  xor_cli::say(tool.name() + ": zakonczono; policzone kafelki zostaja w pliku " + path + "\n");
   return 0;
 }
 

@@ -384,6 +384,44 @@ TEST(AtlasServer, RefusesAStoreItCannotUse) {
   EXPECT_FALSE(std::filesystem::exists("/dev/full-journal"));
 }
 
+// The address is checked and bound before the store is opened: a usage
+// error comes before the store's, and no refusal leaves a new store behind.
+TEST(AtlasServer, RefusesAnAddressBeforeMakingTheStore) {
+  const std::string folder = run_program_detail::run_files() + ".address";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  // A port taken by this test, on loopback.
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  struct Case {
+    std::string args;
+    std::string store;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"--adres foo", folder + "/nowa.sqlite", 2, "adres nie jest adresem IPv4 ani IPv6"},
+      {"--adres foo", folder + "/brak/nowa.sqlite", 2, "adres nie jest adresem IPv4 ani IPv6"},
+      {"--port " + port, folder + "/nowa.sqlite", 1, "port jest juz zajety"},
+  };
+  for (const Case& c : cases) {
+    const Result r =
+        run_shell("", "\"$ATLAS\" " + c.args + " --pamiec \"$P\" > \"$OUT\" 2> \"$ERR\"",
+                  "ATLAS='" XOR_ATLAS_PATH "' P='" + c.store + "'");
+    expect_refusal(r, BadCall{"", c.status, c.says});
+    EXPECT_EQ(r.err.find("Address"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(c.store)) << c.args;
+  }
+  close(taken);
+}
+
 TEST(AtlasServer, EndsWithinASecondOfSigterm) {
   Atlas atlas(store_path(), "100000");
   // A tile that takes long, being trained when the signal comes.

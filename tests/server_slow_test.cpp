@@ -160,4 +160,17 @@ TEST(BrowserAddress, IsOneToTypeEvenForEveryInterface) {
   }
 }
 
+TEST(LoopbackAddress, IsThisMachineOnlyInEveryForm) {
+  struct Case {
+    const char* address;
+    bool loopback;
+  };
+  for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.255.0.9", true}, Case{"::1", true},
+                        Case{"::ffff:127.0.0.1", true}, Case{"0:0:0:0:0:0:0:1", true},
+                        Case{"128.0.0.1", false}, Case{"::ffff:192.168.1.5", false},
+                        Case{"0.0.0.0", false}, Case{"::", false}, Case{"fe80::1", false}}) {
+    EXPECT_EQ(xor_atlas::is_loopback_address(c.address), c.loopback) << c.address;
+  }
+}
+
 }  // namespace

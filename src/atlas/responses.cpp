@@ -37,6 +37,32 @@ const char* reason(int status) {
   }
 }
 
+// What a refusal's body says: in Polish, as the program's other messages.
+const char* in_words(int status) {
+  switch (status) {
+    case 400:
+      return "zle zadanie";
+    case 404:
+      return "nie ma tu takiej strony";
+    case 405:
+      return "tylko GET";
+    case 408:
+      return "zadanie nie doszlo w czasie";
+    case 414:
+      return "za dluga sciezka";
+    case 431:
+      return "za duzy naglowek";
+    case 500:
+      return "blad serwera";
+    case 503:
+      return "serwer jest zajety, sprobuj za chwile";
+    case 505:
+      return "tylko HTTP/1.0 i HTTP/1.1";
+    default:
+      return "blad";
+  }
+}
+
 }  // namespace
 
 std::string response_head(int status, const std::string& type, std::size_t size, bool keep_alive,
@@ -59,7 +85,7 @@ std::string response(int status, const std::string& type, const std::string& bod
 
 std::string refusal(int status) {
   return response(status, "text/plain; charset=utf-8",
-                  std::to_string(status) + " " + reason(status) + "\n", false);
+                  std::to_string(status) + " " + in_words(status) + "\n", false);
 }
 
 std::string settings_json(const std::vector<std::int64_t>& limits, std::int64_t first_limit) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -26,6 +25,23 @@ namespace {
 constexpr auto kIdle = std::chrono::seconds(10);
 constexpr int kTickMs = 25;
 
+// Why an address and port cannot be listened on, in the program's words.
+std::string listening_reason(int error) {
+  switch (error) {
+    case EADDRINUSE:
+      return "port jest juz zajety (inny program albo drugi xor_atlas)";
+    case EADDRNOTAVAIL:
+      return "ten komputer nie ma takiego adresu";
+    case EACCES:
+    case EPERM:
+      return "brak uprawnien (porty ponizej 1024 wymagaja uprawnien administratora)";
+    case EAFNOSUPPORT:
+      return "system nie obsluguje tego rodzaju adresow";
+    default:
+      return "blad systemu numer " + std::to_string(error);
+  }
+}
+
 }  // namespace
 
 bool is_any_address(const std::string& address) {
@@ -33,6 +49,16 @@ bool is_any_address(const std::string& address) {
   in6_addr v6{};
   return (inet_pton(AF_INET, address.c_str(), &v4) == 1 && v4.s_addr == htonl(INADDR_ANY)) ||
          (inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+}
+
+bool is_loopback_address(const std::string& address) {
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 &&
+         (IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127));
 }
 
 std::string browser_address(const std::string& address, int port) {
@@ -89,7 +115,7 @@ bool Server::listen(const std::string& address, int port) {
                      bind(listener_, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
                      ::listen(listener_, 128) == 0;
   if (!bound) {
-    error_ = std::string("nie mozna sluchac na tym adresie i porcie: ") + std::strerror(errno);
+    error_ = "nie mozna sluchac na tym adresie i porcie: " + listening_reason(errno);
     return false;
   }
   sockaddr_storage local{};

@@ -48,6 +48,9 @@ struct Limits {
 // every interface (0.0.0.0, ::) this machine's loopback one.
 std::string browser_address(const std::string& address, int port);
 bool is_any_address(const std::string& address);
+// Whether it is one of this machine's loopback addresses: 127.0.0.0/8, ::1,
+// or 127.x.y.z written as IPv6 (::ffff:127.0.0.1).
+bool is_loopback_address(const std::string& address);
 
 class Server {
  public:

@@ -1,6 +1,7 @@
 #include "atlas/store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -305,6 +306,14 @@ std::string store_path_problem(const std::string& path) {
   const fs::file_status status = fs::status(file, error);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
+  }
+  // SQLite writes the file and, beside it, its -wal and -shm files.
+  if (fs::exists(status) && access(path.c_str(), W_OK) != 0) {
+    return "plik jest tylko do odczytu";
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    return "w folderze tego pliku nie mozna zapisywac (SQLite kladzie obok niego pliki -wal i "
+           "-shm)";
   }
   return "";
 }
