@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "network/fused.h"
+#include "network/mingw_exp.h"
 #include "run/run.h"
 
 namespace {
@@ -256,6 +260,36 @@ INSTANTIATE_TEST_SUITE_P(Table, StopEpoch,
                                          UnderEachExp{5.75, 1.25, 9470, 9470, 56730},
                                          UnderEachExp{2.5, 2, 542924, 23345, 23345},
                                          UnderEachExp{8, 0.875, 15030, 15030, 14968}));
+
+// The copy of mingw-w64's routine runs under the Windows build's control
+// word whatever its caller's (loading it only when the caller's differs),
+// and gives the caller's back.
+TEST(MingwExp, GivesTheSameBitsWhateverTheCallersRounding) {
+  if (!xor_net::exp_mingw_built()) {
+    GTEST_SKIP() << "no x87 unit for mingw-w64's routine";
+  }
+  std::mt19937_64 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
+  std::uniform_real_distribution<double> near(-40.0, 40.0);
+  std::vector<double> xs(100000);
+  std::vector<double> nearest(xs.size());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = near(random);
+    nearest[i] = xor_net::exp_mingw(xs[i]);
+  }
+  const int before = xor_net::x87_control_word();
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  const int upward = xor_net::x87_control_word();
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double y = xor_net::exp_mingw(xs[i]);
+    differing += std::memcmp(&y, &nearest[i], sizeof y) != 0 ? 1 : 0;
+  }
+  const int after = xor_net::x87_control_word();
+  ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+  EXPECT_NE(upward, before);
+  EXPECT_EQ(after, upward);
+  EXPECT_EQ(differing, 0U);
+}
 
 // The steps under the platform's exp, given as a function, are the steps.
 TEST(Outputs, UnderThePlatformsExpAreTheTrainers) {

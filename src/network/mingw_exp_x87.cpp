@@ -28,16 +28,14 @@ constexpr std::uint16_t kControl = 0x037f;
 // The same rounding toward zero, for the two frndint.
 constexpr std::uint16_t kChopped = kControl | 0x0c00;
 
-// e^x for finite x between the bounds, in the unit's extended format.
+// e^x for finite x between the bounds, in the unit's extended format;
+// only while the control word is kControl.
 long double x87_exp(long double x) {
-  std::uint16_t saved = 0;
   const std::uint16_t control = kControl;
   const std::uint16_t chopped = kChopped;
   long double result = 0.0L;
   // The routine's own instructions, each comment its stack's depth and top.
   asm volatile(
-      "fnstcw %[saved]\n\t"
-      "fldcw %[control]\n\t"
       "fldl2e\n\t"              // 1  log2(e)
       "fmul %%st(1), %%st\n\t"  // 1  x log2(e)
       "fldcw %[chopped]\n\t"
@@ -64,9 +62,24 @@ long double x87_exp(long double x) {
       "fscale\n\t"               // 2  2^f 2^i
       "fstp %%st(1)\n\t"         // 1
       "fstp %%st(1)\n\t"         // 0  the result in place of x
-      "fldcw %[saved]\n\t"
-      : "=t"(result), [saved] "+m"(saved)
+      : "=t"(result)
       : "0"(x), [c0] "m"(kC0), [c1] "m"(kC1), [control] "m"(control), [chopped] "m"(chopped));
+  return result;
+}
+
+// The routine rounded to a double under kControl, as its fstpl rounds it.
+// Loading a control word costs as much as the routine itself, so it is
+// loaded only when the caller's differs (x86-64 Linux runs with kControl).
+double x87_exp_as_windows(double x) {
+  const auto caller = static_cast<std::uint16_t>(x87_control_word());
+  if (caller == kControl) {
+    return static_cast<double>(x87_exp(x));
+  }
+  const std::uint16_t control = kControl;
+  asm volatile("fldcw %0" : : "m"(control));
+  double result = static_cast<double>(x87_exp(x));
+  // The rounded result in memory before the caller's word is back.
+  asm volatile("fldcw %1" : "+m"(result) : "m"(caller));
   return result;
 }
 
@@ -97,7 +110,7 @@ double exp_mingw(double x) {
     return 0.0;
   }
   // Rounded once, from the extended result, as the routine's fstpl does.
-  return static_cast<double>(x87_exp(x));
+  return x87_exp_as_windows(x);
 }
 
 }  // namespace xor_net
