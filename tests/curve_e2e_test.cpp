@@ -282,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 1 --beta 1 --powierzchnia -", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 5 --beta 1 --csv --svg \"$OUT\"", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$OUT\"", 2, "standardowe wyjscie"},
+        BadCall{"--uczenie 5 --beta 1 --svg \"$ERR\"", 2, "standardowe wyjscie bledow"},
+        BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$ERR\"", 2, "standardowe wyjscie bledow"},
         BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
         BadCall{"--uczenie 1 --beta 1 --epoki 1000", 2, "--epoki"},
         BadCall{"--uczenie 1 --beta 1 --epoki 10:5", 2, "--epoki"},

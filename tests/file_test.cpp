@@ -435,34 +435,53 @@ INSTANTIATE_TEST_SUITE_P(
                     Namesake{"names in a missing folder", [](const fs::path&) {}, "none/a.svg",
                              "none/./a.svg", false}));
 
-// Standard output sent to a file of the folder for as long as `check` runs.
-void with_standard_output_in(const fs::path& file, const std::function<void()>& check) {
+// The standard stream `fd` sent to a file of the folder for as long as
+// `check` runs.
+void with_stream_in(int stream, const fs::path& file, const std::function<void()>& check) {
   std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
+  std::fflush(stderr);
+  const int saved = dup(stream);
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(saved, 0);
   ASSERT_GE(fd, 0);
-  dup2(fd, STDOUT_FILENO);
+  dup2(fd, stream);
   close(fd);
   check();
-  dup2(saved, STDOUT_FILENO);
+  dup2(saved, stream);
   close(saved);
 }
 
-TEST_F(Folder, StandardOutputIsKnownByAnyOfItsNames) {
+// Standard output and standard error, each known by the file it goes to.
+struct Stream {
+  int fd;
+  bool (*is_it)(const std::string&);
+  const char* device;
+};
+
+void PrintTo(const Stream& s, std::ostream* os) { *os << s.device; }
+
+class StandardStream : public Folder, public testing::WithParamInterface<Stream> {};
+
+TEST_P(StandardStream, IsKnownByAnyOfItsNames) {
+  const Stream& s = GetParam();
   put(dir_ / "other.txt", "");
   fs::create_symlink("out.txt", dir_ / "link.txt");
   std::array<bool, 6> found{};
-  with_standard_output_in(dir_ / "out.txt", [&] {
-    found = {xor_os::is_standard_output((dir_ / "out.txt").string()),
-             xor_os::is_standard_output((dir_ / "link.txt").string()),
-             xor_os::is_standard_output("/dev/stdout"),
-             xor_os::is_standard_output((dir_ / "other.txt").string()),
-             xor_os::is_standard_output((dir_ / "new.txt").string()),
-             xor_os::is_standard_output(dir_.string())};
+  with_stream_in(s.fd, dir_ / "out.txt", [&] {
+    found = {s.is_it((dir_ / "out.txt").string()),
+             s.is_it((dir_ / "link.txt").string()),
+             s.is_it(s.device),
+             s.is_it((dir_ / "other.txt").string()),
+             s.is_it((dir_ / "new.txt").string()),
+             s.is_it(dir_.string())};
   });
   EXPECT_EQ(found, (std::array<bool, 6>{true, true, true, false, false, false}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandardStream,
+    testing::Values(Stream{STDOUT_FILENO, xor_os::is_standard_output, "/dev/stdout"},
+                    Stream{STDERR_FILENO, xor_os::is_standard_error, "/dev/stderr"}));
 
 TEST_F(Folder, StandardOutputThatIsNoFileIsNoClash) {
   int ends[2] = {-1, -1};
@@ -552,7 +571,8 @@ TEST_F(Folder, FileTheUserMayNotWriteIsNotReplaced) {
 }
 
 // In a folder such as /tmp a file anyone may write is still not another
-// user's to replace: said so, and the file and the folder stay as they were.
+// user's to replace: said so before any work, and the file and the folder
+// stay as they were.
 TEST_F(Folder, AnotherUsersFileInAStickyFolderIsNotReplaced) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "a file of another user is made as root";
@@ -562,13 +582,44 @@ TEST_F(Folder, AnotherUsersFileInAStickyFolderIsNotReplaced) {
   fs::permissions(dir_ / "shared.svg", fs::perms(0666));
   as_a_user([&] {
     xor_os::OutputFile file((dir_ / "shared.svg").string());
-    ASSERT_TRUE(file.open()) << file.error();
-    EXPECT_TRUE(file.write("new"));
-    EXPECT_FALSE(file.finish());
+    EXPECT_FALSE(file.open());
     EXPECT_NE(file.error().find("bitem sticky"), std::string::npos) << file.error();
     EXPECT_EQ(read(dir_ / "shared.svg"), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"shared.svg"});
   });
+}
+
+// Another user's link in a folder open to all leads no write elsewhere,
+// whatever the system's own setting: refused at once, as the system
+// refuses to follow it where it guards such links. Links of the folder's
+// owner, and one's own, are followed.
+TEST_F(Folder, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a link of another user is made as root";
+  }
+  constexpr uid_t kNobody = 65534;
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  put(elsewhere / "v.txt", "kept");
+  const fs::path open_to_all = dir_ / "st";
+  fs::create_directory(open_to_all);
+  fs::permissions(open_to_all, fs::perms(01777));
+  fs::create_symlink(elsewhere / "v.txt", open_to_all / "evil.svg");
+  fs::create_symlink(elsewhere / "mine.svg", open_to_all / "mine.svg");
+  ASSERT_EQ(lchown((open_to_all / "evil.svg").c_str(), kNobody, kNobody), 0);
+  xor_os::OutputFile evil((open_to_all / "evil.svg").string());
+  EXPECT_FALSE(evil.open());
+  EXPECT_NE(evil.error().find("dowiazanie symboliczne"), std::string::npos) << evil.error();
+  EXPECT_EQ(read(elsewhere / "v.txt"), "kept");
+  xor_os::OutputFile mine((open_to_all / "mine.svg").string());
+  ASSERT_TRUE(mine.open()) << mine.error();
+  EXPECT_TRUE(mine.write("new") && mine.finish()) << mine.error();
+  EXPECT_EQ(read(elsewhere / "mine.svg"), "new");
+  // In a folder of its owner's, not open to all, the link is followed.
+  fs::permissions(open_to_all, fs::perms(0755));
+  ASSERT_TRUE(evil.open()) << evil.error();
+  EXPECT_TRUE(evil.write("new") && evil.finish()) << evil.error();
+  EXPECT_EQ(read(elsewhere / "v.txt"), "new");
 }
 
 // A folder of the system's own that makes no files for anyone says so, not

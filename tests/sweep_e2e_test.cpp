@@ -240,6 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The picture would replace the file the table is printed to.
         BadCall{"--uczenie 5 --beta 1 --svg \"$OUT\"", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 5 --beta 1 --svg /dev/stdout", 2, "standardowe wyjscie", false},
+        // Nor would a message be written into an output.
+        BadCall{"--uczenie 5 --beta 1 --svg \"$ERR\"", 2, "standardowe wyjscie bledow"},
+        BadCall{"--uczenie 5 --beta 1 --png \"$ERR\"", 2, "standardowe wyjscie bledow"},
+        BadCall{"--uczenie 5 --beta 1 --stan \"$ERR\"", 2, "standardowe wyjscie bledow"},
+        BadCall{"--uczenie 1:65:1 --beta 1:65:1 --wymiar-svg \"$ERR\"", 2,
+                "standardowe wyjscie bledow"},
         BadCall{"--uczenie \"$(printf '\\033[2J\\033]0;x\\007')\" --beta 1", 2,
                 "\"\\x1b[2J\\x1b]0;x\\x07\" nie jest liczba"},
         BadCall{"--uczenie 1 --beta \"$(printf '%0100000d' 0 | tr 0 9)\"", 2,

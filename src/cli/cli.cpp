@@ -266,6 +266,10 @@ std::optional<std::string> misnamed_output(const std::vector<OutputName>& output
       return file.option + " " + xor_text::quote(file.path) +
              " to plik, do ktorego idzie standardowe wyjscie; podaj inna nazwe";
     }
+    if (xor_os::is_standard_error(file.path)) {
+      return file.option + " " + xor_text::quote(file.path) +
+             " to plik, do ktorego idzie standardowe wyjscie bledow; podaj inna nazwe";
+    }
     for (std::size_t j = 0; j < k; ++j) {
       if (!outputs[j].path.empty() && xor_os::same_file(outputs[j].path, file.path)) {
         return outputs[j].option + " i " + file.option + " wskazuja ten sam plik";

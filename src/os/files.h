@@ -33,6 +33,15 @@ bool names_a_device(const std::string& path);
 bool write_all(int fd, const char* data, std::size_t size);
 // Whether this user may write to the existing file `path`.
 bool may_write(const std::string& path);
+// Whether this user may put another file under the existing name `path`:
+// in a sticky folder (/tmp) only the file's owner, the folder's or root
+// may, as the system's rename decides.
+bool may_replace(const std::string& path);
+// Whether the system would let this user follow the symbolic link `link`
+// (its rule for links in sticky world-writable folders, such as /tmp): only
+// a link of this user's or of the folder's owner is followed there, so that
+// no other user's link leads a write elsewhere.
+bool may_follow(const std::string& link);
 // Gives the file of `fd` the permissions (and, where it may, the owner) of
 // the file `like`, or those of a newly created file when `like` is empty.
 bool give_permissions(int fd, const std::string& like);
@@ -61,6 +70,8 @@ std::optional<FileIdentity> identity_of(const std::string& path);
 // goes anywhere else (a terminal, a pipe, a device). Its device is 0 where
 // the system does not tell it (Wine, for a file a POSIX shell opened).
 std::optional<FileIdentity> standard_output_file();
+// The same for standard error.
+std::optional<FileIdentity> standard_error_file();
 // Whether two names in one folder name one entry there: letter case counts
 // on POSIX, not on Windows.
 bool same_name(const std::string& a, const std::string& b);

@@ -86,6 +86,40 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 bool may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
+namespace {
+
+// The folder `path` is in, as lstat sees it.
+bool folder_status(const std::string& path, struct stat& folder) {
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? "."
+                           : slash == 0               ? "/"
+                                                      : path.substr(0, slash);
+  return stat(name.c_str(), &folder) == 0;
+}
+
+}  // namespace
+
+bool may_replace(const std::string& path) {
+  struct stat file {};
+  struct stat folder {};
+  if (stat(path.c_str(), &file) != 0 || !folder_status(path, folder)) {
+    return true;  // the rename says why itself
+  }
+  const uid_t user = geteuid();
+  return (folder.st_mode & S_ISVTX) == 0 || user == 0 || file.st_uid == user ||
+         folder.st_uid == user;
+}
+
+bool may_follow(const std::string& link) {
+  struct stat self {};
+  struct stat folder {};
+  if (lstat(link.c_str(), &self) != 0 || !S_ISLNK(self.st_mode) || !folder_status(link, folder)) {
+    return true;
+  }
+  const bool open_to_all = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !open_to_all || self.st_uid == geteuid() || self.st_uid == folder.st_uid;
+}
+
 bool give_permissions(int fd, const std::string& like) {
   if (like.empty()) {
     // What open(..., 0666) would have given: the user's umask applies.
@@ -145,13 +179,21 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return identity_if_kept(file);
 }
 
-std::optional<FileIdentity> standard_output_file() {
+namespace {
+
+std::optional<FileIdentity> file_of_descriptor(int fd) {
   struct stat file {};
-  if (fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode)) {
+  if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
     return std::nullopt;
   }
   return identity_if_kept(file);
 }
+
+}  // namespace
+
+std::optional<FileIdentity> standard_output_file() { return file_of_descriptor(STDOUT_FILENO); }
+
+std::optional<FileIdentity> standard_error_file() { return file_of_descriptor(STDERR_FILENO); }
 
 bool same_name(const std::string& a, const std::string& b) { return a == b; }
 

@@ -135,6 +135,12 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 bool may_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
 
+// Windows has no sticky folders: a file this user may write it may replace.
+bool may_replace(const std::string& /*path*/) { return true; }
+
+// Its links are followed by the system, which has no such rule.
+bool may_follow(const std::string& /*link*/) { return true; }
+
 // Windows files have only the read-only mark, and may_write() has refused those.
 bool give_permissions(int /*fd*/, const std::string& /*like*/) { return true; }
 
@@ -202,6 +208,10 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
 
 std::optional<FileIdentity> standard_output_file() {
   return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+}
+
+std::optional<FileIdentity> standard_error_file() {
+  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
 }
 
 // As the file system compares names: each character's case folded alone.

@@ -72,7 +72,12 @@ void forget(int slot) {
   }
 }
 
+// Said of a link the system would not follow either (may_follow()).
+const std::error_code kForeignLink = std::make_error_code(std::errc::operation_not_permitted);
+
 // The path its symbolic links lead to; the last one may lead nowhere yet.
+// kForeignLink, with the link, for one another user left in a folder open
+// to all.
 fs::path followed(const fs::path& path, std::error_code& error) {
   constexpr int kMostLinks = 40;  // as many as Linux follows
   fs::path at = path;
@@ -83,6 +88,10 @@ fs::path followed(const fs::path& path, std::error_code& error) {
       return at;
     }
     if (error || !fs::is_symlink(status)) {
+      return at;
+    }
+    if (!may_follow(at.string())) {
+      error = kForeignLink;
       return at;
     }
     const fs::path to = fs::read_symlink(at, error);
@@ -191,17 +200,28 @@ bool same_file(const std::string& a, const std::string& b) {
   return same_destination(*first, *second);
 }
 
-bool is_standard_output(const std::string& path) {
-  std::optional<FileIdentity> out = standard_output_file();
-  const std::optional<Destination> place = out ? destination_of(path) : std::nullopt;
+namespace {
+
+// Whether `path` is the regular file `stream` (standard output or error)
+// goes to.
+bool is_file_of(std::optional<FileIdentity> stream, const std::string& path) {
+  const std::optional<Destination> place = stream ? destination_of(path) : std::nullopt;
   if (!place) {
     return false;
   }
-  if (out->device == 0) {
-    out->device = place->file.device;  // the file's number on its disk must do
+  if (stream->device == 0) {
+    stream->device = place->file.device;  // the file's number on its disk must do
   }
-  return same_destination(*place, Destination{*out, ""});
+  return same_destination(*place, Destination{*stream, ""});
 }
+
+}  // namespace
+
+bool is_standard_output(const std::string& path) {
+  return is_file_of(standard_output_file(), path);
+}
+
+bool is_standard_error(const std::string& path) { return is_file_of(standard_error_file(), path); }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
@@ -227,6 +247,16 @@ bool OutputFile::open() {
   const bool device =
       (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) &&
       names_a_device(path_);
+  // Every output's links checked as the system checks them: a device
+  // reached through another user's link is no more to be written than a
+  // file.
+  std::error_code unfollowed;
+  const fs::path target = followed(path_, unfollowed);
+  if (unfollowed == kForeignLink) {
+    return fail_for("prowadzi przez dowiazanie symboliczne " + xor_text::quote(target.string()) +
+                    " innego uzytkownika w katalogu z bitem sticky (jak /tmp), za ktorym system "
+                    "nie pozwala isc; podaj plik, na ktory wskazuje, albo inna nazwe");
+  }
   switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
@@ -244,14 +274,16 @@ bool OutputFile::open() {
       return fd_ >= 0 || fail(errno);
   }
   // A new file, or one to replace: found by hand, so that the link stays.
-  const fs::path target = followed(path_, problem);
-  if (problem) {
-    return fail(problem.value());
+  if (unfollowed) {
+    return fail(unfollowed.value());
   }
   target_ = target.string();
   const bool replacing = status.type() == fs::file_type::regular;
   if (replacing && !may_write(target_)) {
     return fail(EACCES);
+  }
+  if (replacing && !may_replace(target_)) {
+    return fail_for(replacing_reason(EPERM, folder_of(target)));
   }
   const std::string base = target.filename().string();
   if (base.empty() || base == "." || base == "..") {

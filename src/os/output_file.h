@@ -20,6 +20,8 @@ bool same_file(const std::string& a, const std::string& b);
 // Whether `path` is the regular file standard output goes to: writing it
 // would lose what the program prints there.
 bool is_standard_output(const std::string& path);
+// The same for standard error: a message would land inside the file.
+bool is_standard_error(const std::string& path);
 
 class OutputFile {
  public:
