@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "console/terminal.h"
 #include "grid/dimension_sink.h"
@@ -66,7 +68,9 @@ void say_repeats(const xor_cli::Tool& tool, const std::string& option, const cha
 
 // The pairs of --pary read into `o`: the list written, or the file named.
 std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text, Options& o) {
-  const bool file = !xor_grid::looks_like_pairs(text) || xor_os::identity_of(text).has_value();
+  // Anything of that name is read as a file: a FIFO, /dev/stdin too.
+  std::error_code unknown;
+  const bool file = !xor_grid::looks_like_pairs(text) || std::filesystem::exists(text, unknown);
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
   if (pairs.unreadable) {

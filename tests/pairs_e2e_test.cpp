@@ -91,6 +91,25 @@ TEST(Pairs, ManyInAFileStreamInOrder) {
   EXPECT_EQ(rows[100000], "5,2,1,limit");
 }
 
+// Any name of a file is read as a file, a FIFO and standard input too,
+// even one that looks like a list of pairs ("./pf").
+TEST(Pairs, FromAFifoOrStandardInput) {
+  if (windows_build()) {
+    GTEST_SKIP() << "no FIFOs nor /dev/stdin on Windows";
+  }
+  const std::string sweep = "$SWEEP --csv --limit-epok 20000 --pary";
+  const std::string to_files = " > \"$OUT\" 2> \"$ERR\"";
+  for (const std::string& call : {"D=$(mktemp -d) && mkfifo \"$D/pf\" && { printf '5/1\\n' > "
+                                  "\"$D/pf\" & } && (cd \"$D\" && " +
+                                      sweep + " ./pf)" + to_files + "; S=$?; rm -r \"$D\"; exit $S",
+                                  sweep + " /dev/stdin < \"$IN\"" + to_files}) {
+    const Result r =
+        run_shell("5/1\n", call, "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
+    EXPECT_EQ(r.status, 0) << call << "\n" << r.err;
+    EXPECT_EQ(r.out, "wsp_ucz,beta,epoki,stan\n5,1,18384,nauczona\n") << call;
+  }
+}
+
 TEST(Pairs, RepeatedValuesOfAGridAreSaid) {
   const Result r = sweep("--csv --uczenie 1,2,0:2:1,1 --beta 3,3.0 --limit-epok 1");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -136,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary \"$IN\" << # nic\n\n", 2, "nie ma zadnej pary"},
         BadCall{"--pary \"$IN\" << ", 2, "nie ma zadnej pary"},
         BadCall{"--pary \"$IN.brak\"", 1, ": nie ma takiego pliku"},
+        BadCall{"--pary /dev/stdin <&-", 1,
+                "nie mozna czytac pliku par \"/dev/stdin\": standardowe wejscie jest zamkniete",
+                false},
         BadCall{"--pary \"$(dirname \"$IN\")\"", 1, "nie mozna czytac pliku par"},
         BadCall{"--pary nie_ma_takiego_pliku.txt", 1,
                 "nie mozna czytac pliku par \"nie_ma_takiego_pliku.txt\""},

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "os/process.h"
 #include "text/quote.h"
 
 namespace xor_grid {
@@ -183,6 +184,11 @@ PairList read_pairs(const std::string& path, std::size_t max_pairs) {
   };
   if (!file) {
     return unreadable(errno);
+  }
+  if (xor_os::is_closed_standard_input(path, file.get())) {
+    list.error = "nie mozna czytac pliku par " + name + ": standardowe wejscie jest zamkniete";
+    list.unreadable = true;
+    return list;
   }
   std::string line(kLongestLine + 2, '\0');
   for (std::uint64_t number = 1;; ++number) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace xor_os {
 
@@ -14,6 +16,10 @@ namespace xor_os {
 // a signal that ends the program unseen. False, with nothing done, when the
 // null device cannot be opened.
 bool start_program();
+// Whether `file`, opened by the name `path` (/dev/stdin), is the standard
+// input the program was started without: the null device put in its place
+// reads as an empty file, so the name must tell.
+bool is_closed_standard_input(const std::string& path, std::FILE* file);
 inline constexpr const char* kNoNullDevice =
     "nie mozna otworzyc urzadzenia pustego w miejsce zamknietego wejscia lub wyjscia";
 

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "os/process.h"
@@ -28,6 +30,18 @@ bool start_program() {
   }
   (void)signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
   return true;
+}
+
+bool is_closed_standard_input(const std::string& path, std::FILE* file) {
+  // Opened for writing only: what start_program() gives a closed input.
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  struct stat link {};
+  struct stat opened {};
+  struct stat input {};
+  return flags >= 0 && (flags & O_ACCMODE) == O_WRONLY && lstat(path.c_str(), &link) == 0 &&
+         S_ISLNK(link.st_mode) && fstat(fileno(file), &opened) == 0 &&
+         fstat(STDIN_FILENO, &input) == 0 && opened.st_dev == input.st_dev &&
+         opened.st_ino == input.st_ino && opened.st_rdev == input.st_rdev;
 }
 
 std::uint64_t parent_process() { return static_cast<std::uint64_t>(getppid()); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <thread>
 
 #include "os/process.h"
@@ -32,6 +33,9 @@ bool start_program() {
 
 // A Windows process keeps running when its parent ends, and the MPI build is
 // not made for Windows; one number that never changes will do.
+// Windows has no name for standard input that opens it anew.
+bool is_closed_standard_input(const std::string& /*path*/, std::FILE* /*file*/) { return false; }
+
 std::uint64_t parent_process() { return 0; }
 
 unsigned usable_cores() {
