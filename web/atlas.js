@@ -33,6 +33,12 @@
     tileSize: SIDE, noWrap: true, bounds: square, minZoom: 0, maxZoom: settings.glebia,
     maxNativeZoom: settings.glebia, limit, keepBuffer: 1,
   }).addTo(map);
+  // Tiles asked for and not yet there, by Leaflet's key "x:y:z": drawn
+  // hatched (atlas.css), and a pointer over one is told that it computes.
+  const pending = new Set();
+  const tileKey = (c) => `${c.x}:${c.y}:${c.z}`;
+  tiles.on('tileloadstart', (e) => pending.add(tileKey(e.coords)));
+  tiles.on('tileload tileerror tileunload', (e) => pending.delete(tileKey(e.coords)));
   // The square's edge, which white (stalled) cells would otherwise blur.
   L.rectangle(square, { fill: false, weight: 1, color: '#777', interactive: false }).addTo(map);
   if (start.view) {
@@ -51,6 +57,9 @@
     tiles.redraw();
     drawLegend();
     writeAddress();
+    if (!panel.hidden && shown) {
+      showPoint(shown);
+    }
   });
 
   function writeAddress() {
@@ -146,7 +155,8 @@
       `<span>${limit.toLocaleString('pl-PL')}</span></div>` +
       swatch(settings.stany.limit, `limit: nie nauczona w ciągu ${limit.toLocaleString('pl-PL')} ${limit === 1 ? 'epoki' : 'epok'}`) +
       swatch(settings.stany.nan, 'nan: wyjścia przestały być liczbami') +
-      swatch(settings.stany.zastoj, 'zastój: wagi przestały się zmieniać');
+      swatch(settings.stany.zastoj, 'zastój: wagi przestały się zmieniać') +
+      '<div><span class="stan liczy"></span>kafelek jeszcze się liczy</div>';
   }
 
   // The cell under a point of the map at the zoom shown: its tile and its
@@ -178,6 +188,8 @@
     }
   }
 
+  const computing = (c) => pending.has(tileKey(c));
+  const kComputing = 'Ten kafelek jeszcze się liczy…';
   const cursor = document.getElementById('kursor');
   let hovered = '';
   let hoverTimer = 0;
@@ -193,6 +205,12 @@
       cursor.textContent = 'Poza mapą.';
       return;
     }
+    if (computing(c)) {
+      cursor.textContent = kComputing;
+      delete cursor.dataset.komorka;
+      hovered = '';
+      return;
+    }
     hoverTimer = setTimeout(async () => {
       const p = await point(c);
       if (hovered === key) {
@@ -203,18 +221,32 @@
   });
 
   const panel = document.getElementById('panel');
-  map.on('click', async (e) => {
+  let shown = null; // the cell the panel shows, for a change of limit
+  map.on('click', (e) => {
     const c = cellAt(e.latlng);
     if (!c) {
       return;
     }
+    if (computing(c)) {
+      cursor.textContent = `${kComputing} Kliknij ponownie, gdy będzie gotowy.`;
+      return;
+    }
+    showPoint(c);
+  });
+  async function showPoint(c) {
+    shown = c;
+    const asked = limit;
     const p = await point(c);
+    if (shown !== c || asked !== limit) {
+      return; // another point or limit was asked for meanwhile
+    }
     document.getElementById('p-uczenie').textContent = p.wsp_ucz;
     document.getElementById('p-beta').textContent = p.beta;
     const result = document.getElementById('p-wynik');
     result.textContent = outcome(p);
     result.dataset.epoki = String(p.epoki);
     result.dataset.stan = p.stan;
+    result.dataset.limit = String(asked);
     document.getElementById('p-polecenie').textContent = p.polecenie;
     for (const [id, kind] of [['p-krzywa', 'krzywa'], ['p-powierzchnia', 'powierzchnia']]) {
       const address = `${kind}/${cellPath(c)}.svg`;
@@ -222,7 +254,7 @@
       document.getElementById(`${id}-duza`).href = address;
     }
     panel.hidden = false;
-  });
+  }
   document.getElementById('zamknij').addEventListener('click', () => { panel.hidden = true; });
 
   // The cells in view at the zoom shown, within the square.

@@ -116,6 +116,36 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
       await page.screenshot({ path: process.env.XOR_SCREENSHOT });
     }
 
+    // Another limit: the open panel follows it; while the tiles of that limit
+    // compute they are hatched, and the pointer over one says so rather than
+    // show the old tile's values.
+    const other = 10000;
+    await page.selectOption('#limit', String(other));
+    await page.waitForFunction((l) => document.getElementById('p-wynik').textContent !== '' &&
+      document.getElementById('p-wynik').dataset.limit === String(l), other, { timeout: 60000 });
+    const otherRow = execFileSync(sweep, ['--csv', '--uczenie', rate, '--beta', beta, '--limit-epok', String(other)])
+      .toString().trim().split('\n')[1];
+    assert.equal(otherRow, `${rate},${beta},${await page.locator('#p-wynik').getAttribute('data-epoki')},` +
+      `${await page.locator('#p-wynik').getAttribute('data-stan')}`);
+    await page.mouse.move(spot.x + 3, spot.y + 2);
+    await page.waitForTimeout(100);
+    const told = await page.locator('#kursor').textContent();
+    const under = await page.evaluate(({ x, y }) => document.elementsFromPoint(x, y)
+      .filter((e) => e.classList.contains('leaflet-tile') && e.src.includes('/kafelki/10000/'))
+      .map((e) => ({ loaded: e.classList.contains('leaflet-tile-loaded'),
+        hatched: getComputedStyle(e).visibility !== 'hidden' &&
+          getComputedStyle(e).backgroundImage.includes('repeating-linear-gradient') })), spot);
+    for (const tile of under) {
+      if (!tile.loaded) {
+        assert.ok(tile.hatched, 'a tile still computing is not hatched');
+        assert.match(told, /jeszcze się liczy/);
+      }
+    }
+    await page.selectOption('#limit', String(LIMIT));
+    await page.waitForFunction((l) => document.getElementById('p-wynik').dataset.limit === String(l),
+      LIMIT, { timeout: 60000 });
+    assert.equal(await page.locator('#p-wynik').getAttribute('data-epoki'), epochs);
+
     // The address holds the view: a reload shows the same.
     const before = await page.evaluate(() => [window.atlasMap.getZoom(), window.atlasMap.getCenter()]);
     const address = page.url();
