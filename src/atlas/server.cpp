@@ -369,7 +369,7 @@ std::size_t answer_cost(const Route& r) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   switch (r.ask) {
     case Ask::tile_csv:
-      return kSide * kSide * 64;  // a row's two shortest values take up to ~40 bytes
+      return std::size_t{kSide} * kSide * 64;  // a row's two shortest values take up to ~40 bytes
     case Ask::tile_png:
     case Ask::curve:
     case Ask::surface:

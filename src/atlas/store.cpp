@@ -105,7 +105,7 @@ std::string foreign_table(sqlite3* db) {
   int step = 0;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
     if (type == "table" && (name == "atlas" || name == "tiles")) {
       ++ours;
       one = name;
