@@ -125,10 +125,11 @@ TEST(Arithmetics, TableMarksAndListsThePairsThatDiffer) {
 
 TEST(Arithmetics, HeatmapOutlinesThePairsThatDiffer) {
   const TwoArithmetics t;
-  const auto outlines = [](const std::string& svg) {
+  const auto outlines = [](const std::string& svg, const std::string& colour) {
+    const std::string outline = "fill=\"none\" stroke=\"" + colour + "\"";
     std::size_t n = 0;
-    for (std::size_t at = svg.find("fill=\"none\" stroke"); at != std::string::npos;
-         at = svg.find("fill=\"none\" stroke", at + 1)) {
+    for (std::size_t at = svg.find(outline); at != std::string::npos;
+         at = svg.find(outline, at + 1)) {
       ++n;
     }
     return n;
@@ -140,9 +141,14 @@ TEST(Arithmetics, HeatmapOutlinesThePairsThatDiffer) {
   const std::string plain =
       xor_grid::svg(xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000});
   const std::string marked = xor_grid::svg(
-      xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000, &differs, &notes});
-  // Two cells and the legend's swatch; the same grid without them has none.
-  EXPECT_EQ(outlines(marked), outlines(plain) + 3) << marked;
+      xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000, &differs, &notes, "a"});
+  // Two cells and the legend's swatch, each outlined in black and within in
+  // white, to show on dark colours too; the same grid without them has none.
+  EXPECT_EQ(outlines(marked, "#000000"), outlines(plain, "#000000") + 3) << marked;
+  EXPECT_EQ(outlines(marked, "#ffffff"), 3) << marked;
+  EXPECT_EQ(outlines(plain, "#ffffff"), 0) << plain;
+  EXPECT_NE(marked.find("kolory i znaki: epoki według pierwszej arytmetyki (a)"),
+            std::string::npos);
   EXPECT_NE(marked.find("wsp_ucz 0.5, beta 1: a L; b 1999"), std::string::npos);
   EXPECT_NE(marked.find("arytmetyki dają różne wyniki"), std::string::npos);
   EXPECT_EQ(plain.find("arytmetyki"), std::string::npos);

@@ -21,6 +21,8 @@ struct Grid {
   const std::vector<bool>* differs = nullptr;
   // For those cells, what a picture's tooltip says of each answer.
   const std::vector<std::string>* notes = nullptr;
+  // The arithmetic whose answers the cells show, when there are several.
+  std::string shown{};
 
   bool differs_at(std::size_t rate, std::size_t beta) const {
     return differs != nullptr && (*differs)[rate * betas.size() + beta];

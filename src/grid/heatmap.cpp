@@ -134,7 +134,7 @@ std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range) {
 
 namespace {
 
-const char* const kDiffering = "obwiedzione: arytmetyki dają różne wyniki";
+const char* const kDiffering = "w ramce: arytmetyki dają różne wyniki";
 
 // The legend's entries below the colour bar: the states, and the mark of
 // cells whose arithmetics disagree when the map has any.
@@ -142,7 +142,8 @@ std::vector<xor_picture::LegendEntry> entries(std::int64_t limit, const StatesPr
                                               bool differing) {
   std::vector<xor_picture::LegendEntry> all = state_entries(limit, states);
   if (differing) {
-    all.push_back({"none", kDiffering, xor_picture::Swatch::box});
+    all.push_back(
+        {xor_picture::hex(xor_picture::sequential(0)), kDiffering, xor_picture::Swatch::box});
   }
   return all;
 }
@@ -216,6 +217,16 @@ void axes(xor_picture::Svg& s, const Layout& l) {
   s.text(12 + kFont, a.top + a.height / 2, "współczynnik uczenia", Anchor::middle, "", -90);
 }
 
+// The mark of a cell whose arithmetics disagree, inside its edges: a black
+// outline with a white one within, so that it shows on dark colours and on
+// light ones alike.
+void differing_mark(xor_picture::Svg& s, double x, double y, double w, double h) {
+  const double t = std::min(1.5, std::min(w, h) / 6);  // each outline's width
+  const std::string width = " stroke-width=\"" + xor_picture::number(t) + "\"";
+  s.rect(x + t / 2, y + t / 2, w - t, h - t, "none", " stroke=\"#000000\"" + width);
+  s.rect(x + t * 1.5, y + t * 1.5, w - 3 * t, h - 3 * t, "none", " stroke=\"#ffffff\"" + width);
+}
+
 // The scale: a bar from most epochs at the top to fewest at the bottom,
 // named at round numbers of epochs; under it the other states the grid has.
 void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
@@ -231,7 +242,12 @@ void legend(xor_picture::Svg& s, std::int64_t limit, const EpochRange& range,
         bar_ticks(range), kBarTitle);
     y = bar.bottom();
   }
-  xor_picture::legend(s, l.legend_x - 5, y + 20, entries(limit, states, differing));
+  const double end =
+      xor_picture::legend(s, l.legend_x - 5, y + 20, entries(limit, states, differing));
+  if (differing) {
+    // The last entry's swatch, 14 pixels square, marked as the cells are.
+    differing_mark(s, l.legend_x, end - 17, 14, 14);
+  }
 }
 
 // How a cell's tooltip names its end, in the picture's words.
@@ -278,16 +294,13 @@ bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
   return rows * columns <= kMaxVectorCells && rows <= 360 && columns <= 360;
 }
 
-// An outline inside each cell whose arithmetics disagree.
 void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
     for (std::size_t b = 0; b < grid.betas.size(); ++b) {
       if (grid.differs_at(r, b)) {
-        const double inset = std::min(1.5, std::min(l.cell_width, l.cell_height) / 4);
-        s.rect(l.area.left + l.cell_width * static_cast<double>(b) + inset,
-               l.area.top + l.cell_height * static_cast<double>(r) + inset,
-               l.cell_width - 2 * inset, l.cell_height - 2 * inset, "none",
-               " stroke=\"#000000\" stroke-width=\"" + xor_picture::number(inset) + "\"");
+        differing_mark(s, l.area.left + l.cell_width * static_cast<double>(b),
+                       l.area.top + l.cell_height * static_cast<double>(r), l.cell_width,
+                       l.cell_height);
       }
     }
   }
@@ -329,6 +342,11 @@ std::string svg(const Grid& grid) {
   }
   s.end_group();
   mark_differing(s, grid, l);
+  if (!grid.shown.empty()) {
+    s.text(l.area.left, 40,
+           "kolory i znaki: epoki według pierwszej arytmetyki (" + grid.shown + ")", Anchor::start,
+           " fill=\"#555555\"");
+  }
   axes(s, l);
   legend(s, grid.limit, range, states, differing, l);
   return s.finish();

@@ -25,8 +25,9 @@ constexpr StatesPresent kEveryState = {true, true, true, true};
 // with its figures as a tooltip. The legend names only the states the grid
 // has, a map being read on its own; the colour bar of epochs that are all
 // one value is that value's one colour and one tick. Cells whose
-// arithmetics disagree (grid.differs) are outlined, their tooltip each
-// answer (grid.notes), and the legend says what the outline means.
+// arithmetics disagree (grid.differs) are framed in black with white within,
+// their tooltip each answer (grid.notes); the legend says what the frame
+// means and the page which arithmetic the colours show (grid.shown).
 std::string svg(const Grid& grid);
 
 // A cell's tooltip when its arithmetics disagree: each one's answer, in

@@ -139,7 +139,8 @@ void Overview::add(const IndexedCell& cell) {
 
 std::string Overview::text() const {
   if (table_wanted_) {
-    const Grid grid{rates_, betas_, cells_, limit_, arithmetics_.empty() ? nullptr : &differs_};
+    const Grid grid{rates_,  betas_, cells_, limit_, arithmetics_.empty() ? nullptr : &differs_,
+                    nullptr, {}};
     std::string whole = table(grid, width_);
     if (fits_a_terminal(whole)) {
       return arithmetics_.empty()
@@ -181,10 +182,11 @@ void Pictures::add(const IndexedCell& cell) {
 std::vector<std::string> Pictures::write() {
   std::vector<std::string> errors;
   if (svg_ != nullptr) {
-    const std::string text = maps_.svg_from_cells()
-                                 ? svg(Grid{rates_, betas_, cells_, limit_,
-                                            arithmetics_.empty() ? nullptr : &differs_, &notes_})
-                                 : maps_.svg();
+    const std::string text =
+        maps_.svg_from_cells()
+            ? svg(Grid{rates_, betas_, cells_, limit_, arithmetics_.empty() ? nullptr : &differs_,
+                       &notes_, arithmetics_.empty() ? "" : arithmetics_[0]})
+            : maps_.svg();
     if (!(!text.empty() && svg_->write(text) && svg_->finish())) {
       errors.push_back(svg_->error().empty() ? "nie mozna zapisac obrazu SVG" : svg_->error());
     }
