@@ -98,7 +98,7 @@
       const value = m * step;
       const point = map.latLngToContainerPoint(horizontal ? [0, value * UNITS] : [-value * UNITS, 0]);
       const px = horizontal ? point.x : point.y;
-      parts.push(`<div class="znak" style="${horizontal ? 'left' : 'top'}:${px.toFixed(1)}px">` +
+      parts.push(`<div class="znak" data-m="${m}" style="${horizontal ? 'left' : 'top'}:${px.toFixed(1)}px">` +
         `<span>${String(value)}</span></div>`);
     }
     element.innerHTML = parts.join('');
@@ -121,6 +121,14 @@
       drawAxis(rateAxis, false);
     }
     drawAxis(betaAxis, true);
+    // Deep in, the betas' labels are wider than the 128 pixels between
+    // ticks: only every second (fourth...) tick keeps its label.
+    const spans = [...betaAxis.querySelectorAll('span')];
+    const widest = Math.max(0, ...spans.map((s) => s.offsetWidth));
+    const stride = 2 ** Math.ceil(Math.log2(Math.max(1, (widest + 24) / 128)));
+    for (const span of spans) {
+      span.hidden = Number(span.parentElement.dataset.m) % stride !== 0;
+    }
   }
   map.on('move zoomend resize viewreset', drawAxes);
 
