@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -135,6 +136,23 @@ TEST(VectorExpSse2, EqualsItsScalarCopyOnAHundredMillionArguments) {
     const auto differs = xor_net::exp4_difference(
         random_arguments(random, 1000000), xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
     ASSERT_FALSE(differs.has_value()) << "x = " << *differs;
+  }
+}
+
+// Of the three arithmetics, each one a build or machine lacks is said,
+// with its column, so that --arytmetyki never drops a column in silence.
+TEST(Arithmetics, EachMissingOneIsSaidWithItsColumn) {
+  std::vector<std::string> columns;
+  for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
+    columns.emplace_back(a.column);
+  }
+  const std::vector<std::string>& missing = xor_run::lab_arithmetics_missing();
+  EXPECT_EQ(columns.size() + missing.size(), 3U);
+  for (const char* column : {"fma", "sse2", "windows"}) {
+    const bool said = std::any_of(missing.begin(), missing.end(), [&](const std::string& line) {
+      return line.rfind(std::string("bez kolumny ") + column + " (", 0) == 0;
+    });
+    EXPECT_NE(std::find(columns.begin(), columns.end(), column) != columns.end(), said) << column;
   }
 }
 

@@ -46,6 +46,7 @@ Folds folds_of(xor_net::ExpFunction exp) {
 struct Checked {
   std::vector<LabArithmetic> trusted;
   std::vector<std::string> refusals;
+  std::vector<std::string> missing;
   std::optional<LabArithmetic> platform;
 };
 
@@ -54,7 +55,13 @@ const Checked& checked() {
     Checked c;
     const Folds platform = folds_of(xor_net::exp_platform);
     for (const Known& k : kKnown) {
+      const std::string without =
+          std::string("bez kolumny ") + k.arithmetic.column + " (" + k.arithmetic.name + "): ";
       if (!xor_net::exp_built(k.arithmetic.exp)) {
+        // Only the x87 copy is ever left out of a build.
+        c.missing.push_back(without +
+                            "ta kompilacja nie ma jej kopii exp, ktora liczy instrukcjami x87 "
+                            "procesorow x86");
         continue;
       }
       const Folds copy = folds_of(xor_net::exp_function(k.arithmetic.exp));
@@ -69,6 +76,7 @@ const Checked& checked() {
             "ktoregos z argumentow " +
             std::to_string(differs * kChunk) + " do " + std::to_string((differs + 1) * kChunk - 1) +
             " ciagu sprawdzajacego");
+        c.missing.push_back(without + c.refusals.back());
         continue;
       }
       c.trusted.push_back(k.arithmetic);
@@ -86,6 +94,8 @@ const Checked& checked() {
 const std::vector<LabArithmetic>& lab_arithmetics() { return checked().trusted; }
 
 const std::vector<std::string>& lab_arithmetic_refusals() { return checked().refusals; }
+
+const std::vector<std::string>& lab_arithmetics_missing() { return checked().missing; }
 
 bool trusted(xor_net::Exp exp) {
   if (exp == xor_net::Exp::platform) {

@@ -37,6 +37,10 @@ const std::vector<LabArithmetic>& lab_arithmetics();
 // One line for each copy this build has that failed its start check.
 const std::vector<std::string>& lab_arithmetic_refusals();
 
+// One line for each of the three that lab_arithmetics() lacks, naming its
+// column and why: the copy failed its start check, or this build has none.
+const std::vector<std::string>& lab_arithmetics_missing();
+
 // True when the copy of `exp` passed its start check, made once a process
 // on first use: its results on the first few thousand arguments of the
 // fixed stream (network/exp_stream.h) are, bit for bit, the ones recorded
