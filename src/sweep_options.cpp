@@ -127,14 +127,19 @@ std::optional<int> check_pairs(const xor_cli::Tool& tool, const Given& given, Op
 
 // --arytmetyki: every arithmetic a lab runs, and what it cannot go with.
 std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
-  for (const auto& [option, given] :
-       {std::pair<const char*, bool>{"--png", !o.outputs.png_path.empty()},
-        {"--stan", !o.outputs.state_path.empty()},
-        {"--wymiar", o.outputs.dimension},
-        {"--wymiar-svg", !o.outputs.dimension_svg_path.empty()}}) {
-    if (given) {
-      return tool.usage_error(std::string(option) +
-                              " pokazuje jedna arytmetyke, a --arytmetyki liczy wszystkie");
+  struct OneArithmetic {
+    const char* option;
+    bool given;
+    const char* holds;  // what it holds of one arithmetic
+  };
+  for (const OneArithmetic& one :
+       {OneArithmetic{"--png", !o.outputs.png_path.empty(), "rysuje mape"},
+        {"--stan", !o.outputs.state_path.empty(), "przechowuje komorki"},
+        {"--wymiar", o.outputs.dimension, "liczy granice"},
+        {"--wymiar-svg", !o.outputs.dimension_svg_path.empty(), "rysuje granice"}}) {
+    if (one.given) {
+      return tool.usage_error(std::string(one.option) + " " + one.holds +
+                              " tylko jednej arytmetyki, a --arytmetyki liczy wszystkie");
     }
   }
   if (!o.outputs.svg_path.empty() &&
@@ -146,6 +151,10 @@ std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
   for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
     o.arithmetics.push_back(a.exp);
     o.outputs.arithmetics.emplace_back(a.column);
+  }
+  // Never a column dropped without a word.
+  for (const std::string& missing : xor_run::lab_arithmetics_missing()) {
+    xor_cli::say(tool.name() + ": uwaga: --arytmetyki " + missing + "\n");
   }
   if (o.arithmetics.empty()) {
     return tool.usage_error("ta kompilacja nie ma kopii zadnej arytmetyki");
@@ -220,15 +229,16 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
 std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
   CLI::App& app = tool.app();
   Given given;
-  CLI::Option* rates =
-      tool.add_text("--uczenie", given.rates_text,
-                    "wspolczynniki uczenia: wartosci i zakresy OD:DO:KROK po przecinku",
-                    xor_grid::list_check("--uczenie", o.rates, kMaxValues))
-          ->type_name("LISTA");
+  CLI::Option* rates = tool.add_text("--uczenie", given.rates_text,
+                                     "wspolczynniki uczenia, wymagane bez --pary: wartosci i "
+                                     "zakresy OD:DO:KROK po przecinku",
+                                     xor_grid::list_check("--uczenie", o.rates, kMaxValues))
+                           ->type_name("LISTA");
   CLI::Option* betas =
-      tool.add_text("--beta", given.betas_text,
-                    "wspolczynniki beta: wartosci i zakresy OD:DO:KROK po przecinku",
-                    xor_grid::list_check("--beta", o.betas, kMaxValues))
+      tool.add_text(
+              "--beta", given.betas_text,
+              "wspolczynniki beta, wymagane bez --pary: wartosci i zakresy OD:DO:KROK po przecinku",
+              xor_grid::list_check("--beta", o.betas, kMaxValues))
           ->type_name("LISTA");
   CLI::Option* pairs =
       tool.add_text("--pary", given.pairs_text,

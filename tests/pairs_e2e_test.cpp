@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary 5/x", 2, "w parze \"5/x\": \"x\" nie jest liczba"},
         BadCall{"--pary 5/1e999", 2, "\"1e999\" nie miesci sie w liczbach typu double"},
         BadCall{"--pary 5/1,,1/1", 2, "para \"\" ma miec postac"},
-        BadCall{"--pary 0:1:0.5/1", 2, "bez zakresow"},
+        BadCall{"--pary 0:1:0.5/1", 2,
+                "para \"0:1:0.5/1\" musi miec dwie pojedyncze wartosci WSP/BETA, bez zakresow"},
         BadCall{"--pary 5/0,5", 2,
                 "\"5/0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze sie z kropka "
                 "(\"5/0.5\")"},
@@ -171,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary 5/1 --wymiar", 2, "--wymiar potrzebuje siatki par"},
         BadCall{"--pary 5/1 --wymiar-svg a.svg", 2, "--wymiar-svg potrzebuje siatki par"},
         BadCall{"--uczenie 1 --beta 1 --arytmetyki --png a.png", 2,
-                "--png pokazuje jedna arytmetyke, a --arytmetyki liczy wszystkie"},
+                "--png rysuje mape tylko jednej arytmetyki, a --arytmetyki liczy wszystkie"},
         BadCall{"--uczenie 1 --beta 1 --arytmetyki --stan a.stan", 2,
-                "--stan pokazuje jedna arytmetyke"},
+                "--stan przechowuje komorki tylko jednej arytmetyki"},
         BadCall{"--uczenie 1:65:1 --beta 1:65:1 --arytmetyki --wymiar", 2,
-                "--wymiar pokazuje jedna"},
+                "--wymiar liczy granice tylko jednej"},
         BadCall{"--uczenie 1:361:1 --beta 1 --arytmetyki --svg a.svg", 2,
                 "--svg z --arytmetyki rysuje kazda komorke osobno: najwyzej 65536 komorek"}));
 

@@ -480,6 +480,9 @@ TEST(Sweep, HelpShowsTheUsage) {
                              "--svg", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+  // The grid's two lists are needed only without a list of pairs.
+  EXPECT_NE(r.out.find("wspolczynniki uczenia, wymagane bez --pary"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wspolczynniki beta, wymagane bez --pary"), std::string::npos) << r.out;
 }
 
 TEST(Sweep, VersionNeedsNoOtherOption) {

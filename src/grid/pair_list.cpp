@@ -36,7 +36,8 @@ std::optional<GridValue> pair_value(std::string_view pair, std::string_view part
     return std::nullopt;
   }
   if (part.find(':') != std::string_view::npos) {
-    error = "para " + xor_text::quote(pair) + " ma dwie pojedyncze wartosci WSP/BETA, bez zakresow";
+    error = "para " + xor_text::quote(pair) +
+            " musi miec dwie pojedyncze wartosci WSP/BETA, bez zakresow";
     return std::nullopt;
   }
   Range read = parse_range(part, 1);
