@@ -110,7 +110,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   xor_console::Output out(stdout);
   train(runs, o, out);
   if (!out.flush()) {
-    return tool.failure("nie mozna wypisac wynikow");
+    return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out));
   }
   if (surface && !write_picture(surface, xor_curve::surface(runs.front(), o.limit))) {
     return tool.failure(surface->error());

@@ -24,7 +24,8 @@ xor_console::Output out(stdout);
 // Ends a run whose output could not be written, saying so where it can
 // still be seen.
 int output_failed() {
-  std::cerr << "Blad: nie mozna zapisac wyjscia programu.\n";
+  std::cerr << "Blad: " << xor_console::with_why("nie mozna zapisac wyjscia programu", out)
+            << ".\n";
   std::cerr.flush();
   return 1;
 }

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                1, "", false},
         Closed{"sweep, output closed",
                "$SWEEP --uczenie 5 --beta 1.0,2 --csv --svg \"$D/s.svg\" >&- 2> \"$ERR\"",
-               kNoSvgOrWhole, 1, "nie mozna wypisac wynikow", true},
+               kNoSvgOrWhole, 1, "nie mozna wypisac wynikow: wyjscie jest zamkniete", true},
         Closed{"sweep, errors closed: the table and the picture whole",
                "$SWEEP --uczenie 5 --beta 1.0,2 --csv --svg \"$D/s.svg\" > \"$OUT\" 2>&-",
                "grep -q '^5,2,' \"$OUT\" && head -c 5 \"$D/s.svg\" | grep -q '<?xml'", 0, "",
@@ -84,12 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
                kPngWhole, 0, "", false},
         Closed{"curve, output closed",
                "$CURVE --uczenie 5 --beta 1 --svg \"$D/s.svg\" --csv >&- 2> \"$ERR\"",
-               kNoSvgOrWhole, 1, "nie mozna wypisac wynikow", true},
+               kNoSvgOrWhole, 1, "nie mozna wypisac wynikow: wyjscie jest zamkniete", true},
         Closed{"curve, errors closed",
                "$CURVE --uczenie 5 --beta 1 --svg \"$D/s.svg\" --csv > \"$OUT\" 2>&-", kSvgWhole, 0,
                "", false},
         Closed{"trainer, output closed", "$TRAINER < \"$IN\" >&- 2> \"$ERR\"", "true", 1,
-               "nie mozna zapisac wyjscia", true},
+               "Blad: nie mozna zapisac wyjscia programu: wyjscie jest zamkniete.\n", true},
+        // A full disk is said as such.
+        Closed{"sweep, output on a full disk",
+               "$SWEEP --uczenie 5 --beta 1.0,2 --csv > /dev/full 2> \"$ERR\"", "true", 1,
+               "nie mozna wypisac wynikow: brak miejsca na dysku", false},
+        Closed{"curve, output on a full disk",
+               "$CURVE --uczenie 5 --beta 1 --csv > /dev/full 2> \"$ERR\"", "true", 1,
+               "nie mozna wypisac wynikow: brak miejsca na dysku", false},
+        Closed{"trainer, output on a full disk", "$TRAINER < \"$IN\" > /dev/full 2> \"$ERR\"",
+               "true", 1, "Blad: nie mozna zapisac wyjscia programu: brak miejsca na dysku.\n",
+               false},
         Closed{"trainer, input closed", "$TRAINER <&- > \"$OUT\" 2> \"$ERR\"",
                "grep -q 'Podaj wspolczynnik uczenia' \"$OUT\"", 1,
                "nie mozna czytac standardowego wejscia", true}));
@@ -157,11 +167,15 @@ TEST(FileSizeLimit, IsAFailedWriteThatIsSaid) {
   const Result table =
       run_in_folder("", ends_as("(ulimit -f 1; " + sweep + " --csv > \"$D/t.csv\" 2> \"$ERR\")"));
   EXPECT_EQ(table.status, 1) << table.err;
-  EXPECT_NE(table.err.find("nie mozna wypisac wynikow"), std::string::npos) << table.err;
+  EXPECT_NE(table.err.find("nie mozna wypisac wynikow: plik przekroczylby dozwolony rozmiar"),
+            std::string::npos)
+      << table.err;
   const Result log =
       run_in_folder("5\n2\n", "(ulimit -f 8; $TRAINER < \"$IN\" > \"$D/log\" 2> \"$ERR\")");
   EXPECT_EQ(log.status, 1) << log.err;
-  EXPECT_NE(log.err.find("nie mozna zapisac wyjscia"), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("nie mozna zapisac wyjscia programu: plik przekroczylby"),
+            std::string::npos)
+      << log.err;
 }
 
 // kill -9 leaves the temporaries; the next run of the same outputs removes

@@ -208,21 +208,22 @@ TEST(Trainer, RunThatNeverTrainsGoesOnUntilStopped) {
 }
 
 TEST(Trainer, OutputThatCannotBeWrittenEndsTheRun) {
-  const std::string message = "Blad: nie mozna zapisac wyjscia programu.\n";
+  const std::string message = "Blad: nie mozna zapisac wyjscia programu: ";
   // A closed pipe whose signal is ignored, and a full disk.
   const Result piped =
       run_shell("5 2\n",
                 "(trap '' PIPE; $TRAINER < \"$IN\" 2> \"$ERR\"; echo $? > \"$OUT\") | head -c 10 "
                 "> /dev/null");
   EXPECT_EQ(piped.out, "1\n");
-  EXPECT_EQ(piped.err, message);
+  EXPECT_EQ(piped.err, message + "nikt juz z niego nie czyta.\n");
   // /dev/full is Linux's; elsewhere the pipe alone has to do.
   for (const char* typed : {"5 2\n", "0.5 5\n"}) {
     const Result full = run_shell(typed,
                                   "if [ -e /dev/full ]; then $TRAINER < \"$IN\" > /dev/full 2> "
                                   "\"$ERR\"; echo $? > \"$OUT\"; else echo 1 > \"$OUT\"; fi");
     EXPECT_EQ(full.out, "1\n") << typed;
-    EXPECT_TRUE(full.err.empty() || full.err == message) << typed << full.err;
+    EXPECT_TRUE(full.err.empty() || full.err == message + "brak miejsca na dysku.\n")
+        << typed << full.err;
   }
 }
 

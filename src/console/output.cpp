@@ -1,10 +1,12 @@
 #include "console/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
 #include "console/terminal.h"
+#include "os/reasons.h"
 
 namespace xor_console {
 
@@ -164,14 +166,29 @@ void Output::integer(std::int64_t value) {
 }
 
 bool Output::flush() {
-  if (!failed_ && used_ > 0) {
-    failed_ = !write_block(stream_, buffer_.data(), used_);
+  if (failed_) {
+    used_ = 0;
+    return false;
   }
+  errno = 0;
+  failed_ =
+      (used_ > 0 && !write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
+  error_ = failed_ ? errno : 0;
   used_ = 0;
-  if (!failed_ && std::fflush(stream_) != 0) {
-    failed_ = true;
-  }
   return !failed_;
+}
+
+std::string with_why(std::string message, const Output& out) {
+  const std::string why = out.why();
+  return why.empty() ? message : message + ": " + why;
+}
+
+std::string Output::why() const {
+  if (error_ == 0) {
+    return "";
+  }
+  // A closed output is the null device opened for reading in its place.
+  return error_ == EBADF ? "wyjscie jest zamkniete" : xor_os::plain_reason(error_, false);
 }
 
 }  // namespace xor_console

@@ -9,9 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace xor_console {
+
+class Output;
+
+// `message`, and after a colon why `out` failed, where that is known.
+std::string with_why(std::string message, const Output& out);
 
 // Writes printf's "%.<decimals>f" of `value` at `out` and returns the end.
 // Needs room for 400 characters.
@@ -60,6 +66,9 @@ class Output {
   // write has failed; later output is then dropped.
   bool flush();
   bool failed() const { return failed_; }
+  // Why the first failed write failed, in words; empty when none did or
+  // the system did not say.
+  std::string why() const;
 
  private:
   // Room for the longest number fixed() or integer() can write.
@@ -76,6 +85,7 @@ class Output {
   std::array<char, kCapacity> buffer_{};
   std::size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;  // errno of the failed write
 };
 
 }  // namespace xor_console

@@ -92,7 +92,7 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
     return tool.failure(state_->error());
   }
   if (!out_.flush()) {
-    return tool.failure("nie mozna wypisac wynikow");
+    return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));
   }
   if (!all) {
     xor_cli::say(std::string(progress_ ? "\n" : "") +
@@ -121,7 +121,8 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
     status = tool.failure(dimension_file_->error().empty() ? "nie mozna zapisac wykresu wymiaru"
                                                            : dimension_file_->error());
   }
-  return out_.flush() ? status : tool.failure("nie mozna wypisac wynikow");
+  return out_.flush() ? status
+                      : tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));
 }
 
 }  // namespace xor_grid
