@@ -97,14 +97,16 @@ TEST(Pairs, FromAFifoOrStandardInput) {
   if (windows_build()) {
     GTEST_SKIP() << "no FIFOs nor /dev/stdin on Windows";
   }
-  const std::string sweep = "$SWEEP --csv --limit-epok 20000 --pary";
-  const std::string to_files = " > \"$OUT\" 2> \"$ERR\"";
-  for (const std::string& call : {"D=$(mktemp -d) && mkfifo \"$D/pf\" && { printf '5/1\\n' > "
-                                  "\"$D/pf\" & } && (cd \"$D\" && " +
-                                      sweep + " ./pf)" + to_files + "; S=$?; rm -r \"$D\"; exit $S",
-                                  sweep + " /dev/stdin < \"$IN\"" + to_files}) {
+  // $P is the name given to --pary, its pairs ready to be read; $D a
+  // folder of the test's own.
+  for (const char* call :
+       {"mkfifo \"$D/pf\" && { printf '5/1\\n' > \"$D/pf\" & } && cd \"$D\" && P=./pf",
+        "exec < \"$IN\" && P=/dev/stdin"}) {
+    const std::string script = std::string("D=$(mktemp -d)\n(") + call +
+                               " && $SWEEP --csv --limit-epok 20000 --pary \"$P\")"
+                               " > \"$OUT\" 2> \"$ERR\"\nS=$?; rm -r \"$D\"; exit $S";
     const Result r =
-        run_shell("5/1\n", call, "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
+        run_shell("5/1\n", script, "SWEEP='" + program("XOR_SWEEP", XOR_SWEEP_PATH) + "'");
     EXPECT_EQ(r.status, 0) << call << "\n" << r.err;
     EXPECT_EQ(r.out, "wsp_ucz,beta,epoki,stan\n5,1,18384,nauczona\n") << call;
   }

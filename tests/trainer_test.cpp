@@ -215,7 +215,8 @@ TEST(Trainer, OutputThatCannotBeWrittenEndsTheRun) {
                 "(trap '' PIPE; $TRAINER < \"$IN\" 2> \"$ERR\"; echo $? > \"$OUT\") | head -c 10 "
                 "> /dev/null");
   EXPECT_EQ(piped.out, "1\n");
-  EXPECT_EQ(piped.err, message + "nikt juz z niego nie czyta.\n");
+  EXPECT_EQ(piped.err, message + (windows_build() ? "wyjscie nie przyjmuje zapisu.\n"
+                                                  : "nikt juz z niego nie czyta.\n"));
   // /dev/full is Linux's; elsewhere the pipe alone has to do.
   for (const char* typed : {"5 2\n", "0.5 5\n"}) {
     const Result full = run_shell(typed,

@@ -178,7 +178,7 @@ bool Output::flush() {
   return !failed_;
 }
 
-std::string with_why(std::string message, const Output& out) {
+std::string with_why(const std::string& message, const Output& out) {
   const std::string why = out.why();
   return why.empty() ? message : message + ": " + why;
 }
@@ -187,8 +187,15 @@ std::string Output::why() const {
   if (error_ == 0) {
     return "";
   }
-  // A closed output is the null device opened for reading in its place.
-  return error_ == EBADF ? "wyjscie jest zamkniete" : xor_os::plain_reason(error_, false);
+  if (error_ == EBADF) {
+    return "wyjscie jest zamkniete";  // the null device, opened for reading in its place
+  }
+  if (error_ == EINVAL) {
+    // What Windows says of a pipe whose reader has gone, and a device of
+    // writing that takes none.
+    return "wyjscie nie przyjmuje zapisu";
+  }
+  return xor_os::plain_reason(error_, false);
 }
 
 }  // namespace xor_console

@@ -17,7 +17,7 @@ namespace xor_console {
 class Output;
 
 // `message`, and after a colon why `out` failed, where that is known.
-std::string with_why(std::string message, const Output& out);
+std::string with_why(const std::string& message, const Output& out);
 
 // Writes printf's "%.<decimals>f" of `value` at `out` and returns the end.
 // Needs room for 400 characters.
