@@ -66,18 +66,21 @@ void say_repeats(const xor_cli::Tool& tool, const std::string& option, const cha
   }
 }
 
-// The pairs of --pary read into `o`: the list written, or the file named.
+// The pairs of --pary read into `o`: the file named, or the list written.
 std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text, Options& o) {
-  // Anything of that name is read as a file: a FIFO, /dev/stdin too.
+  // Anything of that name is read as a file: a FIFO, /dev/stdin too, and
+  // one whose status cannot be had, for its reading to say why. Anything
+  // else is a list, whatever characters it has.
   std::error_code unknown;
-  const bool file = !xor_grid::looks_like_pairs(text) || std::filesystem::exists(text, unknown);
+  const bool file = std::filesystem::exists(text, unknown) || unknown;
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
   if (pairs.unreadable) {
     return tool.failure(pairs.error);
   }
   if (!pairs.error.empty()) {
-    return tool.usage_error("--pary: " + pairs.error);
+    return tool.usage_error("--pary: " + pairs.error +
+                            (file ? "" : " (nie ma tez pliku o tej nazwie)"));
   }
   say_repeats(tool, "--pary", "para",
               xor_grid::repeated_pairs(pairs.rates.values, pairs.betas.values),

@@ -43,10 +43,17 @@ TEST(Pairs, GiveTheGridsCellsInTheOrderGiven) {
   const Result csv = sweep(std::string("--csv --pary ") + kPairs + " --limit-epok 20000");
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out, expected);
-  // The same pairs in a file, with comments, blank lines, spaces and CR LF.
-  const Result file = sweep("--csv --pary \"$IN\" --limit-epok 20000 --watki 3",
-                            "# klucz odpowiedzi\n5/2\n\n0.5 / 5   # powtorzona nizej\r\n0/1\n"
-                            "  5/1\n1e300/1\n# koniec\n0.5/5");
+  // Spaces in the list, as between words.
+  const Result spaced =
+      sweep("--csv --pary \" 5/2, 0.5/5,0/1 ,5/1,1e300/1,0.5/5\" --limit-epok 20000");
+  ASSERT_EQ(spaced.status, 0) << spaced.err;
+  EXPECT_EQ(spaced.out, expected);
+  // The same pairs in a file, with Notepad's byte-order mark, comments,
+  // blank lines, spaces and CR LF.
+  const Result file =
+      sweep("--csv --pary \"$IN\" --limit-epok 20000 --watki 3",
+            "\xEF\xBB\xBF# klucz odpowiedzi\n5/2\n\n0.5 / 5   # powtorzona nizej\r\n0/1\n"
+            "  5/1\n1e300/1\n# koniec\n0.5/5");
   ASSERT_EQ(file.status, 0) << file.err;
   EXPECT_EQ(file.out, expected);
   EXPECT_NE(file.err.find("--pary: para 0.5/5 podana 2 razy (wiersze 4, 9)"), std::string::npos)
@@ -157,13 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary \"$IN\" << 5/1\n5\n", 2, "wiersz 2: para \"5\" ma miec postac"},
         BadCall{"--pary \"$IN\" << # nic\n\n", 2, "nie ma zadnej pary"},
         BadCall{"--pary \"$IN\" << ", 2, "nie ma zadnej pary"},
-        BadCall{"--pary \"$IN.brak\"", 1, ": nie ma takiego pliku"},
+        // A name no file has is read as a list.
+        BadCall{"--pary \"$IN.brak\"", 2, "(nie ma tez pliku o tej nazwie)"},
+        BadCall{"--pary nan/1", 2, "nan"}, BadCall{"--pary inf/1", 2, "inf"},
         BadCall{"--pary /dev/stdin <&-", 1,
                 "nie mozna czytac pliku par \"/dev/stdin\": standardowe wejscie jest zamkniete",
                 false},
         BadCall{"--pary \"$(dirname \"$IN\")\"", 1, "nie mozna czytac pliku par"},
-        BadCall{"--pary nie_ma_takiego_pliku.txt", 1,
-                "nie mozna czytac pliku par \"nie_ma_takiego_pliku.txt\""},
+        BadCall{"--pary nie_ma_takiego_pliku.txt", 2,
+                "--pary: para \"nie_ma_takiego_pliku.txt\" ma miec postac WSP/BETA, z jednym "
+                "ukosnikiem (np. 5/1) (nie ma tez pliku o tej nazwie)"},
         BadCall{"--pary 5/1 --uczenie 1", 2, "--uczenie i --pary wykluczaja sie"},
         BadCall{"--pary 5/1 --beta 1", 2, "--beta i --pary wykluczaja sie"},
         BadCall{"--beta 1", 2, "brak wymaganej opcji --uczenie (albo --pary"},

@@ -131,10 +131,6 @@ bool add_line(std::string_view line, std::uint64_t number, PairList& list) {
 
 }  // namespace
 
-bool looks_like_pairs(std::string_view text) {
-  return text.find_first_not_of("0123456789.,/:+-eExXpPabcdfABCDF") == std::string_view::npos;
-}
-
 PairList parse_pairs(std::string_view text, std::size_t max_pairs) {
   PairList list;
   std::string_view previous;
@@ -215,7 +211,9 @@ PairList read_pairs(const std::string& path, std::size_t max_pairs) {
       list.error = "plik " + name + " ma ponad " + std::to_string(max_pairs) + " par";
       return list;
     }
-    if (!add_line(read.substr(0, read.find('\n')), number, list)) {
+    // Notepad begins a UTF-8 file with a byte-order mark.
+    const std::size_t mark = number == 1 && read.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    if (!add_line(read.substr(mark, read.find('\n') - mark), number, list)) {
       list.error = "plik " + name + ", " + list.error;
       return list;
     }

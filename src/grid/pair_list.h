@@ -23,10 +23,6 @@ struct PairList {
   bool unreadable = false;  // the error is a file that could not be read
 };
 
-// Whether an option's value is a list of pairs rather than a file's name:
-// nothing but what numbers, "/" and "," are written with.
-bool looks_like_pairs(std::string_view text);
-
 // Pairs WSP/BETA separated by commas, each value a single value as a list
 // takes it (no ranges). At most `max_pairs`. An item that reads as part of
 // a number written with a decimal comma ("5/0,5") is refused with how to
@@ -34,7 +30,8 @@ bool looks_like_pairs(std::string_view text);
 PairList parse_pairs(std::string_view text, std::size_t max_pairs);
 
 // The file `path`, one pair a line; "#" begins a comment to the end of its
-// line; blank lines, spaces and a CR LF line end are passed over. Read
+// line; blank lines, spaces, a CR LF line end and a UTF-8 byte-order mark
+// at its start are passed over. Read
 // line by line, lines of at most a few hundred characters.
 PairList read_pairs(const std::string& path, std::size_t max_pairs);
 
