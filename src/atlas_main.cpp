@@ -1,6 +1,8 @@
 // A local web server with a zoomable map of after how many epochs each pair
 // of learning rate and beta trains the XOR network, its tiles computed on
 // demand and kept.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -53,6 +55,10 @@ void add_options(xor_cli::Tool& tool, Options& o) {
 }
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
+  // Answers of megabytes are built by many connection threads: with a fixed
+  // threshold each goes back to the system once sent, where glibc would
+  // raise it after the first and keep them in the threads' heaps.
+  (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Options o;
   add_options(tool, o);
   if (const std::optional<int> status = tool.parse(argc, argv)) {
