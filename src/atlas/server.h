@@ -75,6 +75,8 @@ class Server {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // How often a waiting thread looks at its client and at `stop`.
+  static constexpr int kTickMs = 25;
   struct Slot {
     Clock::time_point since;  // when it began to wait for a head
     bool reading = true;      // waiting for a head, so it may be evicted
