@@ -5,6 +5,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -271,18 +272,22 @@ TEST(MingwExp, GivesTheSameBitsWhateverTheCallersRounding) {
   std::mt19937_64 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same every run
   std::uniform_real_distribution<double> near(-40.0, 40.0);
   std::vector<double> xs(100000);
-  std::vector<double> nearest(xs.size());
+  const auto bits_of = [](double y) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &y, sizeof u);
+    return u;
+  };
+  std::vector<std::uint64_t> nearest(xs.size());
   for (std::size_t i = 0; i < xs.size(); ++i) {
     xs[i] = near(random);
-    nearest[i] = xor_net::exp_mingw(xs[i]);
+    nearest[i] = bits_of(xor_net::exp_mingw(xs[i]));
   }
   const int before = xor_net::x87_control_word();
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
   const int upward = xor_net::x87_control_word();
   std::size_t differing = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    const double y = xor_net::exp_mingw(xs[i]);
-    differing += std::memcmp(&y, &nearest[i], sizeof y) != 0 ? 1 : 0;
+    differing += bits_of(xor_net::exp_mingw(xs[i])) != nearest[i] ? 1 : 0;
   }
   const int after = xor_net::x87_control_word();
   ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
