@@ -185,6 +185,33 @@ TEST(Dimension, BoundaryPixelsHoldBothOutcomes) {
                                          false, true, true}));
 }
 
+// Whichever cell of a 2 x 2 block differs, the diagonal one too, the block
+// is on the boundary.
+TEST(Dimension, EachCellOfABlockPutsItOnTheBoundary) {
+  for (std::size_t odd = 0; odd < 4; ++odd) {
+    Outcomes block{2, 2, std::vector<bool>(4, true)};
+    block.marked[odd] = false;
+    EXPECT_EQ(xor_grid::boundary(block).marked, std::vector<bool>{true}) << odd;
+  }
+  EXPECT_EQ(xor_grid::boundary(Outcomes{2, 2, std::vector<bool>(4, true)}).marked,
+            std::vector<bool>{false});
+}
+
+// The staircase r + c < 65 on 65 x 65 cells: its boundary pixels are those
+// with r + c of 63 or 64 (2 * 64 - 1 of them), and on n x n boxes it crosses
+// the 2n - 1 whose two indices add up to n - 1 or n. The boundary's side, 64,
+// is a power of two times 4, so the largest box, 16, is counted too.
+TEST(Dimension, CountsEveryBoxOfAStaircase) {
+  const xor_grid::BoxDimension d =
+      xor_grid::measure(drawn(65, [](std::size_t r, std::size_t c) { return r + c < 65; }));
+  std::vector<std::pair<std::size_t, std::uint64_t>> counts;
+  for (const xor_grid::BoxCount& k : d.counts) {
+    counts.emplace_back(k.size, k.boxes);
+  }
+  EXPECT_EQ(counts, (std::vector<std::pair<std::size_t, std::uint64_t>>{
+                        {1, 127}, {2, 63}, {4, 31}, {8, 15}, {16, 7}}));
+}
+
 TEST(Dimension, NoNumberWithoutABoundaryOrRoomForBoxes) {
   struct Case {
     std::string name;

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"1.0000000000000000000", {"1"}}, RangeCase{"0000000000000000000000.5", {"0.5"}},
         RangeCase{"0.000000000000000000000012345", {"1.2345e-23"}},
         RangeCase{"0:2e19:1e19", {"0", "1e+19", "2e+19"}},
+        // 18 significant digits at most, as a range's end too.
+        RangeCase{"0:123456789012345678:1e17", {"0", "1e+17"}},
         RangeCase{"-2e19:0:1e19", {"-2e+19", "-1e+19", "0"}},
         RangeCase{"1e300:3e300:1e300", {"1e+300", "2e+300", "3e+300"}},
         RangeCase{"0:1e-300:5e-301", {"0", "5e-301", "1e-300"}},
@@ -165,38 +167,37 @@ TEST_P(Lists, JoinTheirItemsInTheOrderWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lists,
-    testing::Values(ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""},
-                    ListCase{"0.5,1:3:1", {"0.5", "1", "2", "3"}, ""},
-                    ListCase{"0:0.3:0.1,5", {"0", "0.1", "0.2", "0.3", "5"}, ""},
-                    ListCase{"5,0.5", {"5", "0.5"}, ""}, ListCase{"1", {"1"}, ""},
-                    ListCase{"1,,2", {}, "nie jest liczba"}, ListCase{"1,", {}, "nie jest liczba"},
-                    ListCase{",1", {}, "nie jest liczba"}, ListCase{"1,2:1:1", {}, "mniejsze"},
-                    ListCase{"0:1:0.1,1:2:1", {}, "lista \"0:1:0.1,1:2:1\" ma ponad 12"},
-                    ListCase{"0:2:0.1", {}, "ponad 12"},
-                    // A number with a decimal comma is refused, with how to write it and
-                    // how to list the two values; lists people mean go through.
-                    ListCase{"0,5",
-                             {},
-                             "\"0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze "
-                             "sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna miala kropke "
-                             "(\"0.0,5\")"},
-                    ListCase{"2,25", {}, "(\"2.25\")"}, ListCase{"-0,5", {}, "(\"-0.5\")"},
-                    ListCase{"0,5:1", {}, "(\"0.5:1\")"}, ListCase{"0,5e-1", {}, "(\"0.5e-1\")"},
-                    ListCase{"1,2", {}, "(\"1.0,2\")"}, ListCase{"1,2,3", {"1", "2", "3"}, ""},
-                    ListCase{"1.0,2", {"1", "2"}, ""}, ListCase{"1,2.5", {"1", "2.5"}, ""},
-                    ListCase{"1,2:4:1", {"1", "2", "3", "4"}, ""},
-                    // In longer lists, a zero followed by digits alone is a decimal comma.
-                    ListCase{"0,5,1",
-                             {},
-                             "\"0,5,1\": \"0,5\" wyglada na liczbe z przecinkiem dziesietnym: "
-                             "liczbe pisze sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna "
-                             "miala kropke (\"0.0,5\")"},
-                    ListCase{"0,5,1,5", {}, ": \"0,5\" wyglada"},
-                    ListCase{"1,0,5", {}, ": \"0,5\" wyglada"},
-                    ListCase{"1,00,25", {}, "(\"00.25\")"}, ListCase{"-0,5,1", {}, "(\"-0.5\")"},
-                    ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""},
-                    ListCase{"0,0.5,1", {"0", "0.5", "1"}, ""},
-                    ListCase{"1,0,0.5", {"1", "0", "0.5"}, ""}));
+    testing::Values(
+        ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""},
+        ListCase{"0.5,1:3:1", {"0.5", "1", "2", "3"}, ""},
+        ListCase{"0:0.3:0.1,5", {"0", "0.1", "0.2", "0.3", "5"}, ""},
+        ListCase{"5,0.5", {"5", "0.5"}, ""}, ListCase{"1", {"1"}, ""},
+        ListCase{"1,,2", {}, "nie jest liczba"}, ListCase{"1,", {}, "nie jest liczba"},
+        ListCase{",1", {}, "nie jest liczba"}, ListCase{"1,2:1:1", {}, "mniejsze"},
+        ListCase{"0:1:0.1,1:2:1", {}, "lista \"0:1:0.1,1:2:1\" ma ponad 12"},
+        ListCase{"0:2:0.1", {}, "ponad 12"},
+        // A number with a decimal comma is refused, with how to write it and
+        // how to list the two values; lists people mean go through.
+        ListCase{"0,5",
+                 {},
+                 "\"0,5\" wyglada na liczbe z przecinkiem dziesietnym: liczbe pisze "
+                 "sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna miala kropke "
+                 "(\"0.0,5\")"},
+        ListCase{"2,25", {}, "(\"2.25\")"}, ListCase{"-0,5", {}, "(\"-0.5\")"},
+        ListCase{"0,5:1", {}, "(\"0.5:1\")"}, ListCase{"0,5e-1", {}, "(\"0.5e-1\")"},
+        ListCase{"0,5E-1", {}, "(\"0.5E-1\")"}, ListCase{"1,2", {}, "(\"1.0,2\")"},
+        ListCase{"1,2,3", {"1", "2", "3"}, ""}, ListCase{"1.0,2", {"1", "2"}, ""},
+        ListCase{"1,2.5", {"1", "2.5"}, ""}, ListCase{"1,2:4:1", {"1", "2", "3", "4"}, ""},
+        // In longer lists, a zero followed by digits alone is a decimal comma.
+        ListCase{"0,5,1",
+                 {},
+                 "\"0,5,1\": \"0,5\" wyglada na liczbe z przecinkiem dziesietnym: "
+                 "liczbe pisze sie z kropka (\"0.5\"), a dwie wartosci tak, by jedna "
+                 "miala kropke (\"0.0,5\")"},
+        ListCase{"0,5,1,5", {}, ": \"0,5\" wyglada"}, ListCase{"1,0,5", {}, ": \"0,5\" wyglada"},
+        ListCase{"1,00,25", {}, "(\"00.25\")"}, ListCase{"-0,5,1", {}, "(\"-0.5\")"},
+        ListCase{"0.5,1,5", {"0.5", "1", "5"}, ""}, ListCase{"0,0.5,1", {"0", "0.5", "1"}, ""},
+        ListCase{"1,0,0.5", {"1", "0", "0.5"}, ""}));
 
 struct CellCase {
   double wsp_ucz;

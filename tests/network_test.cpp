@@ -335,3 +335,46 @@ TEST(FmaEmulated, IsTheCorrectlyRoundedOne) {
         << std::hexfloat << a << " * " << b << " + " << c << ": " << emulated << ", " << libm;
   }
 }
+
+// Where c + a * b falls exactly halfway between two doubles, the parts the
+// two roundings lost decide which way it goes; random operands almost never
+// land there. The product rounds to a power of two, half a unit of c.
+TEST(FmaEmulated, BreaksTiesOfTheSumAsTheExactResultSays) {
+  struct Case {
+    double a, b, c, fma;
+  };
+  const Case cases[] = {
+      {0x1.0000000000001p0, 0x1.fffffffffffffp-54, 1.0, 0x1.0000000000001p0},  // just above
+      {0x1.0000000000001p0, 0x1.ffffffffffffep-54, 1.0, 1.0},                  // just below
+      {-0x1.0000000000001p0, 0x1.fffffffffffffp-54, -1.0, -0x1.0000000000001p0},
+      {0x1.0000000000001p0, -0x1.ffffffffffffep-54, -1.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xor_net::fma_emulated(c.a, c.b, c.c), c.fma)
+        << std::hexfloat << c.a << " * " << c.b << " + " << c.c;
+  }
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "needs glibc's correctly rounded fma to compare with";
+#endif
+  // b near 2^e / a, so that a * b rounds to 2^e or next to it, and c whose
+  // last place is worth about twice that: c near 2^53 |a b|, of either sign.
+  std::mt19937_64 random(11);
+  const auto mantissa = [&random] { return 1.0 + static_cast<double>(random() >> 12) * 0x1p-52; };
+  const auto sign = [&random] { return (random() & 1U) != 0 ? -1.0 : 1.0; };
+  for (int k = 0; k < 1000000; ++k) {
+    const int e = static_cast<int>(random() % 201) - 100;
+    const double a_sign = sign();  // drawn apart: operands are read in no fixed order
+    const double a = a_sign * mantissa();
+    double b = std::ldexp(1.0, e) / a;
+    for (std::uint64_t step = random() % 3; step > 0; --step) {
+      b = std::nextafter(b, (random() & 1U) != 0 ? 0.0 : 2 * b);
+    }
+    const int exponent = std::ilogb(a * b) + 52 + static_cast<int>(random() % 3);
+    const double c_sign = sign();
+    const double c = c_sign * std::ldexp(mantissa(), exponent);
+    const double emulated = xor_net::fma_emulated(a, b, c);
+    const double libm = std::fma(a, b, c);
+    ASSERT_TRUE(emulated == libm && std::signbit(emulated) == std::signbit(libm))
+        << std::hexfloat << a << " * " << b << " + " << c << ": " << emulated << ", " << libm;
+  }
+}

@@ -180,6 +180,87 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
   EXPECT_NE(atlas.body("/leaflet/leaflet.js").find("Leaflet"), std::string::npos);
 }
 
+// The heads browsers and curl send, and requests at the edges of what is
+// served: each answered as a browser would need. A request to close follows
+// each, since browsers keep the connection.
+TEST(AtlasServer, ServesWhatBrowsersSendUpToEachLimit) {
+  const Atlas atlas(store_path());
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(atlas.port()) + "\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      // Chromium's own, for the page and for a tile of it.
+      {"GET / HTTP/1.1\r\n" + host +
+           "Connection: keep-alive\r\n"
+           "sec-ch-ua: \"Not_A Brand\";v=\"8\", \"Chromium\";v=\"120\"\r\n"
+           "sec-ch-ua-mobile: ?0\r\n"
+           "sec-ch-ua-platform: \"Linux\"\r\n"
+           "Upgrade-Insecure-Requests: 1\r\n"
+           "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+           "Chrome/120.0.0.0 Safari/537.36\r\n"
+           "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,"
+           "image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7\r\n"
+           "Sec-Fetch-Site: none\r\n"
+           "Sec-Fetch-Mode: navigate\r\n"
+           "Sec-Fetch-User: ?1\r\n"
+           "Sec-Fetch-Dest: document\r\n"
+           "Accept-Encoding: gzip, deflate, br\r\n"
+           "Accept-Language: pl-PL,pl;q=0.9,en-US;q=0.8,en;q=0.7\r\n\r\n",
+       200},
+      {"GET /kafelki/100/0/0/0.png HTTP/1.1\r\n" + host +
+           "Connection: keep-alive\r\n"
+           "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+           "Chrome/120.0.0.0 Safari/537.36\r\n"
+           "Accept: image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8\r\n"
+           "Sec-Fetch-Site: same-origin\r\n"
+           "Sec-Fetch-Mode: no-cors\r\n"
+           "Sec-Fetch-Dest: image\r\n"
+           "Referer: http://127.0.0.1:" +
+           std::to_string(atlas.port()) +
+           "/\r\n"
+           "Accept-Encoding: gzip, deflate, br\r\n"
+           "Accept-Language: pl-PL,pl;q=0.9\r\n\r\n",
+       200},
+      // Firefox's.
+      {"GET / HTTP/1.1\r\n" + host +
+           "User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0\r\n"
+           "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,"
+           "*/*;q=0.8\r\n"
+           "Accept-Language: pl,en-US;q=0.7,en;q=0.3\r\n"
+           "Accept-Encoding: gzip, deflate, br\r\n"
+           "DNT: 1\r\n"
+           "Connection: keep-alive\r\n"
+           "Upgrade-Insecure-Requests: 1\r\n"
+           "Sec-Fetch-Dest: document\r\n"
+           "Sec-Fetch-Mode: navigate\r\n"
+           "Sec-Fetch-Site: none\r\n"
+           "Sec-Fetch-User: ?1\r\n\r\n",
+       200},
+      {"GET /zdrowie HTTP/1.1\r\n" + host + "User-Agent: curl/7.88.1\r\nAccept: */*\r\n\r\n", 200},
+      // A tab within a value, as HTTP allows.
+      {"GET /zdrowie HTTP/1.1\r\nX-Lista: a,\tb\r\n\r\n", 200},
+      // Views at the square's right and bottom edges, at zoom 0 and 3, and
+      // one cell past them.
+      {"GET /widok/100/0/250/0/6/2.svg HTTP/1.1\r\n\r\n", 200},
+      {"GET /widok/100/0/250/0/7/2.svg HTTP/1.1\r\n\r\n", 400},
+      {"GET /widok/100/0/0/250/2/6.svg HTTP/1.1\r\n\r\n", 200},
+      {"GET /widok/100/0/0/250/2/7.svg HTTP/1.1\r\n\r\n", 400},
+      {"GET /widok/100/3/2040/2046/8/2.svg HTTP/1.1\r\n\r\n", 200},
+      {"GET /widok/100/3/2041/2046/8/2.svg HTTP/1.1\r\n\r\n", 400},
+      {"GET /widok/100/3/2040/2047/8/2.svg HTTP/1.1\r\n\r\n", 400},
+      // Targets of the longest length taken, and one more.
+      {"GET /" + std::string(511, 'a') + " HTTP/1.1\r\n\r\n", 404},
+      {"GET /" + std::string(512, 'a') + " HTTP/1.1\r\n\r\n", 414},
+  };
+  for (const Case& c : cases) {
+    const std::string answer =
+        atlas.ask(c.request + "GET /zdrowie HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(status_of(answer), c.status) << c.request << "\n" << answer.substr(0, 200);
+  }
+}
+
 // The shortest text of the value of cell `k` along an axis at zoom `z`,
 // worked out here as the scheme says, not by the server's code.
 std::string value_list(int z, std::uint64_t tile) {

@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grid/arithmetic.h"
+#include "grid/range.h"
 #include "grid/state_format.h"
 
 namespace {
@@ -206,5 +209,91 @@ TEST_F(StateFolder, OneUserAtATime) {
   EXPECT_TRUE(third.close());
   EXPECT_FALSE(std::filesystem::exists(path_ + ".lock"));
 }
+
+// State files of this format, written by xor_sweep --stan with these
+// --uczenie, --beta and --limit-epok and kept in tests/data as long as the
+// format is: this build reads every cell of them back. Their headers are
+// this build's but for the arithmetic, whichever it is here.
+struct Golden {
+  const char* file;
+  const char* rates;
+  const char* betas;
+  std::int64_t limit;
+  std::vector<Cell> cells;  // in grid order
+};
+
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.file; }
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `header` with its arithmetic line taken from `other`.
+std::string with_arithmetic_of(std::string header, const std::string& other) {
+  const auto line = [](const std::string& h) {
+    const std::size_t at = h.find("\narytmetyka: ") + 1;
+    return std::make_pair(at, h.find('\n', at) - at);
+  };
+  const auto [at, size] = line(header);
+  const auto [other_at, other_size] = line(other);
+  return header.replace(at, size, other, other_at, other_size);
+}
+
+class Goldens : public StateFolder, public testing::WithParamInterface<Golden> {};
+
+TEST_P(Goldens, AreReadBackWhole) {
+  const Golden& g = GetParam();
+  const std::string bytes = read_all(std::string(XOR_TEST_DATA "/") + g.file);
+  ASSERT_NE(bytes.find("\n\n"), std::string::npos) << g.file;
+  const std::string header = bytes.substr(0, bytes.find("\n\n") + 2);
+  const xor_grid::Range rates = xor_grid::parse_list(g.rates, 100);
+  const xor_grid::Range betas = xor_grid::parse_list(g.betas, 100);
+  ASSERT_EQ(rates.values.size() * betas.values.size(), g.cells.size());
+  EXPECT_EQ(with_arithmetic_of(xor_grid::state_header(rates.values, betas.values, g.limit), header),
+            header);
+  std::ofstream(path_, std::ios::binary) << bytes;
+  xor_grid::StateFile state;
+  ASSERT_TRUE(state.open(path_, header, g.cells.size(), g.limit)) << state.error();
+  EXPECT_EQ(state.known(), g.cells.size());
+  EXPECT_EQ(state.note(), "");
+  using Known = std::tuple<std::uint64_t, State, std::int64_t>;
+  std::vector<Known> expected;
+  for (std::uint64_t k = 0; k < g.cells.size(); ++k) {
+    expected.emplace_back(k, g.cells[k].state, g.cells[k].epochs);
+  }
+  std::vector<Known> read;
+  for (auto c = state.next_known(); c && read.size() <= g.cells.size(); c = state.next_known()) {
+    read.emplace_back(c->index, c->cell.state, c->cell.epochs);
+  }
+  EXPECT_EQ(read, expected);
+  EXPECT_TRUE(state.close()) << state.error();
+}
+
+// Every state, in slots of 8 bytes and of 16.
+INSTANTIATE_TEST_SUITE_P(Table, Goldens,
+                         testing::Values(Golden{"state_v2_8_byte_slots.stan",
+                                                "1e-300,5,1e300",
+                                                "1,5,100",
+                                                20000,
+                                                {{State::stalled, 1},
+                                                 {State::stalled, 1},
+                                                 {State::stalled, 1},
+                                                 {State::trained, 18384},
+                                                 {State::limit, 20000},
+                                                 {State::stalled, 1},
+                                                 {State::nan, 3},
+                                                 {State::nan, 3},
+                                                 {State::nan, 3}}},
+                                         Golden{"state_v2_16_byte_slots.stan",
+                                                "1e-300,5,1e300",
+                                                "1.0,100",
+                                                100000000000,
+                                                {{State::stalled, 1},
+                                                 {State::stalled, 1},
+                                                 {State::trained, 18384},
+                                                 {State::stalled, 1},
+                                                 {State::nan, 3},
+                                                 {State::nan, 3}}}));
 
 }  // namespace
