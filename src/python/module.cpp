@@ -52,7 +52,8 @@ std::vector<double> axis(const py::object& given, const char* name) {
     throw py::type_error(std::string(name) + " must be one-dimensional, not of shape " +
                          py::str(values.attr("shape")).cast<std::string>());
   }
-  const auto doubles = py::array_t<double, py::array::forcecast>::ensure(values);
+  const auto doubles =
+      py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
   return {doubles.data(), doubles.data() + doubles.size()};
 }
 
