@@ -92,6 +92,7 @@ configure_file(src/python/xor_trainer.pyi ${CMAKE_BINARY_DIR}/python/xor_trainer
 # any other prefix (/usr/local's, which Debian's Python reads too). The
 # prefix is known only at install time, when CPack gives /usr.
 set(XOR_PYTHON_VERSION ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
+math(EXPR XOR_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
 install(CODE "
   if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
     set(XOR_PYTHON_DIR lib/python3/dist-packages)
