@@ -3,8 +3,9 @@
 # of 1024 x 1024 cells (the map of docs/sweep.md), runs taking turns:
 #   bench/python_sweep.sh [LIMIT] [THREADS] [RUNS]
 # (defaults 1000, 4, 3; XOR_BUILD the build folder, XOR_PYTHON the Python
-# with numpy). Prints each run's seconds, the best of each and their ratio,
-# and checks once that the two gave the same cells.
+# with numpy). Prints each run's wall and processor seconds (user + system,
+# the steadier figure on a shared machine), the best of each and their
+# ratios, and checks once that the two gave the same cells.
 set -euo pipefail
 limit=${1:-1000}
 threads=${2:-4}
@@ -35,29 +36,38 @@ if keep:
     np.save(keep + "/states.npy", states)
 PY
 
+# "WALL CPU": the seconds of the whole process of the command after the
+# file its output goes to.
 seconds() {
-  local start=$EPOCHREALTIME
-  "$@"
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }' 
+  local to=$1
+  shift
+  /usr/bin/time -f '%e %U %S' -o "$out/time" "$@" > "$to"
+  awk '{ printf "%.2f %.2f", $1, $2 + $3 }' "$out/time"
 }
 
-sweep_csv() {
-  "$build/xor_sweep" --csv "${grid[@]}" --limit-epok "$limit" --watki "$threads" > "$out/sweep.csv"
+best() {
+  sort -g -k"$1" | head -1 | cut -d ' ' -f"$1"
 }
 
-best_sweep=
-best_module=
+: > "$out/sweep.times"
+: > "$out/module.times"
 for run in $(seq "$runs"); do
-  s=$(seconds sweep_csv)
+  seconds "$out/sweep.csv" "$build/xor_sweep" --csv "${grid[@]}" --limit-epok "$limit" \
+    --watki "$threads" >> "$out/sweep.times"
+  echo >> "$out/sweep.times"
   keep=$([ "$run" = 1 ] && echo "$out" || echo "")
-  m=$(seconds env PYTHONPATH="$build/python" "$python" "$out/sweep.py" "$limit" "$threads" "$keep")
-  echo "run $run: xor_sweep --csv $s s, xor_trainer.sweep $m s"
-  best_sweep=$(printf '%s\n' $best_sweep "$s" | sort -g | head -1)
-  best_module=$(printf '%s\n' $best_module "$m" | sort -g | head -1)
+  seconds /dev/null env PYTHONPATH="$build/python" "$python" "$out/sweep.py" "$limit" "$threads" \
+    "$keep" >> "$out/module.times"
+  echo >> "$out/module.times"
+  echo "run $run: xor_sweep --csv $(tail -1 "$out/sweep.times") s," \
+    "xor_trainer.sweep $(tail -1 "$out/module.times") s (wall, processor)"
 done
-echo "best: xor_sweep --csv $best_sweep s, xor_trainer.sweep $best_module s," \
-  "ratio $(awk -v m="$best_module" -v s="$best_sweep" 'BEGIN { printf "%.3f", m / s }')"
-
+for k in 1 2; do
+  s=$(best "$k" < "$out/sweep.times")
+  m=$(best "$k" < "$out/module.times")
+  echo "best $([ "$k" = 1 ] && echo wall || echo processor): xor_sweep --csv $s s," \
+    "xor_trainer.sweep $m s, ratio $(awk -v m="$m" -v s="$s" 'BEGIN { printf "%.3f", m / s }')"
+done
 # The same cells: the CSV's rows against the arrays, in grid order.
 PYTHONPATH="$build/python" "$python" - "$out" << 'PY'
 import csv, sys

@@ -71,7 +71,10 @@ add_library(xor_engine_pic STATIC
   src/os/reasons.cpp
   src/text/quote.cpp
   src/python/engine.cpp)
-set_target_properties(xor_engine_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hidden, its functions cannot be interposed from outside the module, so
+# the compiler inlines across them as it does in the static programs.
+set_target_properties(xor_engine_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(xor_engine_pic PUBLIC src)
 target_link_libraries(xor_engine_pic PUBLIC xor_flags Threads::Threads)
 
