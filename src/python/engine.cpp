@@ -70,7 +70,7 @@ std::string refusal(const Request& request) {
   for (const auto& [name, values] :
        {std::pair<const char*, const std::vector<double>*>{"rates", &request.rates},
         {"betas", &request.betas}}) {
-    const std::string axis = axis_refusal(name, *values);
+    std::string axis = axis_refusal(name, *values);
     if (!axis.empty()) {
       return axis;
     }
