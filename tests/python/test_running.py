@@ -1,5 +1,6 @@
 """How a sweep runs under Python: the GIL, Ctrl-C, the progress callback, its memory."""
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -16,57 +17,79 @@ import xor_trainer
 NEVER = 5.0, 2.0
 
 
+def line_of(proc, seconds):
+    """The child's next line, or "" when none comes within `seconds`."""
+    ready, _, _ = select.select([proc.stdout], [], [], seconds)
+    return proc.stdout.readline() if ready else ""
+
+
 def child(script):
     """`script` in a Python of its own, with this one's module path."""
     return subprocess.Popen([sys.executable, "-c", textwrap.dedent(script)],
                             stdout=subprocess.PIPE, text=True, env=os.environ.copy())
 
 
+def threads_now():
+    return len(os.listdir("/proc/self/task"))
+
+
 def test_gil_released_while_training():
+    # A Python thread waits for the sweep's threads, counts, then interrupts
+    # the sweep with Ctrl-C. It can do so only while the sweep lets the GIL
+    # go: with the GIL held, it could not run at all until the sweep (a few
+    # seconds, nothing Python in them) had ended by itself.
+    alone = threads_now() + 1
     counted = 0
-    stop = threading.Event()
+    ended = threading.Event()
 
-    def count():
+    def count_and_interrupt():
         nonlocal counted
-        while not stop.is_set():
+        while threads_now() == alone:
+            if ended.wait(0.001):
+                return
+        while counted < 10_000:
             counted += 1
+        os.kill(os.getpid(), signal.SIGINT)
 
-    counter = threading.Thread(target=count)
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    counter = threading.Thread(target=count_and_interrupt)
     counter.start()
     try:
-        before = counted
-        # About a second of training on one thread.
-        xor_trainer.pairs([NEVER[0]] * 8, [NEVER[1]] * 8, 2_000_000, threads=1)
-        during = counted - before
+        with pytest.raises(KeyboardInterrupt):
+            xor_trainer.pairs([NEVER[0]] * 8, [NEVER[1]] * 8, 20_000_000, threads=1)
+        assert counted == 10_000
     finally:
-        stop.set()
+        ended.set()
         counter.join()
-    # Held through the sweep, the GIL would leave the counter a handful at most.
-    assert during > 100_000
+        signal.signal(signal.SIGINT, before)
 
 
 def test_ctrl_c_stops_a_sweep_within_a_second_and_every_thread_ends():
     proc = child("""
-        import os, signal, xor_trainer
+        import os, signal, threading, time, xor_trainer
         signal.signal(signal.SIGINT, signal.default_int_handler)
         threads = lambda: len(os.listdir("/proc/self/task"))
         alone = threads()
-        said = []
-        def progress(done, total):
-            if not said:
-                said.append(True)
-                print("training", threads() - alone, flush=True)
+        # No Python runs on the calling thread while it trains: Ctrl-C must
+        # reach the sweep by itself. This thread says when its four threads run.
+        def watch():
+            while threads() < alone + 1 + 4:
+                time.sleep(0.001)
+            print("training", threads() - alone - 1, flush=True)
+        watcher = threading.Thread(target=watch)
+        watcher.start()
         try:
             # Would take days.
-            xor_trainer.sweep([5.0] * 64, [2.0] * 64, 10**12, threads=4, progress=progress)
+            xor_trainer.sweep([5.0] * 64, [2.0] * 64, 10**12, threads=4)
         except KeyboardInterrupt:
+            watcher.join()
             print("stopped", threads() - alone, flush=True)
     """)
     try:
-        assert proc.stdout.readline().split() == ["training", "4"]
+        assert line_of(proc, 60).split() == ["training", "4"]
         sent = time.monotonic()
         proc.send_signal(signal.SIGINT)
-        line = proc.stdout.readline()
+        line = line_of(proc, 10)
         took = time.monotonic() - sent
         assert line.split() == ["stopped", "0"]
         assert took < 1.0
