@@ -92,6 +92,9 @@ class Watch {
     return true;
   }
 
+  // Whether Ctrl-C or the callback raised, even at the sweep's very end.
+  bool raised() const { return error_.has_value(); }
+
   // Raises what stopped the sweep.
   [[noreturn]] void raise() {
     if (error_) {
@@ -129,7 +132,7 @@ std::pair<Epochs, States> trained(const xor_py::Request& request,
     all = xor_py::train(request, answers,
                         [&watch](std::uint64_t done) { return watch.keep_going(done); });
   }
-  if (!all) {
+  if (!all || watch.raised()) {
     watch.raise();
   }
   return {std::move(epochs), std::move(states)};

@@ -119,12 +119,15 @@ def test_progress_called_from_the_calling_thread_a_few_times_a_second():
     assert (gaps > 0.2).all()
 
 
-def test_an_exception_of_the_callback_stops_the_sweep_and_is_raised():
+@pytest.mark.parametrize("limit, at", [(10**12, "0"), (10, "64")])
+def test_an_exception_of_the_callback_stops_the_sweep_and_is_raised(limit, at):
+    # Raised at its first call, or at its last, when every cell is done.
     def progress(done, total):
-        raise RuntimeError(f"stop at {done} of {total}")
+        if str(done) == at:
+            raise RuntimeError(f"stop at {done} of {total}")
 
-    with pytest.raises(RuntimeError, match="stop at .* of 64"):
-        xor_trainer.sweep([5.0] * 8, [2.0] * 8, 10**12, threads=2, progress=progress)
+    with pytest.raises(RuntimeError, match=f"stop at {at} of 64"):
+        xor_trainer.sweep([5.0] * 8, [2.0] * 8, limit, threads=2, progress=progress)
 
 
 def test_a_4096_square_sweep_holds_its_arrays_alone():
