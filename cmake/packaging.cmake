@@ -99,7 +99,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Python module goes in a package of its own, python3-xor-trainer, so
 # that the programs' package needs no Python: Debian's name for a module's
 # package, its dist-packages, a dependency on the Python it was built for
-# and numpy, and the copyright and changelog every Debian package carries.
+# and numpy, the copyright and changelog every Debian package carries, and
+# the notebook.
 if(XOR_PYTHON_BUILT)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${xor_doc_name})
@@ -116,6 +117,7 @@ Ta sama siec i te same epoki co xor_trainer i xor_sweep: sweep() daje\n\
 tablice numpy epok i stanow dla siatki wspolczynnikow uczenia i bet,\n\
 pairs() dla podanych par, run() wyjscia jednego uczenia epoka po epoce.")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz cmake/debian/copyright
+    docs/atlas.ipynb
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-${xor_doc_name} COMPONENT python)
 endif()
 if(WIN32)
