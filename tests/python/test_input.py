@@ -1,5 +1,7 @@
-"""What the module refuses, and how it says so."""
+"""What the module refuses, and how it says so; what its stubs name."""
+import ast
 import math
+import os
 
 import numpy as np
 import pytest
@@ -59,3 +61,18 @@ def test_numbers_of_any_real_type_are_taken():
     # A strided view is read as the values it shows.
     epochs, _ = S(np.array([5.0, 0.0, 5.0])[::2], [1], 100000)
     assert epochs.tolist() == [[18384], [18384]]
+
+
+def test_the_type_stubs_beside_the_module_name_what_it_has():
+    stubs = os.path.join(os.path.dirname(xor_trainer.__file__), "xor_trainer.pyi")
+    with open(stubs) as f:
+        tree = ast.parse(f.read())
+    named = {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
+    named |= {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
+    public = {name for name in dir(xor_trainer) if not name.startswith("_")}
+    assert named - {"Axis", "Progress", "__version__"} == public
+    # Every function's parameters, in order, as the docstring's signature has them.
+    for f in (n for n in tree.body if isinstance(n, ast.FunctionDef)):
+        params = [a.arg for a in f.args.args + f.args.kwonlyargs]
+        first = getattr(xor_trainer, f.name).__doc__.splitlines()[0]
+        assert first.startswith(f"{f.name}(") and all(p in first for p in params), first
