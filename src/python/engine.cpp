@@ -14,9 +14,6 @@ namespace xor_py {
 
 namespace {
 
-// Threads a sweep may be given, as xor_sweep's --watki.
-constexpr unsigned kMostThreads = 1024;
-
 // Why the values of one axis cannot be trained, if they cannot.
 std::string axis_refusal(const char* name, const std::vector<double>& values) {
   std::ostringstream why;

@@ -15,6 +15,9 @@
 
 namespace xor_py {
 
+// Threads a sweep may be given, as xor_sweep's --watki.
+constexpr unsigned kMostThreads = 1024;
+
 // What to train: every rate with every beta (a grid), or rates[k] with
 // betas[k] (given pairs), each pair under every arithmetic of
 // `arithmetics` or, when it is empty, under this machine's own.

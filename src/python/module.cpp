@@ -61,8 +61,9 @@ unsigned threads_of(const std::optional<std::int64_t>& threads) {
   if (!threads) {
     return xor_py::default_threads();
   }
-  if (*threads < 1 || *threads > 1024) {
-    throw py::value_error("threads must be from 1 to 1024, not " + std::to_string(*threads));
+  if (*threads < 1 || *threads > xor_py::kMostThreads) {
+    throw py::value_error("threads must be from 1 to " + std::to_string(xor_py::kMostThreads) +
+                          ", not " + std::to_string(*threads));
   }
   return static_cast<unsigned>(*threads);
 }
