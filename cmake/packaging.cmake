@@ -96,6 +96,30 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Dependencies from what the programs are linked with: none when they are
 # static, the C and C++ runtimes otherwise.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python module goes in a package of its own, python3-xor-trainer, so
+# that the programs' package needs no Python: Debian's name for a module's
+# package, its dist-packages, a dependency on the Python it was built for
+# and numpy, the copyright and changelog every Debian package carries, and
+# the notebook.
+if(XOR_PYTHON_BUILT)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${xor_doc_name})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-${xor_doc_name})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${XOR_PYTHON_VERSION}~), python3 (<< ${Python3_VERSION_MAJOR}.${XOR_PYTHON_NEXT_MINOR}), python3-numpy")
+  # Each package's own description under the one summary line CPack gives
+  # them all.
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "modul Pythona xor_trainer: silnik xor_sweep z tablicami numpy\n\
+Ta sama siec i te same epoki co xor_trainer i xor_sweep: sweep() daje\n\
+tablice numpy epok i stanow dla siatki wspolczynnikow uczenia i bet,\n\
+pairs() dla podanych par, run() wyjscia jednego uczenia epoka po epoce.")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz cmake/debian/copyright
+    docs/atlas.ipynb
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-${xor_doc_name} COMPONENT python)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${xor_doc_name}-${PROJECT_VERSION}-win32)

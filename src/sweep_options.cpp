@@ -20,10 +20,9 @@
 namespace xor_sweep {
 namespace {
 
-// Values on one axis, and cells in a grid: enough for a map far beyond
-// 4096 x 4096, small enough that counts fit 32 bits everywhere.
-constexpr std::size_t kMaxValues = 1048576;
-constexpr std::size_t kMaxCells = std::size_t{1} << 30;
+// Values on one axis, and cells in a grid.
+constexpr std::size_t kMaxValues = xor_grid::kMostValues;
+constexpr std::size_t kMaxCells = xor_grid::kMostCells;
 constexpr std::int64_t kMaxScale = 64;
 
 // What the command line gives before it is turned into Options.

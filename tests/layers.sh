@@ -14,6 +14,7 @@ declare -A may=(
   [grid]="network os text console run picture cli"
   [curve]="network os text console run picture"
   [atlas]="network os text console run picture cli grid curve"
+  [python]="network os text run grid"
 )
 bad=0
 for layer in "${!may[@]}"; do

@@ -33,6 +33,12 @@ struct IndexedCell {
 // cells' finishing order (see ReorderWindow).
 constexpr std::uint64_t kWindow = 65536;
 
+// The most values an axis (or a list of pairs) may have, and the most cells
+// of a grid, for every front end of the sweep: enough for a map far beyond
+// 4096 x 4096, small enough that counts fit 32 bits everywhere.
+constexpr std::size_t kMostValues = 1048576;
+constexpr std::size_t kMostCells = std::size_t{1} << 30;
+
 // The pairs of a sweep. A grid has every rate with every beta, row by row:
 // pair `p` has rates[p / betas] with betas[p % betas]; a list has rates[p]
 // with betas[p], the two of one length. Each pair takes `repeats`
