@@ -219,6 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Made just before a power loss: begun anew.
         Damage{"empty", ": > \"$IN.st\"", ""}));
 
+// How version 1.0.0 began its files.
+const char* const kEarlierFormat =
+    "printf 'xor_sweep: plik stanu, wersja 1\\nuczenie: 4 wartosci\\n\\n\\1\\0' > \"$IN.st\"";
+
 struct Foreign {
   const char* name;
   const char* first;  // makes $IN.st
@@ -265,11 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "urwany albo uszkodzony naglowek"},
         Foreign{"magic_cut", "printf 'xor_sweep: plik' > \"$IN.st\"",
                 "urwany albo uszkodzony naglowek"},
-        // As version 1.0.0 began its files.
-        Foreign{"the_earlier_format",
-                "printf 'xor_sweep: plik stanu, wersja 1\\nuczenie: 4 wartosci\\n\\n\\1\\0' > "
-                "\"$IN.st\"",
-                "w formacie wersji 1.0.0"}));
+        Foreign{"the_earlier_format", kEarlierFormat,
+                "jest w formacie 1 (pisal go xor_sweep 1.0.0), a ten program wznawia tylko "
+                "format 2"}));
+
+// A file of the earlier format is sent to the program that wrote it, which
+// a later build must never say is itself.
+TEST(ForeignStateFiles, TheEarlierFormatNamesItsProgramNotThisOne) {
+  const Result r = shell(std::string("rm -f \"$IN.st\"\n") + kEarlierFormat + "\n$SWEEP " + kSmall +
+                         " --stan \"$IN.st\" > /dev/null 2> \"$ERR\"\nrm -f \"$IN\".*");
+  EXPECT_NE(r.err.find("Dokoncz obliczenia programem xor_sweep 1.0.0 "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(XOR_VERSION), std::string::npos) << r.err;
+}
 
 // glibc picks its exp by the CPU; the tunable makes it take the other one.
 TEST(ForeignArithmetic, AFileOfTheOtherExpIsRefusedSayingWhich) {
