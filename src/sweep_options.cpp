@@ -14,8 +14,10 @@
 #include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "os/files.h"
+#include "os/output_file.h"
 #include "picture/png.h"
 #include "run/arithmetics.h"
+#include "text/quote.h"
 
 namespace xor_sweep {
 namespace {
@@ -73,6 +75,18 @@ std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text
   // else is a list, whatever characters it has.
   std::error_code unknown;
   const bool file = std::filesystem::exists(text, unknown) || unknown;
+  // The rows or the warnings would go into the file the pairs come from:
+  // refused before it is read, as for --stan.
+  for (const auto& [same, stream] :
+       {std::pair<bool, const char*>{file && xor_os::is_standard_output(text), "wyjscie"},
+        {file && xor_os::is_standard_error(text), "wyjscie bledow"}}) {
+    if (same) {
+      return tool.usage_error("--pary " + xor_text::quote(text) +
+                              " to plik, do ktorego idzie standardowe " + stream +
+                              " (przekierowanie > oproznia go, zanim program ruszy); podaj "
+                              "inna nazwe");
+    }
+  }
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
   if (pairs.unreadable) {

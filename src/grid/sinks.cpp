@@ -71,6 +71,7 @@ void Rows::add(const IndexedCell& cell) {
   }
   const GridValue& rate = pairs_.rate(answers_.pair());
   const GridValue& beta = pairs_.beta(answers_.pair());
+  ++written_;
   if (list_) {
     out_.text(list_->line(rate, beta, answers_.all()));
   } else {

@@ -94,6 +94,9 @@ class Rows : public Sink {
   bool tick(std::uint64_t added) override;
   // Once every cell was added: what follows the rows (the table's legend).
   void end();
+  // Rows handed on so far, of the rows of every pair.
+  std::uint64_t written() const { return written_; }
+  std::uint64_t total() const { return pairs_.count(); }
 
  private:
   void row(const std::string& text);
@@ -104,6 +107,7 @@ class Rows : public Sink {
   std::vector<std::string> arithmetics_;
   std::optional<ListTable> list_;
   Answers answers_;
+  std::uint64_t written_ = 0;
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
 };
 
