@@ -38,6 +38,7 @@ struct Given {
   bool as_csv = false;
   bool as_sheet = false;
   bool arithmetics = false;
+  bool results = false;
 };
 
 // Repeats said, at most this many, each with at most this many places.
@@ -179,6 +180,22 @@ std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
   return std::nullopt;
 }
 
+// --wyniki: a row's columns, so only where there are rows, and never from
+// a state file, which keeps no outputs.
+std::optional<int> check_results(const xor_cli::Tool& tool, Options& o) {
+  if (!o.outputs.rows && !o.outputs.listed) {
+    return tool.usage_error(
+        "--wyniki dodaje kolumny do wierszy, a tabela siatki ich nie ma: podaj --csv albo "
+        "--arkusz, albo liste par --pary");
+  }
+  if (!o.outputs.state_path.empty()) {
+    return tool.usage_error(
+        "--stan przechowuje tylko epoki i stany komorek, a --wyniki potrzebuje tez ich wyjsc");
+  }
+  o.outputs.results = true;
+  return std::nullopt;
+}
+
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   if (const std::optional<int> status = check_pairs(tool, given, o)) {
@@ -195,6 +212,11 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   }
   if (given.as_csv || given.as_sheet) {
     o.outputs.rows = given.as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
+  }
+  if (given.results) {
+    if (const std::optional<int> status = check_results(tool, o)) {
+      return status;
+    }
   }
   if (given.threads > 0) {
     o.threads = static_cast<unsigned>(given.threads);
@@ -288,6 +310,9 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   app.add_flag("--arytmetyki", given.arithmetics,
                "kazda pare licz w kazdej arytmetyce komputerow w pracowni (exp glibc z FMA i bez, "
                "Windows) i pokaz, gdzie wyniki sie roznia");
+  app.add_flag("--wyniki", given.results,
+               "przy kazdej parze (i arytmetyce) to, co trener pokazuje pod \"Wyniki:\": epoka i "
+               "wyjscia Y0..Y3 z trzema cyframi po kropce; z --pary albo --csv/--arkusz");
   app.add_flag("--wymiar", o.outputs.dimension,
                "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
                "pozostalymi");

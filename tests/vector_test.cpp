@@ -265,6 +265,11 @@ TEST_F(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
           << cells[id].wsp_ucz << " / " << cells[id].beta;
       EXPECT_EQ(outcomes.at(id).epochs, scalar.epochs)
           << cells[id].wsp_ucz << " / " << cells[id].beta << ", limit " << limit;
+      // The last epoch's outputs, to the bit: not-a-number ones too.
+      EXPECT_EQ(
+          std::memcmp(outcomes.at(id).outputs.data(), scalar.outputs.data(), sizeof scalar.outputs),
+          0)
+          << cells[id].wsp_ucz << " / " << cells[id].beta << ", limit " << limit;
     }
   }
 }
@@ -326,6 +331,10 @@ TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
         EXPECT_EQ(batch.cells[k].epochs, expected.epochs)
             << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp)
             << ", width " << trainer.width;
+        EXPECT_EQ(std::memcmp(batch.cells[k].outputs.data(), expected.outputs.data(),
+                              sizeof expected.outputs),
+                  0)
+            << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp);
       }
     }
   }

@@ -83,13 +83,14 @@ enum class RowFormat {
 // One row a pair after the header, handed on at least every tenth of a
 // second so that a reader sees rows as they come. Under several
 // arithmetics (their names given), a pair's cells come one after another,
-// one an arithmetic, and make one row.
+// one an arithmetic, and make one row; `with_results` gives each answer's
+// results beside its epoch (see results()).
 class Rows : public Sink {
  public:
   Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas, RowFormat format,
        xor_console::Output& out);
   Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
-       const std::vector<std::string>& arithmetics);
+       const std::vector<std::string>& arithmetics, bool with_results = false);
   void add(const IndexedCell& cell) override;
   bool tick(std::uint64_t added) override;
   // Once every cell was added: what follows the rows (the table's legend).
@@ -105,6 +106,7 @@ class Rows : public Sink {
   RowFormat format_;
   xor_console::Output& out_;
   std::vector<std::string> arithmetics_;
+  bool with_results_;
   std::optional<ListTable> list_;
   Answers answers_;
   std::uint64_t written_ = 0;

@@ -22,6 +22,11 @@ enum class State {
 struct Outcome {
   State state;
   std::int64_t epochs;
+  // The outputs Y0..Y3 of the last epoch run: for a trained run, what the
+  // trainer's results block shows. All zero where no epoch ran, or where
+  // the outcome was read back from a record that keeps only the rest (a
+  // state file, another process's message).
+  xor_net::PerPattern outputs{};
 };
 
 // The word a state is known by in the tools' output.
@@ -66,10 +71,10 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
         exp == xor_net::Exp::platform ? xor_net::epoch(n) : xor_net::epoch(n, exp_of);
     on_epoch(static_cast<const xor_net::Network&>(n));
     if (const std::optional<State> end = ending(n, trained, before)) {
-      return {*end, n.epoka};
+      return {*end, n.epoka, n.Y};
     }
   }
-  return {State::limit, limit};
+  return {State::limit, limit, n.Y};
 }
 
 template <typename OnEpoch>
