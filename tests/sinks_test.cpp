@@ -108,19 +108,18 @@ TEST(Arithmetics, RowsHaveAColumnEachAndSayWhetherTheyAgree) {
             "0.5,1,2000,limit,1999,nauczona,nie\n0.5,5,221,nauczona,221,nauczona,tak\n");
 }
 
-// Two pairs under two arithmetics with their last outputs: the first
-// trained alike, whose outputs print alike; the second trained at the same
-// epoch with a last output on each side of 0.0105, and a pair of 5 and 2
-// that did not train, of which the trainer shows no results.
+// Two pairs under two arithmetics with their results: the first trained
+// alike; the second at the same epoch with a last output of 0.010 under one
+// and 0.011 under the other; and a pair of 5 and 2 that did not train, of
+// which the trainer shows no results.
 struct WithResults {
   std::vector<xor_grid::GridValue> rates = {{0.5, "0.5"}, {5, "5"}, {5, "5"}};
   std::vector<xor_grid::GridValue> betas = {{5, "5"}, {1, "1"}, {2, "2"}};
   std::vector<std::string> names = {"a", "b"};
-  std::vector<xor_grid::IndexedCell> cells = {
-      {0, {State::trained, 221, {0.0099924, 0.995459, 0.995459, 0.0036591}}},
-      {1, {State::trained, 221, {0.0099924, 0.995459, 0.995459, 0.0036591}}},
-      {2, {State::trained, 18384, {0.0104999, 0.9934, 0.9934, 0.5}}},
-      {3, {State::trained, 18384, {0.0105001, 0.9934, 0.9934, 0.5}}}};
+  std::vector<xor_grid::IndexedCell> cells = {{0, {State::trained, 221, {10, 995, 995, 4}}},
+                                              {1, {State::trained, 221, {10, 995, 995, 4}}},
+                                              {2, {State::trained, 18384, {10, 993, 993, 500}}},
+                                              {3, {State::trained, 18384, {11, 993, 993, 500}}}};
 };
 
 struct ResultsCase {
@@ -146,9 +145,9 @@ TEST_P(Results, GiveTheTrainersOutputsBesideEachEpoch) {
         rows.add(cell);
       }
     }
-    rows.add({c.both ? 4U : 2U, {State::limit, 20000, {0.5, 0.5, 0.5, 0.5}}});
+    rows.add({c.both ? 4U : 2U, {State::limit, 20000}});
     if (c.both) {
-      rows.add({5, {State::limit, 20000, {0.5, 0.5, 0.5, 0.5}}});
+      rows.add({5, {State::limit, 20000}});
     }
   });
   EXPECT_EQ(text, c.text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "console/output.h"
 #include "text/wording.h"
 
 namespace xor_grid {
@@ -91,10 +90,9 @@ std::array<std::string, xor_net::kPatterns> results(const Cell& cell) {
   std::array<std::string, xor_net::kPatterns> texts;
   if (cell.state == State::trained) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      // The trainer's own formatting, so every platform's key has the
-      // digits its trainer prints.
-      std::array<char, 400> digits{};
-      texts[i].assign(digits.data(), xor_console::format_fixed(digits.data(), cell.outputs[i], 3));
+      const unsigned t = cell.results[i];
+      const std::string decimals = std::to_string(1000 + t % 1000);
+      texts[i] = std::to_string(t / 1000) + "." + decimals.substr(1);
     }
   }
   return texts;

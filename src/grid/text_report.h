@@ -27,8 +27,9 @@ std::string table(const Grid& grid, int width);
 inline std::string table(const Grid& grid) { return table(grid, 0); }
 
 // What the trainer's results block shows of a cell besides its epoch: the
-// four outputs to three decimals, in the trainer's own digits; four empty
-// texts for a cell that did not train, since the trainer then shows none.
+// four outputs to three decimals, in the trainer's digits ("0.010"); four
+// empty texts for a cell that did not train, since the trainer then shows
+// none.
 std::array<std::string, xor_net::kPatterns> results(const Cell& cell);
 
 // The header "wsp_ucz,beta,epoki,stan" and one row a cell, for a grid

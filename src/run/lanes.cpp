@@ -168,8 +168,12 @@ bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& 
       if (busy[lane] && (ended & (1U << lane)) != 0) {
         busy[lane] = false;
         Outcome outcome{state_of(ends[lane]), lanes.epoka[lane]};
-        for (int i = 0; i < xor_net::kPatterns; ++i) {
-          outcome.outputs[static_cast<std::size_t>(i)] = lanes.Y[i][lane];
+        if (outcome.state == State::trained) {
+          xor_net::PerPattern y{};
+          for (int i = 0; i < xor_net::kPatterns; ++i) {
+            y[static_cast<std::size_t>(i)] = lanes.Y[i][lane];
+          }
+          outcome.results = results_of(y);
         }
         done(ids[lane], outcome);
         fill(lane);
