@@ -237,6 +237,8 @@ bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
   return rows * columns <= kMaxVectorCells && rows <= 360 && columns <= 360;
 }
 
+namespace {
+
 // The size of the cells' epochs: the page's own where the most epochs fit
 // a cell, else a smaller one, down to 8; cells too narrow even then go
 // without.
@@ -248,6 +250,8 @@ double epoch_font_size(const EpochRange& range, double cell_width) {
   }
   return size;
 }
+
+}  // namespace
 
 void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
