@@ -119,6 +119,13 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
           xor_cli::misnamed_output({{"--svg", o.curve_path}, {"--powierzchnia", o.surface_path}})) {
     return tool.usage_error(*problem);
   }
+  // A run that draws nothing and prints no epoch would leave a new user
+  // with no hint of how to see it.
+  if (!o.rows && o.curve_path.empty() && o.surface_path.empty()) {
+    return tool.usage_error(
+        "nic do narysowania: podaj --svg PLIK (krzywa uczenia), --powierzchnia PLIK (to, czego "
+        "siec sie nauczyla) albo --csv lub --arkusz (kazda epoka jako wiersz)");
+  }
   return std::nullopt;
 }
 

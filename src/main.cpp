@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "console/arguments.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/report.h"
@@ -104,7 +105,13 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Only what was asked for, before anything else is printed: without
+  // arguments the run is what it always was.
+  if (const std::optional<int> answered =
+          xor_console::answer_arguments(argc, argv, XOR_VERSION, stdout, stderr)) {
+    return *answered;
+  }
   try {
     return run();
   } catch (const std::bad_alloc&) {

@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = xor_sweep::read_options(tool, argc, argv, options)) {
       return *status;
     }
-    if ((options.outputs.listed || !options.arithmetics.empty()) && job.size() > 1) {
-      return tool.usage_error(std::string(options.outputs.listed ? "--pary" : "--arytmetyki") +
+    if ((options.outputs.listed || !options.arithmetics.empty() || options.outputs.results) &&
+        job.size() > 1) {
+      // The other ranks send a cell's epoch and state alone.
+      return tool.usage_error(std::string(options.outputs.listed         ? "--pary"
+                                          : !options.arithmetics.empty() ? "--arytmetyki"
+                                                                         : "--wyniki") +
                               " liczy sie w jednym procesie: uruchom bez mpirun");
     }
     const int status = run(tool, options, job);

@@ -14,8 +14,10 @@
 #include "grid/sinks.h"
 #include "grid/sweep.h"
 #include "os/files.h"
+#include "os/output_file.h"
 #include "picture/png.h"
 #include "run/arithmetics.h"
+#include "text/quote.h"
 
 namespace xor_sweep {
 namespace {
@@ -35,6 +37,7 @@ struct Given {
   bool as_csv = false;
   bool as_sheet = false;
   bool arithmetics = false;
+  bool results = false;
 };
 
 // Repeats said, at most this many, each with at most this many places.
@@ -72,6 +75,18 @@ std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text
   // else is a list, whatever characters it has.
   std::error_code unknown;
   const bool file = std::filesystem::exists(text, unknown) || unknown;
+  // The rows or the warnings would go into the file the pairs come from:
+  // refused before it is read, as for --stan.
+  for (const auto& [same, stream] :
+       {std::pair<bool, const char*>{file && xor_os::is_standard_output(text), "wyjscie"},
+        {file && xor_os::is_standard_error(text), "wyjscie bledow"}}) {
+    if (same) {
+      return tool.usage_error("--pary " + xor_text::quote(text) +
+                              " to plik, do ktorego idzie standardowe " + stream +
+                              " (przekierowanie > oproznia go, zanim program ruszy); podaj "
+                              "inna nazwe");
+    }
+  }
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
   if (pairs.unreadable) {
@@ -164,6 +179,22 @@ std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
   return std::nullopt;
 }
 
+// --wyniki: a row's columns, so only where there are rows, and never from
+// a state file, which keeps no outputs.
+std::optional<int> check_results(const xor_cli::Tool& tool, Options& o) {
+  if (!o.outputs.rows && !o.outputs.listed) {
+    return tool.usage_error(
+        "--wyniki dodaje kolumny do wierszy, a tabela siatki ich nie ma: podaj --csv albo "
+        "--arkusz, albo liste par --pary");
+  }
+  if (!o.outputs.state_path.empty()) {
+    return tool.usage_error(
+        "--stan przechowuje tylko epoki i stany komorek, a --wyniki potrzebuje tez ich wyjsc");
+  }
+  o.outputs.results = true;
+  return std::nullopt;
+}
+
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   if (const std::optional<int> status = check_pairs(tool, given, o)) {
@@ -180,6 +211,11 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   }
   if (given.as_csv || given.as_sheet) {
     o.outputs.rows = given.as_csv ? xor_grid::RowFormat::csv : xor_grid::RowFormat::sheet;
+  }
+  if (given.results) {
+    if (const std::optional<int> status = check_results(tool, o)) {
+      return status;
+    }
   }
   if (given.threads > 0) {
     o.threads = static_cast<unsigned>(given.threads);
@@ -273,6 +309,9 @@ std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Opti
   app.add_flag("--arytmetyki", given.arithmetics,
                "kazda pare licz w kazdej arytmetyce komputerow w pracowni (exp glibc z FMA i bez, "
                "Windows) i pokaz, gdzie wyniki sie roznia");
+  app.add_flag("--wyniki", given.results,
+               "przy kazdej parze (i arytmetyce) to, co trener pokazuje pod \"Wyniki:\": epoka i "
+               "wyjscia Y0..Y3 z trzema cyframi po kropce; z --pary albo --csv/--arkusz");
   app.add_flag("--wymiar", o.outputs.dimension,
                "po obliczeniach wypisz wymiar pudelkowy granicy miedzy komorkami nauczonymi a "
                "pozostalymi");

@@ -99,12 +99,32 @@ std::int64_t trainer_stop(const std::string& pair, const std::string& environmen
   return at == std::string::npos ? -1 : std::stoll(t.out.substr(at + 7));
 }
 
-// Each column is what that platform's own trainer gives: this machine's
-// trainer, glibc told to take its SSE2 build, or the Windows trainer.
-TEST(Arithmetics, ColumnsAreThoseTrainers) {
-  const Result r = sweep("--arytmetyki --csv --pary 3/1.5,8/0.875,1.75/1.5 --limit-epok 100000");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const Columns c = columns_of(r.out);
+// What the trainer's results block shows for `pair` in `environment`:
+// "epoch,Y0,Y1,Y2,Y3", as --wyniki gives them.
+std::string trainer_results(const std::string& pair, const std::string& environment) {
+  const std::string typed = pair.substr(0, pair.find('/')) + "\n" + pair.substr(pair.find('/') + 1);
+  const Result t = run_shell(
+      typed + "\n", environment + " $TRAINER < \"$IN\" 2> \"$ERR\" | tail -c 400 > \"$OUT\"");
+  std::string block = t.out.substr(std::min(t.out.rfind("Wyniki:"), t.out.size()));
+  block.erase(std::remove(block.begin(), block.end(), '\r'), block.end());
+  std::string results;
+  std::istringstream in(block);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(": ");
+    if (line.rfind("epoka: ", 0) == 0) {
+      results = std::to_string(std::stoll(line.substr(at + 2)));
+    } else if (line.size() > 4 && line[0] == 'Y' && at == 2) {
+      results += "," + line.substr(at + 2);
+    }
+  }
+  return results;
+}
+
+// The columns whose platform's own trainer runs here, each with the
+// environment that runs it: this machine's trainer, glibc told to take its
+// SSE2 build, or the Windows trainer.
+std::vector<std::pair<std::string, std::string>> trainers_here(
+    const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> trainers;  // column, environment
   if (windows_build()) {
     trainers.emplace_back("windows", "");
@@ -119,16 +139,69 @@ TEST(Arithmetics, ColumnsAreThoseTrainers) {
   }
   trainers.erase(std::remove_if(trainers.begin(), trainers.end(),
                                 [&](const auto& t) {
-                                  return std::find(c.names.begin(), c.names.end(), t.first) ==
-                                         c.names.end();
+                                  return std::find(names.begin(), names.end(), t.first) ==
+                                         names.end();
                                 }),
                  trainers.end());
+  return trainers;
+}
+
+// Each column is what that platform's own trainer gives.
+TEST(Arithmetics, ColumnsAreThoseTrainers) {
+  const Result r = sweep("--arytmetyki --csv --pary 3/1.5,8/0.875,1.75/1.5 --limit-epok 100000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Columns c = columns_of(r.out);
+  const auto trainers = trainers_here(c.names);
   if (trainers.empty()) {
     GTEST_SKIP() << "no trainer here runs an arithmetic this build has a copy of";
   }
   for (const auto& [column, environment] : trainers) {
     for (const auto& [pair, by_column] : c.epochs) {
       EXPECT_EQ(trainer_stop(pair, environment), by_column.at(column)) << pair << " " << column;
+    }
+  }
+}
+
+// --wyniki gives each pair what the results block of the trainer shows:
+// this machine's own without --arytmetyki (the Windows build's under Wine),
+// and each column's platform's under it.
+TEST(Arithmetics, ResultsAreThoseOfEachTrainer) {
+  const std::string pairs = "3/1.5,8/0.875,1.75/1.5,5/1,0.5/5";
+  const Result own = sweep("--wyniki --csv --pary " + pairs + " --limit-epok 100000");
+  ASSERT_EQ(own.status, 0) << own.err;
+  const std::vector<std::string> rows = lines_of(own.out);
+  ASSERT_EQ(rows.size(), 6U) << own.out;
+  EXPECT_EQ(rows[0], "wsp_ucz,beta,epoki,stan,Y0,Y1,Y2,Y3");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string> f = fields_of(rows[r]);
+    ASSERT_EQ(f.size(), 8U) << rows[r];
+    EXPECT_EQ(f[2] + "," + f[4] + "," + f[5] + "," + f[6] + "," + f[7],
+              trainer_results(f[0] + "/" + f[1], ""))
+        << rows[r];
+  }
+  const Result each = sweep("--arytmetyki --wyniki --csv --pary " + pairs + " --limit-epok 100000");
+  ASSERT_EQ(each.status, 0) << each.err;
+  const std::vector<std::string> head = fields_of(lines_of(each.out).at(0));
+  std::vector<std::string> names;  // each arithmetic's six columns begin "epoki_"
+  for (std::size_t k = 2; k + 1 < head.size(); k += 6) {
+    names.push_back(head[k].substr(std::string("epoki_").size()));
+  }
+  const auto trainers = trainers_here(names);
+  if (trainers.empty()) {
+    GTEST_SKIP() << "no trainer here runs an arithmetic this build has a copy of";
+  }
+  for (const std::string& row : lines_of(each.out)) {
+    const std::vector<std::string> f = fields_of(row);
+    for (std::size_t a = 0; a < names.size() && f[0] != "wsp_ucz"; ++a) {
+      for (const auto& [column, environment] : trainers) {
+        if (column == names[a]) {
+          const std::size_t at = 2 + 6 * a;
+          EXPECT_EQ(f.at(at) + "," + f.at(at + 2) + "," + f.at(at + 3) + "," + f.at(at + 4) + "," +
+                        f.at(at + 5),
+                    trainer_results(f[0] + "/" + f[1], environment))
+              << row << " " << column;
+        }
+      }
     }
   }
 }

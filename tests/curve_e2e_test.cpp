@@ -169,7 +169,7 @@ TEST(Sheet, IsTheCsvWithSemicolonsAndDecimalCommas) {
 }
 
 TEST(Summary, NamesEachRunsEndWithoutCsv) {
-  const Result r = curve("--uczenie 0.5,0,1e300 --beta 5 --limit-epok 200");
+  const Result r = curve("--uczenie 0.5,0,1e300 --beta 5 --limit-epok 200 --svg /dev/null");
   ASSERT_EQ(r.status, 0) << r.err;
   // A value too long to read whole is named by its shortest form.
   EXPECT_EQ(r.out,
@@ -284,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$OUT\"", 2, "standardowe wyjscie"},
         BadCall{"--uczenie 5 --beta 1 --svg \"$ERR\"", 2, "standardowe wyjscie bledow"},
         BadCall{"--uczenie 5 --beta 1 --powierzchnia \"$ERR\"", 2, "standardowe wyjscie bledow"},
+        // Nothing asked for, so nothing would be drawn.
+        BadCall{"--uczenie 5 --beta 1", 2,
+                "nic do narysowania: podaj --svg PLIK (krzywa uczenia), --powierzchnia PLIK"},
         BadCall{"--uczenie 1 --beta 1 --co 10", 2, "--csv"},
         BadCall{"--uczenie 1 --beta 1 --epoki 1000", 2, "--epoki"},
         BadCall{"--uczenie 1 --beta 1 --epoki 10:5", 2, "--epoki"},

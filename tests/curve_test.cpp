@@ -269,6 +269,7 @@ struct Ending {
   std::int64_t limit;
   const char* says;
   const char* pictured;  // the same in the pictures' words
+  const char* output;    // the surface's first output, "nan" unsigned
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.rate << "/" << e.beta; }
@@ -286,6 +287,8 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
   const std::string surface = xor_curve::surface(r, e.limit);
   EXPECT_NE(learning.find(e.pictured), std::string::npos);
   EXPECT_NE(surface.find(e.pictured), std::string::npos);
+  EXPECT_NE(surface.find(std::string("Y0 = ") + e.output + "<"), std::string::npos);
+  EXPECT_EQ(surface.find("-nan"), std::string::npos);
   // No coordinate is not a number (text may say "nan", as the trainer does).
   EXPECT_FALSE(attribute_says_nan(learning));
   EXPECT_FALSE(attribute_says_nan(surface));
@@ -294,14 +297,14 @@ TEST_P(Descriptions, NameHowTheRunEnded) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Descriptions,
     testing::Values(Ending{0.5, 5, 1000000, "wsp_ucz r, beta b: nauczona w epoce 221",
-                           "wsp_ucz r, beta b: nauczona w epoce 221"},
+                           "wsp_ucz r, beta b: nauczona w epoce 221", "0.010"},
                     Ending{5, 2, 30000, "wsp_ucz r, beta b: nie nauczona w ciagu 30000 epok",
-                           "wsp_ucz r, beta b: nie nauczona w ciągu 30 000 epok"},
+                           "wsp_ucz r, beta b: nie nauczona w ciągu 30 000 epok", "0.500"},
                     Ending{1e300, 1, 1000000,
                            "wsp_ucz r, beta b: wyjscia przestaly byc liczbami w epoce 3",
-                           "wsp_ucz r, beta b: wyjścia przestały być liczbami w epoce 3"},
+                           "wsp_ucz r, beta b: wyjścia przestały być liczbami w epoce 3", "nan"},
                     Ending{0, 1, 1000000, "wsp_ucz r, beta b: zastoj w epoce 1, wagi stoja",
-                           "wsp_ucz r, beta b: zastój w epoce 1, wagi stoją"}));
+                           "wsp_ucz r, beta b: zastój w epoce 1, wagi stoją", "0.343"}));
 
 TEST(Pictures, MillionEpochCurveStaysSmall) {
   xor_curve::Record r({5, "5"}, {2, "2"}, xor_curve::columns_to_keep(), true);

@@ -85,11 +85,38 @@ TEST_P(ColourBar, NamesTheEpochsOnce) {
   EXPECT_EQ(labels, c.ticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ColourBar,
-                         testing::Values(BarCase{18384, 18384, {"18 384"}}, BarCase{1, 1, {"1"}},
-                                         BarCase{
-                                             221, 18384, {"500", "1000", "2000", "5000", "10 000"}},
-                                         BarCase{18384, 18390, {"18 384", "18 390"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColourBar,
+    testing::Values(BarCase{18384, 18384, {"18 384"}}, BarCase{1, 1, {"1"}},
+                    BarCase{221, 18384, {"221", "500", "1000", "2000", "5000", "10 000", "18 384"}},
+                    // 20 000 would crowd the end below it.
+                    BarCase{18384, 80897, {"18 384", "50 000", "80 897"}},
+                    BarCase{18384, 18390, {"18 384", "18 390"}}));
+
+// A map small enough to print is read without its tooltips: each trained
+// cell says its epoch, light on the dark end of the scale and dark on the
+// light one; cells too narrow for any epoch say none.
+TEST(Heatmap, WritesEachCellsEpochWhereItFits) {
+  const xor_grid::Range rates = xor_grid::parse_list("4.5,5", 10);
+  const xor_grid::Range betas = xor_grid::parse_list("0.5,1", 10);
+  const std::vector<xor_grid::Cell> cells = {{State::trained, 80897},
+                                             {State::trained, 20418},
+                                             {State::trained, 72807},
+                                             {State::trained, 18384}};
+  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 200000});
+  for (const char* epoch : {"80 897", "20 418", "72 807"}) {
+    EXPECT_NE(svg.find(std::string(">") + epoch + "</text>"), std::string::npos) << epoch;
+  }
+  EXPECT_NE(svg.find("fill=\"#000000\">80 897</text>"), std::string::npos) << "dark on yellow";
+  EXPECT_NE(svg.find("fill=\"#ffffff\">18 384</text>"), std::string::npos) << "light on blue";
+
+  const xor_grid::Range many = xor_grid::parse_range("1:360:1", 400);
+  const std::vector<xor_grid::Cell> narrow(720, {State::trained, 123456});
+  const std::string wide = xor_grid::svg({rates.values, many.values, narrow, 200000});
+  const std::size_t bar = wide.find(">123 456</text>");  // the bar's one tick
+  EXPECT_NE(bar, std::string::npos);
+  EXPECT_EQ(wide.find(">123 456</text>", bar + 1), std::string::npos);
+}
 
 // The colours of such a picture: one for every cell and the whole bar.
 TEST(ColourBar, OfOneEpochIsOneColour) {

@@ -44,7 +44,8 @@ TEST_P(ManualPages, DescribeEveryOptionOfTheHelp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManualPages,
-                         testing::Values(Page{"XOR_SWEEP", XOR_SWEEP_PATH, "xor_sweep.1"},
+                         testing::Values(Page{"XOR_TRAINER", XOR_TRAINER_PATH, "xor_trainer.1"},
+                                         Page{"XOR_SWEEP", XOR_SWEEP_PATH, "xor_sweep.1"},
                                          Page{"XOR_CURVE", XOR_CURVE_PATH, "xor_curve.1"}));
 
 // Read from the source tree a page names the program in its footer; the

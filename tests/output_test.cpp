@@ -15,6 +15,7 @@
 #include "captured.h"
 #include "console/report.h"
 #include "network/network.h"
+#include "run/run.h"
 
 namespace {
 
@@ -130,6 +131,31 @@ TEST(Fixed, MatchesPrintfOnUnitValues) {
     }
   }
   expect_like_printf(values);
+}
+
+// The answer key keeps a trained run's outputs in thousandths: the very
+// digits the trainer's results block prints, on unit values, near every
+// half-thousandth and on the exact ties.
+TEST(Fixed, ThousandthsAreTheResultsBlocksDigits) {
+  std::vector<double> values = {0, 1, 0.0005, 0.0015, 0.0625, 0.1875, 0.9375, 0.9995, 0x1p-60};
+  for (int k = 0; k <= 2000; ++k) {
+    const double half = (k + 0.5) / 2000;
+    values.push_back(k / 2000.0);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1.0));
+  }
+  std::mt19937_64 random(31);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0; k < 100000; ++k) {
+    values.push_back(unit(random));
+  }
+  for (const double y : values) {
+    std::array<char, 400> digits{};
+    const std::string printed(digits.data(), xor_console::format_fixed(digits.data(), y, 3));
+    const unsigned t = xor_run::thousandths(y);
+    EXPECT_EQ(std::to_string(t / 1000) + "." + std::to_string(1000 + t % 1000).substr(1), printed)
+        << std::hexfloat << y;
+  }
 }
 
 TEST(Integer, PrintsEveryRange) {

@@ -174,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary nie_ma_takiego_pliku.txt", 2,
                 "--pary: para \"nie_ma_takiego_pliku.txt\" ma miec postac WSP/BETA, z jednym "
                 "ukosnikiem (np. 5/1) (nie ma tez pliku o tej nazwie)"},
+        // Standard output or error onto the pairs' file: refused before it is read.
+        BadCall{"--pary \"$OUT\" --csv", 2,
+                "to plik, do ktorego idzie standardowe wyjscie (przekierowanie > oproznia go"},
+        BadCall{"--pary \"$ERR\"", 2, "to plik, do ktorego idzie standardowe wyjscie bledow"},
         BadCall{"--pary 5/1 --uczenie 1", 2, "--uczenie i --pary wykluczaja sie"},
         BadCall{"--pary 5/1 --beta 1", 2, "--beta i --pary wykluczaja sie"},
         BadCall{"--beta 1", 2, "brak wymaganej opcji --uczenie (albo --pary"},
@@ -183,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"--pary 5/1 --stan a.stan", 2, "--stan potrzebuje siatki par"},
         BadCall{"--pary 5/1 --wymiar", 2, "--wymiar potrzebuje siatki par"},
         BadCall{"--pary 5/1 --wymiar-svg a.svg", 2, "--wymiar-svg potrzebuje siatki par"},
+        BadCall{"--uczenie 1 --beta 1 --wyniki", 2,
+                "--wyniki dodaje kolumny do wierszy, a tabela siatki ich nie ma"},
+        BadCall{"--uczenie 1 --beta 1 --csv --wyniki --stan a.stan", 2,
+                "--stan przechowuje tylko epoki i stany komorek, a --wyniki"},
         BadCall{"--uczenie 1 --beta 1 --arytmetyki --png a.png", 2,
                 "--png rysuje mape tylko jednej arytmetyki, a --arytmetyki liczy wszystkie"},
         BadCall{"--uczenie 1 --beta 1 --arytmetyki --stan a.stan", 2,

@@ -108,6 +108,84 @@ TEST(Arithmetics, RowsHaveAColumnEachAndSayWhetherTheyAgree) {
             "0.5,1,2000,limit,1999,nauczona,nie\n0.5,5,221,nauczona,221,nauczona,tak\n");
 }
 
+// Two pairs under two arithmetics with their results: the first trained
+// alike; the second at the same epoch with a last output of 0.010 under one
+// and 0.011 under the other; and a pair of 5 and 2 that did not train, of
+// which the trainer shows no results.
+struct WithResults {
+  std::vector<xor_grid::GridValue> rates = {{0.5, "0.5"}, {5, "5"}, {5, "5"}};
+  std::vector<xor_grid::GridValue> betas = {{5, "5"}, {1, "1"}, {2, "2"}};
+  std::vector<std::string> names = {"a", "b"};
+  std::vector<xor_grid::IndexedCell> cells = {{0, {State::trained, 221, {10, 995, 995, 4}}},
+                                              {1, {State::trained, 221, {10, 995, 995, 4}}},
+                                              {2, {State::trained, 18384, {10, 993, 993, 500}}},
+                                              {3, {State::trained, 18384, {11, 993, 993, 500}}}};
+};
+
+struct ResultsCase {
+  const char* name;
+  xor_grid::RowFormat format;
+  bool both;  // under both arithmetics, or the first alone
+  const char* text;
+};
+
+void PrintTo(const ResultsCase& c, std::ostream* os) { *os << c.name; }
+
+class Results : public testing::TestWithParam<ResultsCase> {};
+
+TEST_P(Results, GiveTheTrainersOutputsBesideEachEpoch) {
+  const ResultsCase& c = GetParam();
+  WithResults w;
+  const std::vector<std::string> names = c.both ? w.names : std::vector<std::string>{};
+  const std::string text = captured([&](xor_console::Output& out) {
+    xor_grid::Rows rows({w.rates, w.betas, true}, c.format, out, 20000, names, true);
+    for (xor_grid::IndexedCell cell : w.cells) {
+      if (c.both || cell.index % 2 == 0) {
+        cell.index /= c.both ? 1 : 2;
+        rows.add(cell);
+      }
+    }
+    rows.add({c.both ? 4U : 2U, {State::limit, 20000}});
+    if (c.both) {
+      rows.add({5, {State::limit, 20000}});
+    }
+  });
+  EXPECT_EQ(text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Results,
+    testing::Values(
+        ResultsCase{"csv", xor_grid::RowFormat::csv, false,
+                    "wsp_ucz,beta,epoki,stan,Y0,Y1,Y2,Y3\n"
+                    "0.5,5,221,nauczona,0.010,0.995,0.995,0.004\n"
+                    "5,1,18384,nauczona,0.010,0.993,0.993,0.500\n"
+                    "5,2,20000,limit,,,,\n"},
+        ResultsCase{"sheet", xor_grid::RowFormat::sheet, false,
+                    "wsp_ucz;beta;epoki;stan;Y0;Y1;Y2;Y3\n"
+                    "0,5;5;221;nauczona;0,010;0,995;0,995;0,004\n"
+                    "5;1;18384;nauczona;0,010;0,993;0,993;0,500\n"
+                    "5;2;20000;limit;;;;\n"},
+        ResultsCase{"csv_under_each", xor_grid::RowFormat::csv, true,
+                    "wsp_ucz,beta,epoki_a,stan_a,Y0_a,Y1_a,Y2_a,Y3_a,epoki_b,stan_b,Y0_b,Y1_b,"
+                    "Y2_b,Y3_b,zgodne\n"
+                    "0.5,5,221,nauczona,0.010,0.995,0.995,0.004,221,nauczona,0.010,0.995,0.995,"
+                    "0.004,tak\n"
+                    "5,1,18384,nauczona,0.010,0.993,0.993,0.500,18384,nauczona,0.011,0.993,0.993,"
+                    "0.500,nie\n"
+                    "5,2,20000,limit,,,,,20000,limit,,,,,tak\n"},
+        ResultsCase{"table_under_each", xor_grid::RowFormat::table, true,
+                    "Epoka, w ktorej siec zostala nauczona\n\n"
+                    "wsp_ucz  beta      a     Y0     Y1     Y2     Y3      b     Y0     Y1     Y2"
+                    "     Y3\n"
+                    "0.5      5       221  0.010  0.995  0.995  0.004    221  0.010  0.995  0.995"
+                    "  0.004\n"
+                    "5        1     18384  0.010  0.993  0.993  0.500  18384  0.011  0.993  0.993"
+                    "  0.500  *\n"
+                    "5        2         L      -      -      -      -      L      -      -      -"
+                    "      -\n"}),
+    [](const testing::TestParamInfo<ResultsCase>& info) { return info.param.name; });
+
 TEST(Arithmetics, TableMarksAndListsThePairsThatDiffer) {
   const TwoArithmetics t;
   xor_grid::Overview overview(t.f.rates.values, t.f.betas.values, 2000, 0, t.names);

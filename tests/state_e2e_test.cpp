@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,16 @@ long cells_in(const std::string& path) {
 }
 
 // Runs the sweep as its own child, not through a shell, which would start
-// it with SIGINT ignored in the background; `signal` once the state file
-// holds `cells` cells. The status as a shell reports it: 128 + the signal
+// it with SIGINT ignored in the background, its output into `out`; `signal`
+// once `ready` says so. The status as a shell reports it: 128 + the signal
 // for a program the signal ended.
-int signalled_at(const std::vector<std::string>& args, const std::string& state, long cells,
-                 int signal, const std::string& err) {
+int signalled_when(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                   int signal, const std::string& out, const std::string& err) {
   const std::string sweep = program("XOR_SWEEP", XOR_SWEEP_PATH);
   std::vector<char*> argv = argv_of(sweep, args);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
         std::freopen(err.c_str(), "w", stderr) == nullptr) {
       _exit(127);
     }
@@ -107,7 +108,7 @@ int signalled_at(const std::vector<std::string>& args, const std::string& state,
   }
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (cells_in(state) >= cells) {
+    if (ready()) {
       kill(pid, signal);
       waitpid(pid, &status, 0);
       break;
@@ -118,6 +119,13 @@ int signalled_at(const std::vector<std::string>& args, const std::string& state,
     return 128 + WTERMSIG(status);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same once the state file holds `cells` cells.
+int signalled_at(const std::vector<std::string>& args, const std::string& state, long cells,
+                 int signal, const std::string& err) {
+  return signalled_when(
+      args, [&] { return cells_in(state) >= cells; }, signal, "/dev/null", err);
 }
 
 class Signals : public testing::TestWithParam<int> {};
@@ -151,6 +159,33 @@ TEST_P(Signals, KeepEveryFinishedCellAndSayHowToGoOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// Stopped without a state file after printing rows, the sweep says how many
+// went out; the last pair would run for minutes.
+TEST(Signals, WithoutAStateFileSayWhatWasPrinted) {
+  if (windows_build()) {
+    GTEST_SKIP() << "POSIX signals, sent to the program itself";
+  }
+  const std::string name = "rows_" + std::to_string(getpid());
+  const std::vector<std::string> pairs = {
+      "--pary", "0.5/5,0.5/4.5,0.5/4,5/1,5/2", "--limit-epok", "1000000000", "--watki", "1",
+      "--csv"};
+  const auto rows = [&] {
+    std::ifstream in(name + ".csv");
+    long lines = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++lines;
+    }
+    return lines >= 5;  // the header and four pairs
+  };
+  EXPECT_EQ(signalled_when(pairs, rows, SIGTERM, name + ".csv", name + ".err"), 128 + SIGTERM);
+  const std::string said = read_file(name + ".err");
+  EXPECT_EQ(said,
+            "xor_sweep: przerwano; na standardowe wyjscie poszlo 4 z 5 wierszy, dalszych nie "
+            "policzono.\n");
+  std::remove((name + ".csv").c_str());
+  std::remove((name + ".err").c_str());
+}
 
 // The small grid of the tests below: 20 cells, their slots at bytes 4096 to
 // 4255 of its state file.
@@ -219,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Made just before a power loss: begun anew.
         Damage{"empty", ": > \"$IN.st\"", ""}));
 
+// How version 1.0.0 began its files.
+const char* const kEarlierFormat =
+    "printf 'xor_sweep: plik stanu, wersja 1\\nuczenie: 4 wartosci\\n\\n\\1\\0' > \"$IN.st\"";
+
 struct Foreign {
   const char* name;
   const char* first;  // makes $IN.st
@@ -265,11 +304,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "urwany albo uszkodzony naglowek"},
         Foreign{"magic_cut", "printf 'xor_sweep: plik' > \"$IN.st\"",
                 "urwany albo uszkodzony naglowek"},
-        // As version 1.0.0 began its files.
-        Foreign{"the_earlier_format",
-                "printf 'xor_sweep: plik stanu, wersja 1\\nuczenie: 4 wartosci\\n\\n\\1\\0' > "
-                "\"$IN.st\"",
-                "w formacie wersji 1.0.0"}));
+        Foreign{"the_earlier_format", kEarlierFormat,
+                "jest w formacie 1 (pisal go xor_sweep 1.0.0), a ten program wznawia tylko "
+                "format 2"}));
+
+// A file of the earlier format is sent to the program that wrote it, which
+// a later build must never say is itself.
+TEST(ForeignStateFiles, TheEarlierFormatNamesItsProgramNotThisOne) {
+  const Result r = shell(std::string("rm -f \"$IN.st\"\n") + kEarlierFormat + "\n$SWEEP " + kSmall +
+                         " --stan \"$IN.st\" > /dev/null 2> \"$ERR\"\nrm -f \"$IN\".*");
+  EXPECT_NE(r.err.find("Dokoncz obliczenia programem xor_sweep 1.0.0 "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(XOR_VERSION), std::string::npos) << r.err;
+}
 
 // glibc picks its exp by the CPU; the tunable makes it take the other one.
 TEST(ForeignArithmetic, AFileOfTheOtherExpIsRefusedSayingWhich) {

@@ -187,6 +187,51 @@ TEST(Trainer, InputEndingBeforeTheNumbersEndsInFailure) {
   }
 }
 
+struct Arguments {
+  const char* args;
+  int status;
+  const char* prints;  // the start of standard output
+  const char* says;    // on standard error
+};
+
+void PrintTo(const Arguments& a, std::ostream* os) { *os << a.args; }
+
+class TrainerArguments : public testing::TestWithParam<Arguments> {};
+
+// Asked, the trainer answers as the other tools do; given its numbers on
+// the command line, it says where they go and asks nothing, although
+// numbers wait on its input.
+TEST_P(TrainerArguments, AreAnsweredBeforeAnyQuestion) {
+  const Arguments& a = GetParam();
+  const Result r =
+      run_shell("5\n1\n", std::string("$TRAINER ") + a.args + " < \"$IN\" > \"$OUT\" 2> \"$ERR\"");
+  EXPECT_EQ(r.status, a.status) << r.err;
+  EXPECT_EQ(r.out.rfind(a.prints, 0), 0U) << r.out.substr(0, 300);
+  EXPECT_EQ(r.out.find("Podaj"), std::string::npos) << r.out.substr(0, 300);
+  EXPECT_NE(r.err.find(a.says), std::string::npos) << r.err;
+}
+
+const char* const kWhereTheNumbersGo =
+    "xor_trainer: program nie bierze argumentow: wspolczynnik uczenia i wspolczynnik beta czyta "
+    "ze standardowego wejscia";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrainerArguments,
+    testing::Values(Arguments{"--version", 0, "xor_trainer " XOR_VERSION "\n", ""},
+                    Arguments{"--help", 0, "Uczy siec trzech neuronow funkcji XOR", ""},
+                    Arguments{"-h", 0, "Uczy siec trzech neuronow funkcji XOR", ""},
+                    Arguments{"5 1", 2, "", kWhereTheNumbersGo},
+                    Arguments{"--uczenie 5 --beta 1", 2, "", kWhereTheNumbersGo},
+                    Arguments{"--version --help", 2, "", "(xor_trainer --help opisuje"}));
+
+TEST(TrainerArguments, HelpSaysWhereTheNumbersComeFrom) {
+  const Result r = run_shell("", "$TRAINER --help > \"$OUT\" 2> \"$ERR\"");
+  EXPECT_NE(r.out.find("Uzycie: xor_trainer\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("czyta je ze standardowego wejscia"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 // A folder given as the input fails to be read: said so, not taken for the
 // end of the input.
 TEST(Trainer, InputThatCannotBeReadIsNamedAsSuch) {

@@ -265,6 +265,9 @@ TEST_F(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
           << cells[id].wsp_ucz << " / " << cells[id].beta;
       EXPECT_EQ(outcomes.at(id).epochs, scalar.epochs)
           << cells[id].wsp_ucz << " / " << cells[id].beta << ", limit " << limit;
+      // The results block of the last epoch.
+      EXPECT_EQ(outcomes.at(id).results, scalar.results)
+          << cells[id].wsp_ucz << " / " << cells[id].beta << ", limit " << limit;
     }
   }
 }
@@ -273,6 +276,8 @@ TEST_F(VectorEpoch, TheTrainersStopEpoch) {
   const auto outcomes = in_lanes({{5, 1}}, 100000);
   EXPECT_EQ(outcomes.at(0).state, xor_run::State::trained);
   EXPECT_EQ(outcomes.at(0).epochs, 18384);
+  // Its results block: 0.010, 0.993, 0.993, 0.009.
+  EXPECT_EQ(outcomes.at(0).results, (xor_run::Results{10, 993, 993, 9}));
 }
 
 // A run far too long to wait for ends soon after the stop is asked for,
@@ -326,6 +331,8 @@ TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
         EXPECT_EQ(batch.cells[k].epochs, expected.epochs)
             << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp)
             << ", width " << trainer.width;
+        EXPECT_EQ(batch.cells[k].results, expected.results)
+            << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp);
       }
     }
   }

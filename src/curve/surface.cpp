@@ -1,6 +1,7 @@
 // The surface: what one trained network outputs over the input plane, its
 // 0.5 contour and the training patterns.
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -140,8 +141,12 @@ std::string surface(const Record& run, std::int64_t limit) {
     svg.circle(p, 11, "#ffffff", " stroke=\"#000000\" stroke-width=\"1.5\"");
     svg.text(p.x, p.y + 5, std::to_string(n.Z[i]), Anchor::middle,
              " font-size=\"14\" font-weight=\"bold\"");
+    // The trainer's digits; a picture says "nan" the one way, whatever sign
+    // the platform's printing would show.
     std::array<char, 400> y{};
-    const std::string output(y.data(), xor_console::format_fixed(y.data(), n.Y[i], 3));
+    const std::string output =
+        std::isnan(n.Y[i]) ? "nan"
+                           : std::string(y.data(), xor_console::format_fixed(y.data(), n.Y[i], 3));
     svg.text(p.x, p.y + 26, "Y" + std::to_string(i) + " = " + output, Anchor::middle,
              " font-weight=\"bold\" stroke=\"#ffffff\" stroke-width=\"1.5\" "
              "stroke-opacity=\"0.7\" paint-order=\"stroke\"");

@@ -25,54 +25,11 @@ constexpr double kFont = 11;  // the page's font size
 // sin 45 degrees: how far a label turned by 45 degrees reaches down and across.
 constexpr double kSlant = 0.7071;
 
-// Every how many values an axis is labelled, so that labels `room` apart do
-// not overlap.
-std::size_t label_step(double cell, double room) {
-  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(room / cell)));
-}
-
 // How long an axis of `n` cells is drawn: cells of up to 48 pixels, but
 // never shorter than 240 pixels, so that a single row or column is no strip,
 // nor longer than 720. The area's sides are thus at most 3 to 1.
 double axis_length(std::size_t n) {
   return std::clamp(48.0 * static_cast<double>(n), 240.0, 720.0);
-}
-
-// Whether the values step evenly from the first to the last, as a range's do.
-bool evenly_spaced(const std::vector<GridValue>& values) {
-  const double step = values[1].value - values[0].value;
-  for (std::size_t k = 1; k < values.size(); ++k) {
-    const double d = values[k].value - values[k - 1].value;
-    if (!(std::abs(d - step) <= std::abs(step) * 1e-6)) {
-      return false;
-    }
-  }
-  return step != 0;
-}
-
-// Round numbers along an evenly spaced axis, or nothing when they would be
-// long numbers (values far from zero against their span) rather than round.
-std::vector<AxisLabel> round_labels(const std::vector<GridValue>& values, double length,
-                                    double room) {
-  const double first = values.front().value;
-  const double last = values.back().value;
-  const double low = std::min(first, last);
-  const double high = std::max(first, last);
-  if (!(std::max(std::abs(low), std::abs(high)) < (high - low) * 1e6)) {
-    return {};
-  }
-  const double n = static_cast<double>(values.size());
-  const double spread = length * (n - 1) / n;  // from the first cell's middle to the last's
-  // Ten or so, as plotting libraries name an axis, fewer where they would crowd.
-  const int most = std::min(11, static_cast<int>(std::floor(spread / room)) + 1);
-  std::vector<AxisLabel> labels;
-  for (const xor_picture::Tick& t : xor_picture::linear_ticks(low, high, most)) {
-    if (t.label.empty() || t.label.size() > 10 || t.label.find('e') != std::string::npos) {
-      return {};
-    }
-    labels.push_back({(t.value - first) / (last - first) * (n - 1) + 0.5, t.label, true});
-  }
-  return labels.size() >= 2 ? labels : std::vector<AxisLabel>{};
 }
 
 double widest(const std::vector<AxisLabel>& labels) {
@@ -117,18 +74,20 @@ std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range) {
   if (range.fewest == range.most) {
     return {{0.5, xor_picture::whole_number(range.most)}};
   }
-  std::vector<xor_picture::Tick> ticks;
+  // The ends say how far the scale goes; round numbers between them, each
+  // clear of an end's label (a line of the page's font on the bar of 200
+  // pixels), say where on it the rest lie.
+  constexpr double kClear = 14.0 / 200;
+  std::vector<xor_picture::Tick> ticks = {{0, xor_picture::whole_number(range.fewest)}};
   const double low = static_cast<double>(range.fewest);
   const double high = static_cast<double>(range.most);
   for (const xor_picture::Tick& t : xor_picture::log_ticks(low, high, 6)) {
-    if (!t.label.empty()) {
-      ticks.push_back({scale_position(t.value, range), t.label});
+    const double at = scale_position(t.value, range);
+    if (!t.label.empty() && at >= kClear && at <= 1 - kClear) {
+      ticks.push_back({at, t.label});
     }
   }
-  if (ticks.size() < 2) {
-    ticks = {{0, xor_picture::whole_number(range.fewest)},
-             {1, xor_picture::whole_number(range.most)}};
-  }
+  ticks.push_back({1, xor_picture::whole_number(range.most)});
   return ticks;
 }
 
@@ -272,27 +231,27 @@ std::string answers_note(const std::vector<std::string>& arithmetics,
   return note;
 }
 
-std::vector<AxisLabel> axis_labels(const std::vector<GridValue>& values, double length,
-                                   double room) {
-  const std::size_t step = label_step(length / static_cast<double>(values.size()), room);
-  if (step > 1 && values.size() > 2 && evenly_spaced(values)) {
-    std::vector<AxisLabel> labels = round_labels(values, length, room);
-    if (!labels.empty()) {
-      return labels;
-    }
-  }
-  std::vector<AxisLabel> labels;
-  for (std::size_t k = 0; k < values.size(); k += step) {
-    labels.push_back({static_cast<double>(k) + 0.5, values[k].text, false});
-  }
-  return labels;
-}
-
 bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
   // Cells under 2 pixels would leave seams between them, and each takes
   // some 150 bytes.
   return rows * columns <= kMaxVectorCells && rows <= 360 && columns <= 360;
 }
+
+namespace {
+
+// The size of the cells' epochs: the page's own where the most epochs fit
+// a cell, else a smaller one, down to 8; cells too narrow even then go
+// without.
+double epoch_font_size(const EpochRange& range, double cell_width) {
+  const std::string widest = xor_picture::whole_number(range.most);
+  double size = kFont;
+  while (size > 8 && text_width(widest, size) + 4 > cell_width) {
+    size -= 1;
+  }
+  return size;
+}
+
+}  // namespace
 
 void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
@@ -318,8 +277,11 @@ std::string svg(const Grid& grid) {
       std::find(grid.differs->begin(), grid.differs->end(), true) != grid.differs->end();
   Layout l{};
   xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, differing, l);
-  // The table's marks, where a cell has room for the longest of them.
+  // The table's marks, where a cell has room for the longest of them, and
+  // each trained cell's epoch where it fits, so that a printed map can be
+  // read without its tooltips.
   const bool marked = l.cell_width >= text_width("NaN", kFont) + 4 && l.cell_height >= 14;
+  const double epoch_font = epoch_font_size(range, l.cell_width);
   // Cells edge to edge, without the seams smoothing would draw between them.
   s.group(" shape-rendering=\"crispEdges\"");
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
@@ -337,6 +299,14 @@ std::string svg(const Grid& grid) {
               (grid.differs_at(r, b) ? (*grid.notes)[r * grid.betas.size() + b] : ending(c)));
       if (marked && c.state != State::trained) {
         s.text(x + l.cell_width / 2, y + l.cell_height / 2 + 4, mark(c), Anchor::middle);
+      } else if (marked) {
+        const std::string epochs = xor_picture::whole_number(c.epochs);
+        if (text_width(epochs, epoch_font) + 4 <= l.cell_width) {
+          s.text(x + l.cell_width / 2, y + l.cell_height / 2 + epoch_font / 3, epochs,
+                 Anchor::middle,
+                 " font-size=\"" + xor_picture::number(epoch_font) + "\" fill=\"" +
+                     xor_picture::ink_on(cell_colour(c, range)) + "\"");
+        }
       }
     }
   }

@@ -20,7 +20,8 @@ using StatesPresent = std::array<bool, 4>;
 constexpr StatesPresent kEveryState = {true, true, true, true};
 
 // A heatmap: colour on a logarithmic scale of epochs, the other states in
-// colours of their own (and the table's marks where cells are big enough),
+// colours of their own (and, where cells are big enough, the table's marks
+// and each trained cell's epoch, so that a printed map needs no tooltip),
 // labelled axes and a legend with the scale. Each cell is a vector element
 // with its figures as a tooltip. The legend names only the states the grid
 // has, a map being read on its own; the colour bar of epochs that are all
@@ -36,8 +37,8 @@ std::string answers_note(const std::vector<std::string>& arithmetics,
                          const std::vector<Cell>& answers);
 
 // The colour bar's named epochs, each at its place on the scale (0 to 1):
-// round numbers, or the ends of a range too short for them, or the one
-// value of a range of one.
+// the fewest and the most at its ends and the round numbers between them
+// that keep clear of those, or the one value of a range of one.
 std::vector<xor_picture::Tick> bar_ticks(const EpochRange& range);
 
 // The legend's entries for the states other than trained that the grid

@@ -57,8 +57,8 @@ std::optional<int> SweepOutputs::open_state(const xor_cli::Tool& tool) {
 SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   const PairValues pairs{rates_, betas_, choice_.listed};
   if (choice_.rows || choice_.listed) {
-    rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_,
-                  choice_.arithmetics);
+    rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_, choice_.arithmetics,
+                  choice_.results);
   } else {
     overview_.emplace(rates_, betas_, limit_, choice_.width, choice_.arithmetics);
   }
@@ -86,6 +86,29 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   return calls;
 }
 
+std::string SweepOutputs::stopped_note(const std::string& name) const {
+  if (state_) {
+    return state_->stopped(name) +
+           (rows_ ? name + ": na standardowe wyjscie poszlo " + std::to_string(rows_->written()) +
+                        " z " + std::to_string(rows_->total()) + " wierszy\n"
+                  : "");
+  }
+  // Rows go out as their cells come in order, so a sweep stopped late has
+  // printed most of them; the table, the summary and the pictures come only
+  // at the end.
+  std::string note = rows_ && rows_->written() > 0
+                         ? name + ": przerwano; na standardowe wyjscie poszlo " +
+                               std::to_string(rows_->written()) + " z " +
+                               std::to_string(rows_->total()) + " wierszy, dalszych nie policzono" +
+                               (pictures_ ? ", obrazow nie zapisano." : ".")
+                         : name + ": przerwano; nic nie zapisano.";
+  // Only a grid under this machine's arithmetic keeps a state file.
+  if (!choice_.listed && choice_.arithmetics.empty() && !choice_.results) {
+    note += " Z opcja --stan PLIK przerwane obliczenia mozna wznowic.";
+  }
+  return note + "\n";
+}
+
 int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
   if (state_ && !state_->close()) {
     (void)out_.flush();
@@ -95,10 +118,7 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
     return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));
   }
   if (!all) {
-    xor_cli::say(std::string(progress_ ? "\n" : "") +
-                 (state_ ? state_->stopped(tool.name())
-                         : tool.name() + ": przerwano; nic nie zapisano. Z opcja --stan PLIK "
-                                         "przerwane obliczenia mozna wznowic.\n"));
+    xor_cli::say(std::string(progress_ ? "\n" : "") + stopped_note(tool.name()));
     return stopped;
   }
   if (rows_) {

@@ -32,6 +32,8 @@ struct OutputChoice {
   // Each pair trained under these arithmetics (their columns' names), its
   // cells one after another; empty for this machine's own alone.
   std::vector<std::string> arithmetics;
+  // Each row with what the trainer's results block shows (--wyniki).
+  bool results = false;
 };
 
 class SweepOutputs {
@@ -56,6 +58,9 @@ class SweepOutputs {
   int finish(const xor_cli::Tool& tool, bool all, int stopped);
 
  private:
+  // What a sweep stopped before its end says it wrote, and how to go on.
+  std::string stopped_note(const std::string& name) const;
+
   const std::vector<GridValue>& rates_;
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;

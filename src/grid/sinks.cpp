@@ -51,17 +51,18 @@ Rows::Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& be
     : Rows(PairValues{rates, betas}, format, out, 0, {}) {}
 
 Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
-           const std::vector<std::string>& arithmetics)
+           const std::vector<std::string>& arithmetics, bool with_results)
     : pairs_(pairs),
       format_(format),
       out_(out),
       arithmetics_(arithmetics),
+      with_results_(with_results),
       answers_(arithmetics.size()) {
   if (format_ == RowFormat::table) {
-    list_.emplace(pairs.rates, pairs.betas, limit, arithmetics);
+    list_.emplace(pairs.rates, pairs.betas, limit, arithmetics, with_results);
     out_.text(list_->header());
   } else {
-    row(arithmetics_.empty() ? csv_header() : csv_header(arithmetics_));
+    row(arithmetics_.empty() ? csv_header(with_results) : csv_header(arithmetics_, with_results));
   }
 }
 
@@ -71,11 +72,12 @@ void Rows::add(const IndexedCell& cell) {
   }
   const GridValue& rate = pairs_.rate(answers_.pair());
   const GridValue& beta = pairs_.beta(answers_.pair());
+  ++written_;
   if (list_) {
     out_.text(list_->line(rate, beta, answers_.all()));
   } else {
-    row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell)
-                             : csv_row(rate, beta, answers_.all()));
+    row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell, with_results_)
+                             : csv_row(rate, beta, answers_.all(), with_results_));
   }
 }
 

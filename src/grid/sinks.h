@@ -83,17 +83,21 @@ enum class RowFormat {
 // One row a pair after the header, handed on at least every tenth of a
 // second so that a reader sees rows as they come. Under several
 // arithmetics (their names given), a pair's cells come one after another,
-// one an arithmetic, and make one row.
+// one an arithmetic, and make one row; `with_results` gives each answer's
+// results beside its epoch (see results()).
 class Rows : public Sink {
  public:
   Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas, RowFormat format,
        xor_console::Output& out);
   Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
-       const std::vector<std::string>& arithmetics);
+       const std::vector<std::string>& arithmetics, bool with_results = false);
   void add(const IndexedCell& cell) override;
   bool tick(std::uint64_t added) override;
   // Once every cell was added: what follows the rows (the table's legend).
   void end();
+  // Rows handed on so far, of the rows of every pair.
+  std::uint64_t written() const { return written_; }
+  std::uint64_t total() const { return pairs_.count(); }
 
  private:
   void row(const std::string& text);
@@ -102,8 +106,10 @@ class Rows : public Sink {
   RowFormat format_;
   xor_console::Output& out_;
   std::vector<std::string> arithmetics_;
+  bool with_results_;
   std::optional<ListTable> list_;
   Answers answers_;
+  std::uint64_t written_ = 0;
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
 };
 

@@ -231,10 +231,13 @@ bool StateFile::check_header(const std::string& header) {
     return true;
   }
   if (start.rfind(kStateMagicOld, 0) == 0) {
+    // Named by the format and the program that wrote it, never by the
+    // version running, which may be any later one.
     return refuse(
-        "jest w formacie wersji 1.0.0, ktorego ta wersja nie wznawia: nie mowi, jaka arytmetyka "
-        "go liczyla. Dokoncz obliczenia programem xor_sweep 1.0.0 na tej samej maszynie albo "
-        "usun plik i policz siatke od nowa.");
+        "jest w formacie " + std::to_string(kOldStateFormat) + " (pisal go " + kOldFormatProgram +
+        "), a ten program wznawia tylko format " + std::to_string(kStateFormat) +
+        ", ktory mowi, jaka arytmetyka liczyla plik. Dokoncz obliczenia programem " +
+        kOldFormatProgram + " na tej samej maszynie albo usun plik i policz siatke od nowa.");
   }
   const std::string stem = kStateMagicStem;
   if (start.rfind(stem, 0) != 0 && stem.rfind(start, 0) != 0) {

@@ -18,10 +18,15 @@
 namespace xor_grid {
 
 // How a state file of this format begins, how one of the earlier format
-// (version 1.0.0's) began, and what begins both.
+// began, and what begins both. The format has a version of its own, which
+// changes only when the slots or the header do; the earlier one was written
+// by the program of kOldFormatProgram alone, the last that can finish it.
 inline constexpr const char* kStateMagic = "xor_sweep: plik stanu, wersja 2\n";
 inline constexpr const char* kStateMagicOld = "xor_sweep: plik stanu, wersja 1\n";
 inline constexpr const char* kStateMagicStem = "xor_sweep: plik stanu";
+inline constexpr int kStateFormat = 2;
+inline constexpr int kOldStateFormat = 1;
+inline constexpr const char* kOldFormatProgram = "xor_sweep 1.0.0";
 
 // The header that names a grid of these values, this limit and the
 // arithmetic of this build; it ends with an empty line.

@@ -15,6 +15,9 @@ std::string mark(const Cell& cell) {
 
 namespace {
 
+// An output to three decimals: "0.010".
+constexpr std::size_t kResultWidth = 5;
+
 std::string padded_left(const std::string& s, std::size_t width) {
   return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
 }
@@ -83,43 +86,84 @@ std::string legend(std::int64_t limit, bool differing) {
   return text;
 }
 
-std::string csv_header() { return "wsp_ucz,beta,epoki,stan\n"; }
-
-std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell) {
-  return rate.text + "," + beta.text + "," + std::to_string(cell.epochs) + "," +
-         state_name(cell.state) + "\n";
+std::array<std::string, xor_net::kPatterns> results(const Cell& cell) {
+  std::array<std::string, xor_net::kPatterns> texts;
+  if (cell.state == State::trained) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const unsigned t = cell.results[i];
+      const std::string decimals = std::to_string(1000 + t % 1000);
+      texts[i] = std::to_string(t / 1000) + "." + decimals.substr(1);
+    }
+  }
+  return texts;
 }
 
-bool agree(const std::vector<Cell>& answers) {
+namespace {
+
+// ",Y0,Y1,Y2,Y3" with `suffix` after each name, or the cell's results.
+std::string results_header(const std::string& suffix) {
+  std::string text;
+  for (int i = 0; i < xor_net::kPatterns; ++i) {
+    text += ",Y" + std::to_string(i) + suffix;
+  }
+  return text;
+}
+
+std::string results_fields(const Cell& cell) {
+  std::string text;
+  for (const std::string& r : results(cell)) {
+    text += "," + r;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string csv_header(bool with_results) {
+  return std::string("wsp_ucz,beta,epoki,stan") + (with_results ? results_header("") : "") + "\n";
+}
+
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell,
+                    bool with_results) {
+  return rate.text + "," + beta.text + "," + std::to_string(cell.epochs) + "," +
+         state_name(cell.state) + (with_results ? results_fields(cell) : "") + "\n";
+}
+
+bool agree(const std::vector<Cell>& answers, bool with_results) {
   return std::all_of(answers.begin(), answers.end(), [&](const Cell& c) {
-    return c.state == answers[0].state && c.epochs == answers[0].epochs;
+    return c.state == answers[0].state && c.epochs == answers[0].epochs &&
+           (!with_results || results(c) == results(answers[0]));
   });
 }
 
-std::string csv_header(const std::vector<std::string>& arithmetics) {
+std::string csv_header(const std::vector<std::string>& arithmetics, bool with_results) {
   std::string text = "wsp_ucz,beta";
   for (const std::string& a : arithmetics) {
     text += ",epoki_";
     text += a;
     text += ",stan_";
     text += a;
+    text += with_results ? results_header("_" + a) : "";
   }
   return text + ",zgodne\n";
 }
 
-std::string csv_row(const GridValue& rate, const GridValue& beta,
-                    const std::vector<Cell>& answers) {
+std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
+                    bool with_results) {
   std::string text = rate.text + "," + beta.text;
   for (const Cell& c : answers) {
     text += "," + std::to_string(c.epochs) + "," + state_name(c.state);
+    text += with_results ? results_fields(c) : "";
   }
-  return text + (agree(answers) ? ",tak\n" : ",nie\n");
+  return text + (agree(answers, with_results) ? ",tak\n" : ",nie\n");
 }
 
 ListTable::ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                     std::int64_t limit, const std::vector<std::string>& arithmetics)
+                     std::int64_t limit, const std::vector<std::string>& arithmetics,
+                     bool with_results)
     : limit_(limit),
       columns_(arithmetics.empty() ? std::vector<std::string>{"epoka"} : arithmetics),
+      with_results_(with_results),
       rate_width_(std::string("wsp_ucz").size()),
       beta_width_(std::string("beta").size()),
       epoch_width_(std::max<std::size_t>(std::to_string(limit).size(), 3)) {
@@ -140,6 +184,9 @@ std::string ListTable::header() const {
                      padded_right("beta", beta_width_);
   for (const std::string& c : columns_) {
     text += "  " + padded_left(c, epoch_width_);
+    for (int i = 0; with_results_ && i < xor_net::kPatterns; ++i) {
+      text += "  " + padded_left("Y" + std::to_string(i), kResultWidth);
+    }
   }
   return text + "\n";
 }
@@ -150,8 +197,14 @@ std::string ListTable::line(const GridValue& rate, const GridValue& beta,
       padded_right(rate.text, rate_width_) + "  " + padded_right(beta.text, beta_width_);
   for (const Cell& c : answers) {
     text += "  " + padded_left(mark(c), epoch_width_);
+    if (with_results_) {
+      // A cell that did not train has no results: its mark says why.
+      for (const std::string& r : results(c)) {
+        text += "  " + padded_left(r.empty() ? "-" : r, kResultWidth);
+      }
+    }
   }
-  return text + (agree(answers) ? "\n" : "  *\n");
+  return text + (agree(answers, with_results_) ? "\n" : "  *\n");
 }
 
 std::string ListTable::legend() const {

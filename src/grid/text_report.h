@@ -11,6 +11,7 @@
 #include "grid/grid.h"
 #include "grid/range.h"
 #include "grid/sweep.h"
+#include "network/network.h"
 
 namespace xor_grid {
 
@@ -25,28 +26,41 @@ std::string mark(const Cell& cell);
 std::string table(const Grid& grid, int width);
 inline std::string table(const Grid& grid) { return table(grid, 0); }
 
-// The header "wsp_ucz,beta,epoki,stan" and one row a cell, for a grid
-// streamed cell by cell.
-std::string csv_header();
-std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell);
+// What the trainer's results block shows of a cell besides its epoch: the
+// four outputs to three decimals, in the trainer's digits ("0.010"); four
+// empty texts for a cell that did not train, since the trainer then shows
+// none.
+std::array<std::string, xor_net::kPatterns> results(const Cell& cell);
 
-// Whether every arithmetic gave a pair the same answer.
-bool agree(const std::vector<Cell>& answers);
+// The header "wsp_ucz,beta,epoki,stan" and one row a cell, for a grid
+// streamed cell by cell; with `with_results`, each row ends with the
+// cell's results as "Y0,Y1,Y2,Y3".
+std::string csv_header(bool with_results = false);
+std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& cell,
+                    bool with_results = false);
+
+// Whether every arithmetic gave a pair the same answer: the same end at
+// the same epoch and, `with_results`, the same results.
+bool agree(const std::vector<Cell>& answers, bool with_results = false);
 
 // The same for pairs each trained under the arithmetics named (one answer
 // each, in that order): "wsp_ucz,beta,epoki_fma,stan_fma,...,zgodne", the
-// last "tak" when they all agree, "nie" when not.
-std::string csv_header(const std::vector<std::string>& arithmetics);
-std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers);
+// last "tak" when they all agree, "nie" when not; `with_results` puts
+// "Y0_fma,...,Y3_fma" after each arithmetic's state.
+std::string csv_header(const std::vector<std::string>& arithmetics, bool with_results = false);
+std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
+                    bool with_results = false);
 
 // The table of a list of pairs, one line a pair in the order given, made
 // line by line as the cells come: its columns are as wide as the values
 // and the limit need. Under several arithmetics, an epoch column each and
-// "*" on a line whose answers differ.
+// "*" on a line whose answers differ; `with_results` puts the columns Y0
+// to Y3 after each epoch column.
 class ListTable {
  public:
   ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-            std::int64_t limit, const std::vector<std::string>& arithmetics);
+            std::int64_t limit, const std::vector<std::string>& arithmetics,
+            bool with_results = false);
   std::string header() const;
   std::string line(const GridValue& rate, const GridValue& beta,
                    const std::vector<Cell>& answers) const;
@@ -55,6 +69,7 @@ class ListTable {
  private:
   std::int64_t limit_;
   std::vector<std::string> columns_;
+  bool with_results_;
   std::size_t rate_width_ = 0;
   std::size_t beta_width_ = 0;
   std::size_t epoch_width_ = 0;

@@ -50,6 +50,8 @@ struct Lanes {
   double beta[kLanes] = {};
   double W[kWeights][kLanes] = {};
   std::int64_t epoka[kLanes] = {};
+  // The outputs of the last epoch run, for the results of a lane that ends.
+  double Y[kPatterns][kLanes] = {};
 };
 
 // Writes the starting weights and a zero epoch count into lane `lane`.
@@ -58,8 +60,8 @@ void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta);
 // Runs the trainer's epochs on all four lanes at once, each with exactly the
 // arithmetic of epoch(n, exp_function(build)), until a lane ends (or reaches `limit`, which every
 // lane must still be below), or `most` (at least 1) have run. Tells in
-// `ends` how each lane stands after the last epoch; the bits of the result
-// are the lanes that ended.
+// `ends` how each lane stands after the last epoch, and leaves that epoch's
+// outputs in lanes.Y; the bits of the result are the lanes that ended.
 unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes],
                  Exp build = Exp::glibc_fma);
 

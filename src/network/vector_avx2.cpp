@@ -98,11 +98,12 @@ struct Vectors {
   __m256d W[kWeights];
 };
 
-// One epoch of epoch()'s arithmetic on four cells; the result's lanes are
-// all ones where the cell broke down, passed the stop test or kept its
-// weights, in that order of precedence.
+// One epoch of epoch()'s arithmetic on four cells, its outputs copied to
+// `outputs`; the result's lanes are all ones where the cell broke down,
+// passed the stop test or kept its weights, in that order of precedence.
 template <bool kFused>
-void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchanged) {
+void epoch_lanes(Vectors& v, __m256d (&outputs)[kPatterns], __m256d& broken, __m256d& passed,
+                 __m256d& unchanged) {
   const __m256d one = splat(1.0);
   const __m256d minus_beta = _mm256_xor_pd(v.beta, splat(-0.0));
   __m256d U1[kPatterns];
@@ -158,6 +159,9 @@ void epoch_lanes(Vectors& v, __m256d& broken, __m256d& passed, __m256d& unchange
     c7 = _mm256_mul_pd(_mm256_mul_pd(c7, Y[i]), _mm256_sub_pd(one, Y[i]));
     v.W[7] = _mm256_add_pd(c7, v.W[7]);
   }
+  for (int i = 0; i < kPatterns; ++i) {
+    outputs[i] = Y[i];
+  }
   passed = _mm256_xor_pd(failing, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
   unchanged = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   for (int k = 0; k < kWeights; ++k) {
@@ -188,18 +192,22 @@ unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&
   for (int lane = 1; lane < kLanes; ++lane) {
     furthest = furthest < lanes.epoka[lane] ? lanes.epoka[lane] : furthest;
   }
+  __m256d Y[kPatterns];
   __m256d broken;
   __m256d passed;
   __m256d unchanged;
   std::int64_t run = 0;
   const auto one_epoch = build == Exp::glibc_fma ? epoch_lanes<true> : epoch_lanes<false>;
   do {
-    one_epoch(v, broken, passed, unchanged);
+    one_epoch(v, Y, broken, passed, unchanged);
     ++run;
   } while (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(broken, passed), unchanged)) == 0 &&
            furthest + run < limit && run < most);
   for (int k = 0; k < kWeights; ++k) {
     _mm256_storeu_pd(lanes.W[k], v.W[k]);
+  }
+  for (int i = 0; i < kPatterns; ++i) {
+    _mm256_storeu_pd(lanes.Y[i], Y[i]);
   }
   const int broken_bits = _mm256_movemask_pd(broken);
   const int passed_bits = _mm256_movemask_pd(passed);

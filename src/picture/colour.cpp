@@ -72,4 +72,11 @@ std::string hex(Rgb c) {
   return text;
 }
 
+std::string ink_on(Rgb ground) {
+  // Relative luminance in sRGB's weights; the middle of viridis, its teal,
+  // is dark enough for white.
+  const double light = 0.2126 * ground.r + 0.7152 * ground.g + 0.0722 * ground.b;
+  return light > 140 ? "#000000" : "#ffffff";
+}
+
 }  // namespace xor_picture

@@ -26,4 +26,8 @@ Rgb distinct(std::size_t k);
 // "#rrggbb", as SVG writes a colour.
 std::string hex(Rgb c);
 
+// The colour of text that reads on `ground`: black on a light colour,
+// white on a dark one.
+std::string ink_on(Rgb ground);
+
 }  // namespace xor_picture

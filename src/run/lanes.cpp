@@ -167,7 +167,15 @@ bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& 
     for (int lane = 0; lane < xor_net::kLanes; ++lane) {
       if (busy[lane] && (ended & (1U << lane)) != 0) {
         busy[lane] = false;
-        done(ids[lane], {state_of(ends[lane]), lanes.epoka[lane]});
+        Outcome outcome{state_of(ends[lane]), lanes.epoka[lane]};
+        if (outcome.state == State::trained) {
+          xor_net::PerPattern y{};
+          for (int i = 0; i < xor_net::kPatterns; ++i) {
+            y[static_cast<std::size_t>(i)] = lanes.Y[i][lane];
+          }
+          outcome.results = results_of(y);
+        }
+        done(ids[lane], outcome);
         fill(lane);
       }
     }

@@ -19,9 +19,24 @@ enum class State {
   stalled,  // "zastoj": no weight changed at `epochs`, so no later epoch differs
 };
 
+// An output of the network, which lies in [0, 1], to three decimals as the
+// trainer's results block prints it, in thousandths: 0.010 is 10, 1.000 is
+// 1000 (the exact binary value rounded to nearest, ties to even).
+std::uint16_t thousandths(double y);
+
+// What the results block of a trained run shows besides its epoch: each
+// output of its last epoch, in thousandths.
+using Results = std::array<std::uint16_t, xor_net::kPatterns>;
+Results results_of(const xor_net::PerPattern& outputs);
+
 struct Outcome {
   State state;
   std::int64_t epochs;
+  // A trained run's results; zero for the other ends, and where the
+  // outcome was read back from a record that keeps only the rest (a state
+  // file, another process's message). Eight bytes, since every cell a sweep
+  // holds carries them.
+  Results results{};
 };
 
 // The word a state is known by in the tools' output.
@@ -66,7 +81,7 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
         exp == xor_net::Exp::platform ? xor_net::epoch(n) : xor_net::epoch(n, exp_of);
     on_epoch(static_cast<const xor_net::Network&>(n));
     if (const std::optional<State> end = ending(n, trained, before)) {
-      return {*end, n.epoka};
+      return {*end, n.epoka, *end == State::trained ? results_of(n.Y) : Results{}};
     }
   }
   return {State::limit, limit};
