@@ -155,12 +155,16 @@ void Server::set_stuck(Slot& slot, bool stuck) {
   slot.since = Clock::now();
 }
 
-// Waits until the answers being built and sent leave room for `bytes` more
+// Waits until the answers being built and sent leave room for `room` more
 // (or none are), then takes it; false when the client went, its slot was
 // taken or the server stops.
-bool Server::take_room(int fd, Slot& slot, std::size_t bytes) {
+bool Server::take_room(int fd, Slot& slot, const Room& room) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (answer_bytes_ != 0 && answer_bytes_ + bytes > limits_.answer_bytes) {
+  const auto fits = [this, &room] {
+    return (answer_bytes_ == 0 || answer_bytes_ + room.bytes <= limits_.answer_bytes) &&
+           (!room.view || view_bytes_ == 0 || view_bytes_ + room.bytes <= limits_.view_bytes);
+  };
+  while (!fits()) {
     if (!slot.stuck) {
       slot.stuck = true;
       slot.since = Clock::now();
@@ -172,13 +176,27 @@ bool Server::take_room(int fd, Slot& slot, std::size_t bytes) {
     }
   }
   slot.stuck = false;
-  answer_bytes_ += bytes;
+  answer_bytes_ += room.bytes;
+  view_bytes_ += room.view ? room.bytes : 0;
   return true;
 }
 
-void Server::give_room(std::size_t bytes) {
+// Counts the answer, once built, at its real size instead of what was
+// taken for it while it was built.
+void Server::resize_room(Room& room, std::size_t bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  answer_bytes_ -= bytes;
+  answer_bytes_ = answer_bytes_ - room.bytes + bytes;
+  if (room.view) {
+    view_bytes_ = view_bytes_ - room.bytes + bytes;
+  }
+  room.bytes = bytes;
+  room_.notify_all();
+}
+
+void Server::give_room(const Room& room) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answer_bytes_ -= room.bytes;
+  view_bytes_ -= room.view ? room.bytes : 0;
   room_.notify_all();
 }
 
@@ -188,7 +206,7 @@ void Server::serve() {
     if (poll(&p, 1, kTickMs) <= 0) {
       continue;
     }
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       continue;
     }
@@ -219,8 +237,9 @@ void Server::serve() {
 }
 
 // Sends `data` whole; false when the client stops taking bytes for kIdle,
-// goes, or has its slot taken while it does not read. `more`: the rest of
-// the answer follows at once.
+// goes, or has its slot taken while it does not read. The sockets never
+// block: a client that does not read holds its thread at most kIdle, and
+// never past a stop. `more`: the rest of the answer follows at once.
 bool Server::send_all(int fd, const std::string& data, Slot* slot, bool more) {
   std::size_t sent = 0;
   auto last = std::chrono::steady_clock::now();
@@ -298,6 +317,9 @@ int Server::read_head(int fd, Slot& slot, std::string& buffer) {
     }
     char chunk[4096];
     const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      continue;
+    }
     if (n <= 0) {
       return -1;
     }

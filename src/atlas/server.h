@@ -42,6 +42,9 @@ struct Limits {
   // request that would pass them waits for room (one bigger than all of it
   // waits to be alone).
   std::size_t answer_bytes = std::size_t{64} << 20;
+  // Of them, what views may take together, so that clients that never read
+  // the views they asked for leave room for tiles.
+  std::size_t view_bytes = std::size_t{32} << 20;
 };
 
 // What to type in a browser for a server on `address`: for the address of
@@ -89,13 +92,29 @@ class Server {
   int read_head(int fd, Slot& slot, std::string& buffer);
   bool begin_answer(Slot& slot);
   bool answer(int fd, Slot& slot, const Head& head, bool& keep_alive);
-  bool reply(int fd, Slot& slot, const Route& r, bool keep_alive);
   bool send_all(int fd, const std::string& data, Slot* slot = nullptr, bool more = false);
   bool send_response(int fd, Slot& slot, const char* type, const std::string& body, bool keep_alive,
                      const char* cache = "no-store");
   void set_stuck(Slot& slot, bool stuck);
-  bool take_room(int fd, Slot& slot, std::size_t bytes);
-  void give_room(std::size_t bytes);
+  // What an answer's room is counted against: the whole budget, and views
+  // also against their share.
+  struct Room {
+    std::size_t bytes = 0;
+    bool view = false;
+  };
+  // An answer ready to send: its status, type, body and Cache-Control.
+  struct Built {
+    int status = 200;
+    const char* type = "";
+    std::string own;
+    const std::string* page = nullptr;  // a page's file, sent as it is
+    const char* cache = "no-store";
+    const std::string& body() const { return page != nullptr ? *page : own; }
+  };
+  bool take_room(int fd, Slot& slot, const Room& room);
+  void resize_room(Room& room, std::size_t bytes);
+  void give_room(const Room& room);
+  Built build(int fd, const Route& r);
   bool client_gone(int fd) const;
   std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
 
@@ -114,6 +133,7 @@ class Server {
   std::list<Slot> slots_;         // one a connection being served
   std::size_t evicting_ = 0;      // of them, those told to give their slot up
   std::size_t answer_bytes_ = 0;  // of Limits::answer_bytes, taken
+  std::size_t view_bytes_ = 0;    // of them, by views
   std::condition_variable room_;
 };
 
