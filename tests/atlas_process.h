@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +59,12 @@ inline std::string read_all(int fd) {
 
 class Atlas {
  public:
-  // `err`: the file its standard error goes to ("": the test's own).
+  // `err`: the file its standard error goes to ("": the test's own);
+  // `file_limit`: the most bytes a file it writes may reach (0: no limit),
+  // as on a disk that fills.
   explicit Atlas(const std::string& store, const std::string& limit = "100",
-                 const std::vector<std::string>& more = {}, const std::string& err = "") {
+                 const std::vector<std::string>& more = {}, const std::string& err = "",
+                 std::uint64_t file_limit = 0) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     std::vector<std::string> args = {"--port",       "0",   "--watki",  "4",
@@ -75,6 +79,10 @@ class Atlas {
       if (!err.empty()) {
         const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
+      }
+      if (file_limit > 0) {
+        const rlimit most{file_limit, file_limit};
+        (void)setrlimit(RLIMIT_FSIZE, &most);
       }
       execv(path.c_str(), argv.data());
       _exit(127);

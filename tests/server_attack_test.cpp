@@ -4,12 +4,16 @@
 // the disk and of what arrives.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +73,145 @@ TEST(AtlasAttack, ClientsThatNeverReadHoldNeitherTilesNorTheEnd) {
   for (const int fd : idle) {
     close(fd);
   }
+}
+
+// The CSV of tiles (100, 3, x, 2) for x from 0 to `count` - 1, as `atlas`
+// answers them.
+std::vector<std::string> row_of_tiles(const Atlas& atlas, int count) {
+  std::vector<std::string> csv;
+  for (int x = 0; x < count; ++x) {
+    csv.push_back(atlas.body("/kafelki/100/3/" + std::to_string(x) + "/2.csv"));
+    EXPECT_NE(csv.back(), "") << x;
+  }
+  return csv;
+}
+
+// A second server on the store of one running is refused, whatever name
+// it is given, saying which process holds it; the first goes on with its
+// tiles, and once it ends the store is free again.
+TEST(AtlasAttack, OneServerPerStore) {
+  const std::string path = store_path();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::optional<Atlas> first(std::in_place, path);
+  const std::vector<std::string> kept = row_of_tiles(*first, 1);
+  for (const std::string& name :
+       {path,
+        folder + "/../" + std::filesystem::path(folder).filename().string() + "/kafelki.sqlite"}) {
+    const Result r = run_shell("", "\"$ATLAS\" --port 0 --pamiec \"$P\" > \"$OUT\" 2> \"$ERR\"",
+                               "ATLAS='" XOR_ATLAS_PATH "' P='" + name + "'");
+    expect_refusal(r, BadCall{"", 1, "uzywa jej inny xor_atlas (proces numer "});
+    EXPECT_NE(r.err.find("numer " + std::to_string(first->pid()) + ","), std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(row_of_tiles(*first, 1), kept);
+  EXPECT_EQ(first->body("/liczniki.json"), "{\"policzone\":1,\"porzucone\":0,\"liczy\":false}\n");
+  EXPECT_EQ(first->end(SIGTERM, 2 * time_factor()), 0);
+  first.reset();
+  const Atlas second(path);
+  EXPECT_EQ(row_of_tiles(second, 1), kept);
+  EXPECT_EQ(second.body("/liczniki.json"), "{\"policzone\":0,\"porzucone\":0,\"liczy\":false}\n");
+}
+
+// Bits flipped in the stored rows (24 of them, in cells and in a row's
+// check): no damaged tile is served; each is dropped, computed anew and
+// counted on standard error.
+TEST(AtlasAttack, DamagedRowsAreDroppedAndComputedAgain) {
+  const std::string path = store_path();
+  std::vector<std::string> fresh;
+  {
+    Atlas atlas(path);
+    fresh = row_of_tiles(atlas, 4);
+    EXPECT_EQ(atlas.end(SIGTERM, 2 * time_factor()), 0);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  struct Flip {
+    int x;           // the tile's column
+    std::size_t at;  // byte of its row
+    int bit;
+  };
+  std::vector<Flip> flips;
+  for (int k = 0; k < 8; ++k) {
+    flips.push_back({0, 4 * (1000 + 997 * static_cast<std::size_t>(k)) + 1, k});  // epochs
+    flips.push_back({1, 4 * (3000 + 5 * static_cast<std::size_t>(k)), 0});  // a state's low bit
+  }
+  for (int k = 0; k < 8; ++k) {
+    flips.push_back({2, 4 * 65536 + static_cast<std::size_t>(k), 7 - k});  // the row's check
+  }
+  for (const Flip& f : flips) {
+    const std::string where =
+        " FROM tiles WHERE limit_epochs=100 AND zoom=3 AND y=2 AND x=" + std::to_string(f.x);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT cells" + where).c_str(), -1, &read, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    std::string blob(static_cast<const char*>(sqlite3_column_blob(read, 0)),
+                     static_cast<std::size_t>(sqlite3_column_bytes(read, 0)));
+    sqlite3_finalize(read);
+    ASSERT_LT(f.at, blob.size());
+    blob[f.at] = static_cast<char>(blob[f.at] ^ (1 << f.bit));
+    sqlite3_stmt* write = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("UPDATE tiles SET cells=?" + where.substr(11)).c_str(), -1,
+                                 &write, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(write, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(write), SQLITE_DONE);
+    sqlite3_finalize(write);
+  }
+  sqlite3_close(db);
+  const std::string err = path + ".err";
+  {
+    const Atlas atlas(path, "100", {}, err);
+    EXPECT_EQ(row_of_tiles(atlas, 4), fresh);
+    EXPECT_EQ(row_of_tiles(atlas, 4), fresh);  // now from the store, whole again
+    EXPECT_EQ(atlas.body("/liczniki.json"), "{\"policzone\":3,\"porzucone\":0,\"liczy\":false}\n");
+  }
+  const std::string said = read_file(err);
+  for (const char* line :
+       {"xor_atlas: uszkodzony kafelek w pamieci kafelkow (limit 100, 3/0/2) "
+        "usuniety i liczony od nowa; uszkodzonych dotad: 1\n",
+        "(limit 100, 3/1/2) usuniety i liczony od nowa; uszkodzonych dotad: 2\n",
+        "(limit 100, 3/2/2) usuniety i liczony od nowa; uszkodzonych dotad: 3\n"}) {
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+  EXPECT_EQ(said.find("3/3/2"), std::string::npos) << said;
+}
+
+// Rough edges of the disk and of the folders: a disk that fills while
+// serving is told once and the tiles go on being served; one full at start
+// leaves no empty store; a home that does not exist is told as it is.
+TEST(AtlasAttack, DiskThatFillsAndHomeThatIsNot) {
+  {
+    const std::string path = store_path();
+    const std::string err = path + ".err";
+    {
+      // Room for two tiles' rows (260 KiB each) in the store's log, not three.
+      const Atlas atlas(path, "100", {}, err, 600 * 1024);
+      row_of_tiles(atlas, 6);
+    }
+    const std::string said = read_file(err);
+    const std::string told = "kafelki nie sa odtad zapisywane";
+    EXPECT_NE(said.find(told), std::string::npos) << said;
+    EXPECT_EQ(said.find(told), said.rfind(told)) << said;
+  }
+  {
+    const std::string path = store_path();
+    const Result r = run_shell(
+        "",
+        // Its errors through a pipe, which no file size limits.
+        "exec bash -c 'set -o pipefail; (ulimit -f 0; exec \"$0\" --port 0 --pamiec \"$1\" > "
+        "\"$2\") 2>&1 | cat > \"$3\"' \"$ATLAS\" \"$P\" \"$OUT\" \"$ERR\"",
+        "ATLAS='" XOR_ATLAS_PATH "' P='" + path + "'");
+    expect_refusal(r, BadCall{"", 1, "nie mozna zapisac pamieci kafelkow"});
+    for (const char* beside : {"", "-wal", "-shm", "-journal", ".lock"}) {
+      EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
+    }
+  }
+  const Result r = run_shell(
+      "", "env -u XDG_CACHE_HOME HOME=/nonexistent \"$ATLAS\" --port 0 > \"$OUT\" 2> \"$ERR\"",
+      "ATLAS='" XOR_ATLAS_PATH "'");
+  expect_refusal(r, BadCall{"", 1, "nie mozna utworzyc folderu \"/nonexistent/.cache\""});
+  EXPECT_EQ(r.err.find("nie jest tworzony"), std::string::npos) << r.err;
 }
 
 }  // namespace

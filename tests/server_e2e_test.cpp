@@ -41,9 +41,10 @@ using atlas_process::store_path;
 TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
   const Atlas atlas(store_path());
   struct Case {
-    const char* request;
+    std::string request;
     int status;
   };
+  const std::string tls_hello("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
   const std::string long_path = "GET /" + std::string(600, 'a') + " HTTP/1.1\r\n\r\n";
   const std::string long_header = "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n";
   const std::vector<Case> cases = {
@@ -72,8 +73,10 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
       {"GET / HTTP/1.1\r\nHost: x\n", 400},
       {"GET / HTTP/3\r\n", 505},
       {"hello\r\n\r\n", 400},
-      {long_path.c_str(), 414},
-      {long_header.c_str(), 431},
+      {std::string(100, '\0'), 400},  // no request at all, refused at its first byte
+      {tls_hello, 400},
+      {long_path, 414},
+      {long_header, 431},
   };
   for (const Case& c : cases) {
     const auto start = Clock::now();
