@@ -75,25 +75,47 @@ Engine::Counts Engine::counts() const {
 }
 
 std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  for (;;) {
+    std::uint64_t stored = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (std::unique_ptr<Wait> joined = join(key)) {
+        return joined;
+      }
+      stored = stored_;
+    }
+    // Read outside the lock, so that a slow disk holds up only those who
+    // ask for stored tiles, never the trainers' stop checks nor the jobs.
+    if (std::optional<Cells> kept = store_.get(key)) {
+      return std::make_unique<Wait>(*this, nullptr,
+                                    std::make_shared<const Cells>(std::move(*kept)));
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (std::unique_ptr<Wait> joined = join(key)) {
+      return joined;
+    }
+    if (stored_ != stored) {
+      continue;  // a tile went to the store meanwhile, maybe this one
+    }
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->asked = ++clock_;
+    job->waiting = 1;
+    jobs_.emplace(key, job);
+    work_to_do_.notify_one();
+    return std::make_unique<Wait>(*this, job, nullptr);
+  }
+}
+
+// With the lock held: a wait for the job of `key`, when there is one.
+std::unique_ptr<Engine::Wait> Engine::join(const TileKey& key) {
   const auto found = jobs_.find(key);
-  if (found != jobs_.end()) {
-    found->second->asked = ++clock_;
-    ++found->second->waiting;
-    return std::make_unique<Wait>(*this, found->second, nullptr);
+  if (found == jobs_.end()) {
+    return nullptr;
   }
-  // Looked up under the lock, so that a tile just finished is either in the
-  // store already or still among the jobs.
-  if (std::optional<Cells> kept = store_.get(key)) {
-    return std::make_unique<Wait>(*this, nullptr, std::make_shared<const Cells>(std::move(*kept)));
-  }
-  auto job = std::make_shared<Job>();
-  job->key = key;
-  job->asked = ++clock_;
-  job->waiting = 1;
-  jobs_.emplace(key, job);
-  work_to_do_.notify_one();
-  return std::make_unique<Wait>(*this, job, nullptr);
+  found->second->asked = ++clock_;
+  ++found->second->waiting;
+  return std::make_unique<Wait>(*this, found->second, nullptr);
 }
 
 void Engine::leave(const std::shared_ptr<Job>& job) {
@@ -154,6 +176,7 @@ void Engine::work() {
     job->running = false;
     counts_.training = false;
     if (all) {
+      ++stored_;  // tried, at least: an asker who missed it in the store looks again
       job->done = true;
       job->cells = cells;
       ++counts_.computed;

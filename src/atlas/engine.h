@@ -72,6 +72,7 @@ class Engine {
   std::shared_ptr<Job> next_job(std::unique_lock<std::mutex>& lock);
   bool still_wanted(const Job& job);
   void leave(const std::shared_ptr<Job>& job);
+  std::unique_ptr<Wait> join(const TileKey& key);
 
   Store& store_;
   unsigned threads_;
@@ -80,6 +81,7 @@ class Engine {
   std::condition_variable tile_done_;
   std::map<TileKey, std::shared_ptr<Job>> jobs_;
   std::uint64_t clock_ = 0;
+  std::uint64_t stored_ = 0;  // tiles finished and given to the store
   Counts counts_;
   bool stopping_ = false;
   std::thread worker_;

@@ -26,7 +26,7 @@ class Store {
   Store& operator=(const Store&) = delete;
   Store(Store&&) = delete;
   Store& operator=(Store&&) = delete;
-  ~Store();
+  virtual ~Store();
 
   // Opens the file, or creates it in its folder, which must exist. False, with error()
   // saying why, when it cannot be used. `note()` then says whether tiles of
@@ -34,7 +34,8 @@ class Store {
   // those used longest ago go first.
   bool open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes);
 
-  std::optional<Cells> get(const TileKey& key);
+  // Virtual so that a test can stand a slow disk in for it.
+  virtual std::optional<Cells> get(const TileKey& key);
   // False when the tile could not be kept (the server goes on without it).
   bool put(const TileKey& key, const Cells& cells);
   void close();
