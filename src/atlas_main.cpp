@@ -115,6 +115,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
+  server.tell_with(
+      [&tool](const std::string& line) { xor_cli::say(tool.name() + ": " + line + "\n"); });
   xor_os::stop_in_order_on_signals();
   std::printf("Atlas: otworz %s w przegladarce (Ctrl-C konczy)\n",
               xor_atlas::browser_address(o.address, server.port()).c_str());

@@ -8,11 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -212,6 +215,74 @@ TEST(AtlasAttack, DiskThatFillsAndHomeThatIsNot) {
       "ATLAS='" XOR_ATLAS_PATH "'");
   expect_refusal(r, BadCall{"", 1, "nie mozna utworzyc folderu \"/nonexistent/.cache\""});
   EXPECT_EQ(r.err.find("nie jest tworzony"), std::string::npos) << r.err;
+}
+
+// What one client met over its requests: answers by status, and
+// connections that ended without one (reset, or closed with no word).
+struct Met {
+  std::map<int, int> statuses;
+  int unanswered = 0;
+  int without_retry_after = 0;  // 503s that say no time to come back
+};
+
+// 300 clients, 10 requests each, a connection each, over a stored tile,
+// against 256 slots, while /zdrowie is asked every 20 ms: every connection
+// gets a status (200, or 503 with Retry-After, never a reset), and every
+// health probe its 200.
+TEST(AtlasAttack, MoreClientsThanSlotsGetStatusesAndHealthAnswers) {
+  const Atlas atlas(store_path(), "100");
+  const std::string tile = "/kafelki/100/0/0/0.png";
+  ASSERT_EQ(status_of(atlas.get(tile)), 200);
+  const auto ask = [&atlas](const std::string& path, Met& met) {
+    const std::string answer = atlas.get(path);
+    const int status = status_of(answer);
+    if (status == 0) {
+      ++met.unanswered;
+    } else {
+      ++met.statuses[status];
+      met.without_retry_after +=
+          status == 503 && answer.find("\r\nRetry-After: ") == std::string::npos ? 1 : 0;
+    }
+  };
+  std::vector<Met> met(300);
+  std::atomic<int> running{static_cast<int>(met.size())};
+  std::vector<std::thread> clients;
+  for (Met& m : met) {
+    clients.emplace_back([&ask, &tile, &m, &running] {
+      for (int k = 0; k < 10; ++k) {
+        ask(tile, m);
+      }
+      --running;
+    });
+  }
+  Met health;
+  int probes = 0;
+  double slowest = 0;
+  while (running.load() > 0 || probes < 10) {
+    const auto start = Clock::now();
+    ask("/zdrowie", health);
+    slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+    ++probes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (std::thread& t : clients) {
+    t.join();
+  }
+  Met all;
+  for (const Met& m : met) {
+    for (const auto& [status, count] : m.statuses) {
+      all.statuses[status] += count;
+    }
+    all.unanswered += m.unanswered;
+    all.without_retry_after += m.without_retry_after;
+  }
+  std::printf("200: %d, 503: %d, unanswered: %d; health %d of %d, slowest %.3f s\n",
+              all.statuses[200], all.statuses[503], all.unanswered, health.statuses[200], probes,
+              slowest);
+  EXPECT_EQ(all.unanswered, 0);
+  EXPECT_EQ(all.without_retry_after, 0);
+  EXPECT_EQ(all.statuses[200] + all.statuses[503], 3000);
+  EXPECT_EQ(health.statuses[200], probes);
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ std::string response_head(int status, const std::string& type, std::size_t size,
   if (status == 405) {
     head += "Allow: GET\r\n";
   }
+  if (status == 503) {
+    head += "Retry-After: 1\r\n";  // busy for a moment, not for good
+  }
   return head + "\r\n";
 }
 

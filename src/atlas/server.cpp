@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "atlas/responses.h"
+#include "os/signals.h"
 
 namespace xor_atlas {
 
@@ -130,7 +131,13 @@ bool Server::take_slot() {
   if (slots_.size() - evicting_ < static_cast<std::size_t>(limits_.connections)) {
     return true;
   }
-  const auto rank = [](const Slot& s) { return s.reading ? 0 : s.stuck ? 1 : 2; };
+  // A connection just accepted or just answered is given a moment to send
+  // its head before it counts as one that trickles it.
+  const auto grace = std::min<Clock::duration>(limits_.head / 10, std::chrono::seconds(1));
+  const auto now = Clock::now();
+  const auto rank = [&](const Slot& s) {
+    return s.reading ? (now - s.since >= grace ? 0 : 2) : s.stuck ? 1 : 2;
+  };
   Slot* oldest = nullptr;
   for (Slot& s : slots_) {
     if (rank(s) == 2 || s.evicted.load()) {
@@ -172,6 +179,7 @@ bool Server::take_room(int fd, Slot& slot, const Room& room) {
     (void)room_.wait_for(lock, std::chrono::milliseconds(kTickMs));
     if (stop_.load() || slot.evicted.load() || client_gone(fd)) {
       slot.stuck = false;
+      slot.refused = slot.evicted.load();
       return false;
     }
   }
@@ -201,6 +209,7 @@ void Server::give_room(const Room& room) {
 }
 
 void Server::serve() {
+  (void)refuser_.start();  // without it, refusals are sent from here
   while (!stop_.load()) {
     pollfd p{listener_, POLLIN, 0};
     if (poll(&p, 1, kTickMs) <= 0) {
@@ -208,32 +217,48 @@ void Server::serve() {
     }
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));  // no busy loop
+      }
       continue;
     }
     const int yes = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!take_slot()) {
-      lock.unlock();
-      (void)send_all(fd, refusal(503));
-      (void)::close(fd);
-      continue;
-    }
-    Slot& slot = slots_.emplace_back();
-    slot.since = Clock::now();
-    lock.unlock();
-    try {
-      std::thread([this, fd, &slot] { connection(fd, slot); }).detach();
-    } catch (const std::exception&) {
-      (void)::close(fd);
-      lock.lock();
-      slots_.pop_back();  // only this thread adds, so the last is this one
-    }
+    start_connection(fd);
   }
   (void)::close(listener_);
   listener_ = -1;
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [this] { return slots_.empty(); });
+}
+
+// A slot and a thread for the connection `fd`; without them, a 503 that
+// sends no reset, and a line when no thread could be made.
+void Server::start_connection(int fd) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!take_slot()) {
+    lock.unlock();
+    refuser_.take(fd);
+    return;
+  }
+  Slot& slot = slots_.emplace_back();
+  slot.since = Clock::now();
+  lock.unlock();
+  try {
+    xor_os::start_thread([this, fd, &slot] { connection(fd, slot); }).detach();
+    no_thread_told_ = false;
+  } catch (const std::exception&) {
+    lock.lock();
+    slots_.pop_back();  // only this thread adds, so the last is this one
+    lock.unlock();
+    refuser_.take(fd);
+    if (!no_thread_told_ && tell_) {
+      tell_(
+          "nie mozna uruchomic watku dla nowego polaczenia (system nie daje wiecej watkow "
+          "albo pamieci): odpowiadam 503, dopoki watki znow nie ruszaja");
+    }
+    no_thread_told_ = true;
+  }
 }
 
 // Sends `data` whole; false when the client stops taking bytes for kIdle,
@@ -358,7 +383,11 @@ void Server::connection(int fd, Slot& slot) {
     slot.reading = true;
     slot.since = Clock::now();
   }
-  (void)::close(fd);
+  if (slot.refused) {
+    refuser_.take(fd, true);
+  } else {
+    (void)::close(fd);
+  }
   const std::lock_guard<std::mutex> lock(mutex_);
   if (slot.evicted.load()) {
     --evicting_;

@@ -12,12 +12,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "atlas/engine.h"
+#include "atlas/refuser.h"
 #include "atlas/request.h"
 
 namespace xor_atlas {
@@ -73,6 +75,9 @@ class Server {
   void serve();
 
   const std::string& error() const { return error_; }
+  // Where the server's lines for the user go (a thread that cannot be
+  // made): each a sentence without its program's name.
+  void tell_with(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
   // Whether listen() failed on the address's form rather than on the system.
   bool bad_address() const { return bad_address_; }
 
@@ -85,9 +90,11 @@ class Server {
     bool reading = true;      // waiting for a head, so it may be evicted
     bool stuck = false;       // waiting for room or for its client to read; evicted after readers
     std::atomic<bool> evicted{false};
+    bool refused = false;  // evicted with its request read: it gets its 503
   };
 
   bool take_slot();
+  void start_connection(int fd);
   void connection(int fd, Slot& slot);
   int read_head(int fd, Slot& slot, std::string& buffer);
   bool begin_answer(Slot& slot);
@@ -135,6 +142,9 @@ class Server {
   std::size_t answer_bytes_ = 0;  // of Limits::answer_bytes, taken
   std::size_t view_bytes_ = 0;    // of them, by views
   std::condition_variable room_;
+  Refuser refuser_;
+  bool no_thread_told_ = false;  // since a connection's thread last started
+  std::function<void(const std::string&)> tell_;
 };
 
 }  // namespace xor_atlas
