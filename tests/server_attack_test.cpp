@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,12 +109,16 @@ TEST(AtlasAttack, OneServerPerStore) {
         << r.err;
   }
   EXPECT_EQ(row_of_tiles(*first, 1), kept);
-  EXPECT_EQ(first->body("/liczniki.json"), "{\"policzone\":1,\"porzucone\":0,\"liczy\":false}\n");
+  EXPECT_EQ(
+      first->body("/liczniki.json"),
+      "{\"policzone\":1,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
   EXPECT_EQ(first->end(SIGTERM, 2 * time_factor()), 0);
   first.reset();
   const Atlas second(path);
   EXPECT_EQ(row_of_tiles(second, 1), kept);
-  EXPECT_EQ(second.body("/liczniki.json"), "{\"policzone\":0,\"porzucone\":0,\"liczy\":false}\n");
+  EXPECT_EQ(
+      second.body("/liczniki.json"),
+      "{\"policzone\":0,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
 }
 
 // Bits flipped in the stored rows (24 of them, in cells and in a row's
@@ -167,7 +173,9 @@ TEST(AtlasAttack, DamagedRowsAreDroppedAndComputedAgain) {
     const Atlas atlas(path, "100", {}, err);
     EXPECT_EQ(row_of_tiles(atlas, 4), fresh);
     EXPECT_EQ(row_of_tiles(atlas, 4), fresh);  // now from the store, whole again
-    EXPECT_EQ(atlas.body("/liczniki.json"), "{\"policzone\":3,\"porzucone\":0,\"liczy\":false}\n");
+    EXPECT_EQ(
+        atlas.body("/liczniki.json"),
+        "{\"policzone\":3,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
   }
   const std::string said = read_file(err);
   for (const char* line :
@@ -224,6 +232,58 @@ struct Met {
   int unanswered = 0;
   int without_retry_after = 0;  // 503s that say no time to come back
 };
+
+// Seconds of processor time the process has used so far.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream after_name(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int k = 3; k <= 15 && after_name >> field; ++k) {
+    ticks += k == 14 || k == 15 ? std::stod(field) : 0;  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Six point requests at a limit of 10^8 epochs, abandoned after 0.3 s: the
+// runs are stopped (the counts say so) and keep no processor busy; then a
+// point's three answers come from one run.
+TEST(AtlasAttack, AbandonedPointRunsStopAndAPointIsTrainedOnce) {
+  const Atlas atlas(store_path(), "100000000");
+  std::vector<int> askers;
+  for (const char* path :
+       {"/punkt/100000000/3/0/0/0/0.json", "/krzywa/100000000/3/0/0/0/0.svg",
+        "/powierzchnia/100000000/3/0/0/1/1.svg", "/punkt/100000000/3/0/0/2/2.json",
+        "/krzywa/100000000/3/0/0/3/3.svg", "/powierzchnia/100000000/3/0/0/4/4.svg"}) {
+    askers.push_back(connect_to(atlas.port()));
+    ASSERT_GE(askers.back(), 0);
+    send_text(askers.back(), "GET " + std::string(path) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const int fd : askers) {
+    close(fd);
+  }
+  const auto gone = Clock::now();
+  const std::string stopped = "\"punkty\":0,\"punkty_porzucone\":";
+  std::string counts;
+  while ((counts = atlas.body("/liczniki.json")).find(stopped) == std::string::npos ||
+         counts.find(stopped + "0") != std::string::npos) {
+    ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(2 * time_factor())) << counts;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double before = cpu_seconds(atlas.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double used = cpu_seconds(atlas.pid()) - before;
+  std::printf("%s processor seconds in the second after: %.2f\n", counts.c_str(), used);
+  EXPECT_LT(used, 0.3);
+  for (const char* path : {"/punkt/1000/3/0/2/5/7.json", "/krzywa/1000/3/0/2/5/7.svg",
+                           "/powierzchnia/1000/3/0/2/5/7.svg"}) {
+    EXPECT_NE(atlas.body(path), "") << path;
+  }
+  EXPECT_NE(atlas.body("/liczniki.json").find("\"punkty\":1,"), std::string::npos)
+      << atlas.body("/liczniki.json");
+}
 
 // 300 clients, 10 requests each, a connection each, over a stored tile,
 // against 256 slots, while /zdrowie is asked every 20 ms: every connection

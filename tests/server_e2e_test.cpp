@@ -195,7 +195,9 @@ TEST(AtlasServer, DropsATileNobodyWaitsFor) {
   }
   close(fd);
   const auto gone = Clock::now();
-  while (atlas.body("/liczniki.json") != "{\"policzone\":0,\"porzucone\":1,\"liczy\":false}\n") {
+  while (
+      atlas.body("/liczniki.json") !=
+      "{\"policzone\":0,\"porzucone\":1,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n") {
     ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(time_factor()))
         << atlas.body("/liczniki.json");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,20 +1,17 @@
 #include "atlas/engine.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "grid/sinks.h"
 #include "grid/sweep.h"
+#include "os/priority.h"
+#include "os/signals.h"
 
 namespace xor_atlas {
 
 namespace {
-
-constexpr int kTrainersNice = 5;
 
 // The tile's cells as the sweep hands them on, in grid order.
 class TileCells : public xor_grid::Sink {
@@ -51,8 +48,14 @@ std::shared_ptr<const Cells> Engine::Wait::cells(int ms) {
   return ready_;
 }
 
-Engine::Engine(Store& store, unsigned threads) : store_(store), threads_(threads) {
-  worker_ = std::thread([this] { work(); });
+// A thread for points for every six, at least one and at most three.
+unsigned Engine::point_runs(unsigned threads) { return std::min(3U, std::max(1U, threads / 6)); }
+
+Engine::Engine(Store& store, unsigned threads)
+    : store_(store),
+      points_(point_runs(threads)),
+      threads_(threads > point_runs(threads) ? threads - point_runs(threads) : threads) {
+  worker_ = xor_os::start_thread([this] { work(); });
 }
 
 Engine::~Engine() {
@@ -63,6 +66,7 @@ Engine::~Engine() {
 }
 
 void Engine::stop() {
+  points_.stop();
   const std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = true;
   work_to_do_.notify_all();
@@ -70,8 +74,14 @@ void Engine::stop() {
 }
 
 Engine::Counts Engine::counts() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return counts_;
+  Counts c;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    c = counts_;
+  }
+  c.points = points_.trained();
+  c.points_abandoned = points_.abandoned();
+  return c;
 }
 
 std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
@@ -153,7 +163,7 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
 void Engine::work() {
   // The trainers inherit this thread's lower priority, so that the threads
   // answering requests stay quick however busy the cores are.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kTrainersNice);
+  xor_os::lower_this_thread_priority();
   std::unique_lock<std::mutex> lock(mutex_);
   while (const std::shared_ptr<Job> job = next_job(lock)) {
     lock.unlock();

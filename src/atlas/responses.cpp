@@ -112,7 +112,9 @@ std::string settings_json(const std::vector<std::int64_t>& limits, std::int64_t 
 std::string counts_json(const Engine::Counts& c) {
   return "{\"policzone\":" + std::to_string(c.computed) +
          ",\"porzucone\":" + std::to_string(c.dropped) +
-         ",\"liczy\":" + (c.training ? "true" : "false") + "}\n";
+         ",\"liczy\":" + (c.training ? "true" : "false") +
+         ",\"punkty\":" + std::to_string(c.points) +
+         ",\"punkty_porzucone\":" + std::to_string(c.points_abandoned) + "}\n";
 }
 
 }  // namespace xor_atlas

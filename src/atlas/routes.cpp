@@ -25,6 +25,18 @@ std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
   }
 }
 
+std::shared_ptr<const PointAnswers> Server::point(int fd, const PointKey& key) {
+  const std::unique_ptr<PointPool::Wait> wait = engine_.points().want(key);
+  for (;;) {
+    if (std::shared_ptr<const PointAnswers> answers = wait->answers(kTickMs)) {
+      return answers;
+    }
+    if (stop_.load() || client_gone(fd)) {
+      return nullptr;
+    }
+  }
+}
+
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -110,16 +122,15 @@ Server::Built Server::build(int fd, const Route& r) {
       b.own = counts_json(engine_.counts());
       return b;
     case Ask::point:
-      b.type = "application/json";
-      b.own = point_json(r.tile, r.i, r.j);
-      b.cache = kept;
-      return b;
     case Ask::curve:
-    case Ask::surface:
-      b.type = svg;
-      b.own = r.ask == Ask::curve ? point_curve(r.tile, r.i, r.j) : point_surface(r.tile, r.i, r.j);
+    case Ask::surface: {
+      const std::shared_ptr<const PointAnswers> a = point(fd, {r.tile, r.i, r.j});
+      b.status = a ? 200 : 503;
+      b.type = r.ask == Ask::point ? "application/json" : svg;
+      b.own = !a ? "" : r.ask == Ask::point ? a->json : r.ask == Ask::curve ? a->curve : a->surface;
       b.cache = kept;
       return b;
+    }
     case Ask::view_svg: {
       std::optional<std::string> text = view_svg(
           r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });

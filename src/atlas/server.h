@@ -124,6 +124,7 @@ class Server {
   Built build(int fd, const Route& r);
   bool client_gone(int fd) const;
   std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
+  std::shared_ptr<const PointAnswers> point(int fd, const PointKey& key);
 
   Engine& engine_;
   std::vector<Page> pages_;
