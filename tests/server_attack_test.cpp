@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -232,6 +233,48 @@ struct Met {
   int unanswered = 0;
   int without_retry_after = 0;  // 503s that say no time to come back
 };
+
+// A server that cannot make threads any more (its address space held to
+// what it has, by prlimit) answers each new connection 503 with
+// Retry-After, says so once on standard error, and serves again once it
+// can.
+TEST(AtlasAttack, NoThreadForAConnectionIsA503AndALine) {
+  if (time_factor() > 1) {
+    GTEST_SKIP() << "sanitizers reserve address space as they go";
+  }
+  const std::string path = store_path();
+  const std::string err = path + ".err";
+  Atlas atlas(path, "100", {}, err);
+  const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+  const rlimit held{(status_kb(atlas.pid(), "VmSize") + 8 * 1024) * 1024, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(atlas.pid(), RLIMIT_AS, &held, nullptr), 0);
+  // Each kept open, so that its thread stays; a thread's stack alone is 8 MiB.
+  std::map<int, int> statuses;
+  std::vector<int> kept;
+  for (int k = 0; k < 12; ++k) {
+    kept.push_back(connect_to(atlas.port()));
+    send_text(kept.back(), "GET /ustawienia.json HTTP/1.1\r\nHost: x\r\n\r\n");
+    char head[4096];
+    const ssize_t n = recv(kept.back(), head, sizeof head, 0);
+    const std::string answer(head, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    ++statuses[status_of(answer)];
+    if (status_of(answer) == 503) {
+      EXPECT_NE(answer.find("\r\nRetry-After: 1\r\n"), std::string::npos) << answer;
+    }
+  }
+  ASSERT_EQ(prlimit(atlas.pid(), RLIMIT_AS, &none, nullptr), 0);
+  EXPECT_EQ(statuses[200] + statuses[503], 12);
+  EXPECT_GE(statuses[503], 1);
+  EXPECT_EQ(status_of(atlas.get("/ustawienia.json")), 200);
+  for (const int fd : kept) {
+    close(fd);
+  }
+  EXPECT_EQ(atlas.end(SIGTERM, 2 * time_factor()), 0);
+  const std::string said = read_file(err);
+  const std::string told = "nie mozna uruchomic watku dla nowego polaczenia";
+  EXPECT_NE(said.find(told), std::string::npos) << said;
+  EXPECT_EQ(said.find(told), said.rfind(told)) << said;
+}
 
 // Seconds of processor time the process has used so far.
 double cpu_seconds(pid_t pid) {
