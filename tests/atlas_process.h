@@ -33,7 +33,8 @@ inline int connect_to(int port, int receive_buffer = 0) {
   if (receive_buffer > 0) {
     (void)setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   }
-  const timeval most{20, 0};  // no read of these tests waits longer
+  // No read of these tests waits longer.
+  const timeval most{static_cast<time_t>(20 * time_factor()), 0};
   (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
   sockaddr_in a{};
   a.sin_family = AF_INET;

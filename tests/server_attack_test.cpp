@@ -73,8 +73,12 @@ TEST(AtlasAttack, ClientsThatNeverReadHoldNeitherTilesNorTheEnd) {
   const std::uint64_t peak = status_kb(atlas.pid(), "VmHWM");
   std::printf("peak memory %llu kB (%llu kB before the 40 clients)\n",
               static_cast<unsigned long long>(peak), static_cast<unsigned long long>(before));
-  // The answers' budget is 64 MiB; 40 views held would be 400 MB.
-  EXPECT_LT(peak, before + 100 * 1024);
+  // The answers' budget is 64 MiB; 40 views held would be 400 MB. A
+  // sanitizer's own memory grows with the program's, so only a plain build
+  // is held to it.
+  if (time_factor() == 1) {
+    EXPECT_LT(peak, before + std::uint64_t{100} * 1024);
+  }
   EXPECT_EQ(atlas.end(SIGTERM, 1.0 * time_factor()), 0);
   for (const int fd : idle) {
     close(fd);
@@ -146,7 +150,8 @@ TEST(AtlasAttack, DamagedRowsAreDroppedAndComputedAgain) {
     flips.push_back({1, 4 * (3000 + 5 * static_cast<std::size_t>(k)), 0});  // a state's low bit
   }
   for (int k = 0; k < 8; ++k) {
-    flips.push_back({2, 4 * 65536 + static_cast<std::size_t>(k), 7 - k});  // the row's check
+    flips.push_back(
+        {2, std::size_t{4} * 65536 + static_cast<std::size_t>(k), 7 - k});  // the row's check
   }
   for (const Flip& f : flips) {
     const std::string where =
@@ -198,7 +203,7 @@ TEST(AtlasAttack, DiskThatFillsAndHomeThatIsNot) {
     const std::string err = path + ".err";
     {
       // Room for two tiles' rows (260 KiB each) in the store's log, not three.
-      const Atlas atlas(path, "100", {}, err, 600 * 1024);
+      const Atlas atlas(path, "100", {}, err, std::uint64_t{600} * 1024);
       row_of_tiles(atlas, 6);
     }
     const std::string said = read_file(err);
@@ -208,12 +213,12 @@ TEST(AtlasAttack, DiskThatFillsAndHomeThatIsNot) {
   }
   {
     const std::string path = store_path();
-    const Result r = run_shell(
-        "",
-        // Its errors through a pipe, which no file size limits.
-        "exec bash -c 'set -o pipefail; (ulimit -f 0; exec \"$0\" --port 0 --pamiec \"$1\" > "
-        "\"$2\") 2>&1 | cat > \"$3\"' \"$ATLAS\" \"$P\" \"$OUT\" \"$ERR\"",
-        "ATLAS='" XOR_ATLAS_PATH "' P='" + path + "'");
+    const Result r = run_shell("",
+                               // Its errors through a pipe, which no file size limits.
+                               "exec bash -c 'set -o pipefail; (ulimit -f 0; trap \"\" XFSZ; exec "
+                               "\"$0\" --port 0 --pamiec \"$1\" > "
+                               "\"$2\") 2>&1 | cat > \"$3\"' \"$ATLAS\" \"$P\" \"$OUT\" \"$ERR\"",
+                               "ATLAS='" XOR_ATLAS_PATH "' P='" + path + "'");
     expect_refusal(r, BadCall{"", 1, "nie mozna zapisac pamieci kafelkow"});
     for (const char* beside : {"", "-wal", "-shm", "-journal", ".lock"}) {
       EXPECT_FALSE(std::filesystem::exists(path + beside)) << beside;
@@ -246,7 +251,8 @@ TEST(AtlasAttack, NoThreadForAConnectionIsA503AndALine) {
   const std::string err = path + ".err";
   Atlas atlas(path, "100", {}, err);
   const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-  const rlimit held{(status_kb(atlas.pid(), "VmSize") + 8 * 1024) * 1024, RLIM_INFINITY};
+  const rlimit held{(status_kb(atlas.pid(), "VmSize") + std::uint64_t{8} * 1024) * 1024,
+                    RLIM_INFINITY};
   ASSERT_EQ(prlimit(atlas.pid(), RLIMIT_AS, &held, nullptr), 0);
   // Each kept open, so that its thread stays; a thread's stack alone is 8 MiB.
   std::map<int, int> statuses;
@@ -328,7 +334,8 @@ TEST(AtlasAttack, AbandonedPointRunsStopAndAPointIsTrainedOnce) {
       << atlas.body("/liczniki.json");
 }
 
-// 300 clients, 10 requests each, a connection each, over a stored tile,
+// 300 clients, 10 requests each (1 in a build with sanitizers, several
+// times slower), a connection each, over a stored tile,
 // against 256 slots, while /zdrowie is asked every 20 ms: every connection
 // gets a status (200, or 503 with Retry-After, never a reset), and every
 // health probe its 200.
@@ -347,12 +354,13 @@ TEST(AtlasAttack, MoreClientsThanSlotsGetStatusesAndHealthAnswers) {
           status == 503 && answer.find("\r\nRetry-After: ") == std::string::npos ? 1 : 0;
     }
   };
+  const int each = time_factor() > 1 ? 1 : 10;
   std::vector<Met> met(300);
   std::atomic<int> running{static_cast<int>(met.size())};
   std::vector<std::thread> clients;
   for (Met& m : met) {
-    clients.emplace_back([&ask, &tile, &m, &running] {
-      for (int k = 0; k < 10; ++k) {
+    clients.emplace_back([&ask, &tile, &m, &running, each] {
+      for (int k = 0; k < each; ++k) {
         ask(tile, m);
       }
       --running;
@@ -384,7 +392,7 @@ TEST(AtlasAttack, MoreClientsThanSlotsGetStatusesAndHealthAnswers) {
               slowest);
   EXPECT_EQ(all.unanswered, 0);
   EXPECT_EQ(all.without_retry_after, 0);
-  EXPECT_EQ(all.statuses[200] + all.statuses[503], 3000);
+  EXPECT_EQ(all.statuses[200] + all.statuses[503], 300 * each);
   EXPECT_EQ(health.statuses[200], probes);
 }
 
