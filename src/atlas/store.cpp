@@ -11,82 +11,14 @@
 #include <string>
 #include <system_error>
 
+#include "atlas/store_rows.h"
+
 namespace xor_atlas {
 
 namespace {
 
-// A cell as four bytes, little-endian: its epochs times four plus its
-// state; a limit of at most 2^29 epochs fits. Then eight bytes that check
-// the row: FNV-1a of its key and cells, so a flipped bit or a row under
-// another key is seen as damage.
-constexpr std::size_t kCellBytes = static_cast<std::size_t>(kCells) * 4;
-constexpr std::size_t kBlobSize = kCellBytes + 8;
-// The rows' form; a store of another is emptied.
+// The rows' form (store_rows.h); a store of another is emptied.
 constexpr const char* kFormat = "2";
-
-std::uint64_t check_of(const TileKey& key, const unsigned char* cells) {
-  std::uint64_t h = 14695981039346656037ULL;
-  const auto add = [&h](std::uint64_t v) {
-    for (int b = 0; b < 8; ++b) {
-      h = (h ^ ((v >> (8 * b)) & 0xFFU)) * 1099511628211ULL;
-    }
-  };
-  add(static_cast<std::uint64_t>(key.limit));
-  add(static_cast<std::uint64_t>(key.z));
-  add(key.x);
-  add(key.y);
-  for (std::size_t k = 0; k < kCellBytes; ++k) {
-    h = (h ^ cells[k]) * 1099511628211ULL;
-  }
-  return h;
-}
-
-std::string encode(const TileKey& key, const Cells& cells) {
-  std::string blob(kBlobSize, '\0');
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    const auto v = static_cast<std::uint32_t>(cells[k].epochs) * 4U +
-                   static_cast<std::uint32_t>(cells[k].state);
-    for (std::size_t b = 0; b < 4; ++b) {
-      blob[k * 4 + b] = static_cast<char>((v >> (8 * b)) & 0xFFU);
-    }
-  }
-  const std::uint64_t check = check_of(key, reinterpret_cast<const unsigned char*>(blob.data()));
-  for (std::size_t b = 0; b < 8; ++b) {
-    blob[kCellBytes + b] = static_cast<char>((check >> (8 * b)) & 0xFFU);
-  }
-  return blob;
-}
-
-// The cells of a row, or nothing when it is damaged: its check differs, or
-// a cell could not be: epochs above the limit or none, or the state
-// `limit` at another epoch than the limit.
-std::optional<Cells> decode(const TileKey& key, const unsigned char* blob, std::size_t size) {
-  if (size != kBlobSize) {
-    return std::nullopt;
-  }
-  std::uint64_t check = 0;
-  for (std::size_t b = 0; b < 8; ++b) {
-    check |= static_cast<std::uint64_t>(blob[kCellBytes + b]) << (8 * b);
-  }
-  if (check != check_of(key, blob)) {
-    return std::nullopt;
-  }
-  Cells cells(kCells);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    std::uint32_t v = 0;
-    for (std::size_t b = 0; b < 4; ++b) {
-      v |= static_cast<std::uint32_t>(blob[k * 4 + b]) << (8 * b);
-    }
-    const auto state = static_cast<xor_grid::State>(v & 3U);
-    const auto epochs = static_cast<std::int64_t>(v >> 2);
-    if (epochs < 1 || epochs > key.limit ||
-        (state == xor_grid::State::limit && epochs != key.limit)) {
-      return std::nullopt;
-    }
-    cells[k] = {state, epochs};
-  }
-  return cells;
-}
 
 // A prepared statement, finalised however its scope is left.
 class Statement {
@@ -272,8 +204,8 @@ std::optional<Cells> Store::get(const TileKey& key) {
     if (sqlite3_step(s.get()) != SQLITE_ROW) {
       return std::nullopt;
     }
-    cells = decode(key, static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 0)),
-                   static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
+    cells = decode_row(key, static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 0)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
   }
   if (!cells) {
     drop_damaged(key);
@@ -347,7 +279,7 @@ bool Store::put(const TileKey& key, const Cells& cells) {
   if (db_ == nullptr || cells.size() != static_cast<std::size_t>(kCells)) {
     return false;
   }
-  const std::string blob = encode(key, cells);
+  const std::string blob = encode_row(key, cells);
   bool done = false;
   {
     const Statement s(db_, "INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?)");
