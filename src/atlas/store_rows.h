@@ -17,9 +17,9 @@ constexpr std::size_t kRowBytes = kCellBytes + 8;
 
 std::string encode_row(const TileKey& key, const Cells& cells);
 
-// The cells of a row of `size` bytes, or nothing when it is damaged: its
+// The cells of a row, `blob` of `size` bytes, or nothing when it is damaged: its
 // check differs, or a cell could not be: epochs above the limit or none,
 // or the state `limit` at another epoch than the limit.
-std::optional<Cells> decode_row(const TileKey& key, const unsigned char* row, std::size_t size);
+std::optional<Cells> decode_row(const TileKey& key, const unsigned char* blob, std::size_t size);
 
 }  // namespace xor_atlas
