@@ -22,6 +22,10 @@ namespace {
 
 // How long a write may stall before the connection is closed.
 constexpr auto kIdle = std::chrono::seconds(10);
+// Connections the system keeps waiting to be accepted: more than the slots,
+// so that a burst of clients is answered (a 503 at worst) rather than left
+// to send their SYN again a second later.
+constexpr int kBacklog = 1024;
 
 // Why an address and port cannot be listened on, in the program's words.
 std::string listening_reason(int error) {
@@ -111,7 +115,7 @@ bool Server::listen(const std::string& address, int port) {
   const bool bound = listener_ >= 0 &&
                      setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
                      bind(listener_, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
-                     ::listen(listener_, 128) == 0;
+                     ::listen(listener_, kBacklog) == 0;
   if (!bound) {
     error_ = "nie mozna sluchac na tym adresie i porcie: " + listening_reason(errno);
     return false;
