@@ -75,7 +75,7 @@ std::string browser_address(const std::string& address, int port) {
 }
 
 Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop,
-               Limits limits)
+               const Limits& limits)
     : engine_(engine),
       pages_(std::move(pages)),
       offer_(std::move(offer)),

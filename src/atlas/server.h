@@ -60,7 +60,7 @@ bool is_loopback_address(const std::string& address);
 class Server {
  public:
   Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop,
-         Limits limits = {});
+         const Limits& limits = {});
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   Server(Server&&) = delete;
