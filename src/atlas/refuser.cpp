@@ -1,14 +1,9 @@
 #include "atlas/refuser.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "atlas/request.h"
 #include "atlas/responses.h"
 #include "os/signals.h"
+#include "os/sockets.h"
 
 namespace xor_atlas {
 
@@ -19,10 +14,7 @@ constexpr auto kMoment = std::chrono::seconds(1);
 
 // Sends what fits at once (an answer of a few hundred bytes always does on
 // a new connection), then says no more will come.
-void answer_and_close_side(int fd, const std::string& answer) {
-  (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  (void)::shutdown(fd, SHUT_WR);
-}
+void answer_and_close_side(int fd, const std::string& answer) { xor_os::send_and_end(fd, answer); }
 
 }  // namespace
 
@@ -32,7 +24,7 @@ Refuser::~Refuser() {
     thread_.join();
   }
   for (const auto& [fd, head_read] : incoming_) {
-    (void)::close(fd);
+    xor_os::close_socket(fd);
   }
 }
 
@@ -48,7 +40,7 @@ bool Refuser::start() {
 void Refuser::take(int fd, bool head_read) {
   if (!thread_.joinable()) {
     answer_and_close_side(fd, refusal(503));
-    (void)::close(fd);
+    xor_os::close_socket(fd);
     return;
   }
   if (head_read) {
@@ -60,18 +52,8 @@ void Refuser::take(int fd, bool head_read) {
 
 // Moves `r` on as far as its client lets it; false once it may be closed.
 bool Refuser::step(Refused& r) {
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::recv(r.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      return false;  // the client closed its side, or went
-    }
-    if (n < 0) {
-      break;
-    }
-    if (!r.answered) {
-      r.head.append(chunk, static_cast<std::size_t>(n));
-    }
+  if (xor_os::read_now(r.fd, r.answered ? nullptr : &r.head) == xor_os::Read::ended) {
+    return false;  // the client closed its side, or went
   }
   const bool whole = r.head.find("\r\n\r\n") != std::string::npos;
   if (!r.answered && (whole || r.head.size() > kMaxHead || Clock::now() >= r.until)) {
@@ -89,7 +71,7 @@ bool Refuser::step(Refused& r) {
 
 void Refuser::run() {
   std::vector<Refused> refused;
-  std::vector<pollfd> polled;
+  std::vector<int> polled;
   while (!stopping_.load()) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -98,7 +80,7 @@ void Refuser::run() {
           if (!head_read) {
             answer_and_close_side(fd, refusal(503));
           }
-          (void)::close(fd);
+          xor_os::close_socket(fd);
           continue;
         }
         refused.push_back({fd, Clock::now() + kMoment, {}, head_read});
@@ -107,21 +89,21 @@ void Refuser::run() {
     }
     polled.clear();
     for (const Refused& r : refused) {
-      polled.push_back({r.fd, POLLIN, 0});
+      polled.push_back(r.fd);
     }
-    (void)::poll(polled.data(), polled.size(), 25);
+    xor_os::wait_readable(polled, 25);
     for (std::size_t k = 0; k < refused.size();) {
       if (step(refused[k])) {
         ++k;
         continue;
       }
-      (void)::close(refused[k].fd);
+      xor_os::close_socket(refused[k].fd);
       refused[k] = std::move(refused.back());
       refused.pop_back();
     }
   }
   for (const Refused& r : refused) {
-    (void)::close(r.fd);
+    xor_os::close_socket(r.fd);
   }
 }
 
