@@ -78,6 +78,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
   // The address is bound before the store is opened, so that a bad address
   // or a port in use leaves no new store file behind.
+  xor_os::FileLock lock;  // outlives the store
   xor_atlas::Store store;
   xor_atlas::Engine engine(store, threads);
   xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, limit},
@@ -87,14 +88,22 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
                              std::to_string(o.port) + ": " + server.error();
     return server.bad_address() ? tool.usage_error(what) : tool.failure(what);
   }
+  const std::string named = "--pamiec " + xor_text::quote(path) + ": ";
   if (o.store.empty()) {
-    xor_atlas::make_default_store_folder(path);
+    if (const std::string problem = xor_atlas::make_default_store_folder(path); !problem.empty()) {
+      return tool.failure(named + problem);
+    }
   }
   if (const std::string problem = xor_atlas::store_path_problem(path); !problem.empty()) {
-    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + problem);
+    return tool.failure(named + problem);
   }
+  if (const std::string problem = xor_atlas::lock_store(lock, path); !problem.empty()) {
+    return tool.failure(named + problem);
+  }
+  store.tell_with(
+      [&tool](const std::string& line) { xor_cli::say(tool.name() + ": " + line + "\n"); });
   if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
-    return tool.failure("--pamiec " + xor_text::quote(path) + ": " + store.error());
+    return tool.failure(named + store.error());
   }
   if (!store.note().empty()) {
     xor_cli::say(tool.name() + ": " + store.note() + "\n");
@@ -106,6 +115,8 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     xor_cli::say(tool.name() + ": uwaga: serwer slucha na " + o.address +
                  ", wiec kazdy w tej sieci moze z niego korzystac\n");
   }
+  server.tell_with(
+      [&tool](const std::string& line) { xor_cli::say(tool.name() + ": " + line + "\n"); });
   xor_os::stop_in_order_on_signals();
   std::printf("Atlas: otworz %s w przegladarce (Ctrl-C konczy)\n",
               xor_atlas::browser_address(o.address, server.port()).c_str());

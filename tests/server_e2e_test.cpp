@@ -24,6 +24,7 @@
 
 #include "atlas/store.h"
 #include "atlas/tile.h"
+#include "atlas_process.h"
 #include "grid/arithmetic.h"
 #include "grid/sinks.h"
 #include "grid/sweep.h"
@@ -32,112 +33,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A server of the test's own, on a free loopback port, with its own store.
-class Atlas {
- public:
-  explicit Atlas(const std::string& store, const std::string& limit = "100") {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execl(XOR_ATLAS_PATH, "xor_atlas", "--port", "0", "--watki", "4", "--limit-epok",
-            limit.c_str(), "--pamiec", store.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) {
-      line += c;
-    }
-    close(out[0]);
-    const std::size_t colon = line.find("127.0.0.1:");
-    EXPECT_NE(colon, std::string::npos) << line;
-    if (colon != std::string::npos) {
-      port_ = std::stoi(line.substr(colon + 10));
-    }
-  }
-  Atlas(const Atlas&) = delete;
-  Atlas& operator=(const Atlas&) = delete;
-  Atlas(Atlas&&) = delete;
-  Atlas& operator=(Atlas&&) = delete;
-  ~Atlas() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Sends `request` as it is and reads the answer until the server closes.
-  std::string ask(const std::string& request) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-      char chunk[65536];
-      ssize_t n = 0;
-      while ((n = recv(fd, chunk, sizeof chunk, 0)) > 0) {
-        answer.append(chunk, static_cast<std::size_t>(n));
-      }
-    }
-    close(fd);
-    return answer;
-  }
-  std::string get(const std::string& path) const {
-    return ask("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-  }
-  // The body of a 200 answer; "" otherwise.
-  std::string body(const std::string& path) const {
-    const std::string a = get(path);
-    return a.rfind("HTTP/1.1 200 ", 0) == 0 ? a.substr(a.find("\r\n\r\n") + 4) : "";
-  }
-  int port() const { return port_; }
-  // Ends it as `sig` does; its exit status, or -1 when it did not end in time.
-  int end(int sig, double seconds) {
-    kill(pid_, sig);
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-std::string store_path() {
-  const std::string folder = run_program_detail::run_files() + ".store";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder + "/kafelki.sqlite";
-}
-
-int status_of(const std::string& answer) {
-  return answer.size() > 12 ? std::stoi(answer.substr(9, 3)) : 0;
-}
+using atlas_process::Atlas;
+using atlas_process::Clock;
+using atlas_process::status_of;
+using atlas_process::store_path;
 
 TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
   const Atlas atlas(store_path());
   struct Case {
-    const char* request;
+    std::string request;
     int status;
   };
+  const std::string tls_hello("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
   const std::string long_path = "GET /" + std::string(600, 'a') + " HTTP/1.1\r\n\r\n";
   const std::string long_header = "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n";
   const std::vector<Case> cases = {
@@ -166,8 +73,10 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
       {"GET / HTTP/1.1\r\nHost: x\n", 400},
       {"GET / HTTP/3\r\n", 505},
       {"hello\r\n\r\n", 400},
-      {long_path.c_str(), 414},
-      {long_header.c_str(), 431},
+      {std::string(100, '\0'), 400},  // no request at all, refused at its first byte
+      {tls_hello, 400},
+      {long_path, 414},
+      {long_header, 431},
   };
   for (const Case& c : cases) {
     const auto start = Clock::now();
@@ -367,7 +276,9 @@ TEST(AtlasServer, DropsATileNobodyWaitsFor) {
   }
   close(fd);
   const auto gone = Clock::now();
-  while (atlas.body("/liczniki.json") != "{\"policzone\":0,\"porzucone\":1,\"liczy\":false}\n") {
+  while (
+      atlas.body("/liczniki.json") !=
+      "{\"policzone\":0,\"porzucone\":1,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n") {
     ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(time_factor()))
         << atlas.body("/liczniki.json");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

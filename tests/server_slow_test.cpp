@@ -132,15 +132,19 @@ TEST_F(SlowClients, GetTheirHeadsDeadlineAndLockNobodyOut) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  // Every one was ended by the server, well before the bytes stopped, each
-  // that had sent part of a head with a 408 (one whose slot was taken before
-  // the server read a byte is closed without a word).
+  // Every one was ended by the server, well before the bytes stopped: each
+  // that had a slot and sent part of a head with a 408 (one whose slot was
+  // taken before the server read a byte is closed without a word), each
+  // that came while every slot was new with a 503 that says when to retry.
   EXPECT_TRUE(all_ended);
   int timed_out = 0;
   for (const Slow& s : slow) {
-    EXPECT_TRUE(s.answer.empty() || s.answer.rfind("HTTP/1.1 408 Request Timeout\r\n", 0) == 0)
+    const bool busy = s.answer.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0) == 0 &&
+                      s.answer.find("\r\nRetry-After: 1\r\n") != std::string::npos;
+    EXPECT_TRUE(s.answer.empty() || busy ||
+                s.answer.rfind("HTTP/1.1 408 Request Timeout\r\n", 0) == 0)
         << s.answer;
-    timed_out += s.answer.empty() ? 0 : 1;
+    timed_out += s.answer.rfind("HTTP/1.1 408 ", 0) == 0 ? 1 : 0;
     close(s.fd);
   }
   EXPECT_GE(timed_out, kSlots);

@@ -1,20 +1,17 @@
 #include "atlas/engine.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "grid/sinks.h"
 #include "grid/sweep.h"
+#include "os/priority.h"
+#include "os/signals.h"
 
 namespace xor_atlas {
 
 namespace {
-
-constexpr int kTrainersNice = 5;
 
 // The tile's cells as the sweep hands them on, in grid order.
 class TileCells : public xor_grid::Sink {
@@ -51,8 +48,14 @@ std::shared_ptr<const Cells> Engine::Wait::cells(int ms) {
   return ready_;
 }
 
-Engine::Engine(Store& store, unsigned threads) : store_(store), threads_(threads) {
-  worker_ = std::thread([this] { work(); });
+// A thread for points for every six, at least one and at most three.
+unsigned Engine::point_runs(unsigned threads) { return std::min(3U, std::max(1U, threads / 6)); }
+
+Engine::Engine(Store& store, unsigned threads)
+    : store_(store),
+      points_(point_runs(threads)),
+      threads_(threads > point_runs(threads) ? threads - point_runs(threads) : threads) {
+  worker_ = xor_os::start_thread([this] { work(); });
 }
 
 Engine::~Engine() {
@@ -63,6 +66,7 @@ Engine::~Engine() {
 }
 
 void Engine::stop() {
+  points_.stop();
   const std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = true;
   work_to_do_.notify_all();
@@ -70,30 +74,58 @@ void Engine::stop() {
 }
 
 Engine::Counts Engine::counts() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return counts_;
+  Counts c;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    c = counts_;
+  }
+  c.points = points_.trained();
+  c.points_abandoned = points_.abandoned();
+  return c;
 }
 
 std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  for (;;) {
+    std::uint64_t stored = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (std::unique_ptr<Wait> joined = join(key)) {
+        return joined;
+      }
+      stored = stored_;
+    }
+    // Read outside the lock, so that a slow disk holds up only those who
+    // ask for stored tiles, never the trainers' stop checks nor the jobs.
+    if (std::optional<Cells> kept = store_.get(key)) {
+      return std::make_unique<Wait>(*this, nullptr,
+                                    std::make_shared<const Cells>(std::move(*kept)));
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (std::unique_ptr<Wait> joined = join(key)) {
+      return joined;
+    }
+    if (stored_ != stored) {
+      continue;  // a tile went to the store meanwhile, maybe this one
+    }
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->asked = ++clock_;
+    job->waiting = 1;
+    jobs_.emplace(key, job);
+    work_to_do_.notify_one();
+    return std::make_unique<Wait>(*this, job, nullptr);
+  }
+}
+
+// With the lock held: a wait for the job of `key`, when there is one.
+std::unique_ptr<Engine::Wait> Engine::join(const TileKey& key) {
   const auto found = jobs_.find(key);
-  if (found != jobs_.end()) {
-    found->second->asked = ++clock_;
-    ++found->second->waiting;
-    return std::make_unique<Wait>(*this, found->second, nullptr);
+  if (found == jobs_.end()) {
+    return nullptr;
   }
-  // Looked up under the lock, so that a tile just finished is either in the
-  // store already or still among the jobs.
-  if (std::optional<Cells> kept = store_.get(key)) {
-    return std::make_unique<Wait>(*this, nullptr, std::make_shared<const Cells>(std::move(*kept)));
-  }
-  auto job = std::make_shared<Job>();
-  job->key = key;
-  job->asked = ++clock_;
-  job->waiting = 1;
-  jobs_.emplace(key, job);
-  work_to_do_.notify_one();
-  return std::make_unique<Wait>(*this, job, nullptr);
+  found->second->asked = ++clock_;
+  ++found->second->waiting;
+  return std::make_unique<Wait>(*this, found->second, nullptr);
 }
 
 void Engine::leave(const std::shared_ptr<Job>& job) {
@@ -131,7 +163,7 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
 void Engine::work() {
   // The trainers inherit this thread's lower priority, so that the threads
   // answering requests stay quick however busy the cores are.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kTrainersNice);
+  xor_os::lower_this_thread_priority();
   std::unique_lock<std::mutex> lock(mutex_);
   while (const std::shared_ptr<Job> job = next_job(lock)) {
     lock.unlock();
@@ -154,6 +186,7 @@ void Engine::work() {
     job->running = false;
     counts_.training = false;
     if (all) {
+      ++stored_;  // tried, at least: an asker who missed it in the store looks again
       job->done = true;
       job->cells = cells;
       ++counts_.computed;

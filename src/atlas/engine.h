@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "atlas/points.h"
 #include "atlas/store.h"
 #include "atlas/tile.h"
 
@@ -40,6 +41,8 @@ class Engine {
     std::shared_ptr<const Cells> ready_;
   };
 
+  // `threads` train, tiles and points together: a few of them points, one
+  // at least (with one thread, a point's run beside the tile's).
   Engine(Store& store, unsigned threads);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -48,6 +51,7 @@ class Engine {
   ~Engine();
 
   std::unique_ptr<Wait> want(const TileKey& key);
+  PointPool& points() { return points_; }
   // No more tiles; the one being trained is dropped.
   void stop();
   // Tiles trained to the end since the start, those dropped on the way,
@@ -56,6 +60,8 @@ class Engine {
     std::uint64_t computed = 0;
     std::uint64_t dropped = 0;
     bool training = false;
+    std::uint64_t points = 0;            // runs of single points trained
+    std::uint64_t points_abandoned = 0;  // and stopped, nobody waiting
   };
   Counts counts() const;
 
@@ -72,14 +78,19 @@ class Engine {
   std::shared_ptr<Job> next_job(std::unique_lock<std::mutex>& lock);
   bool still_wanted(const Job& job);
   void leave(const std::shared_ptr<Job>& job);
+  std::unique_ptr<Wait> join(const TileKey& key);
+
+  static unsigned point_runs(unsigned threads);
 
   Store& store_;
-  unsigned threads_;
+  PointPool points_;
+  unsigned threads_;  // of them, those that train tiles
   mutable std::mutex mutex_;
   std::condition_variable work_to_do_;
   std::condition_variable tile_done_;
   std::map<TileKey, std::shared_ptr<Job>> jobs_;
   std::uint64_t clock_ = 0;
+  std::uint64_t stored_ = 0;  // tiles finished and given to the store
   Counts counts_;
   bool stopping_ = false;
   std::thread worker_;

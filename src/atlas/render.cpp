@@ -38,38 +38,32 @@ std::string tile_csv(const TileKey& key, const Cells& cells) {
   return text;
 }
 
-namespace {
-
-xor_curve::Record recorded(const TileKey& key, int i, int j) {
-  const double rate = value_at(key.z, key.y * kSide + static_cast<std::uint64_t>(i));
-  const double beta = value_at(key.z, key.x * kSide + static_cast<std::uint64_t>(j));
-  xor_curve::Record r({rate, xor_text::shortest_text(rate)}, {beta, xor_text::shortest_text(beta)},
-                      xor_curve::columns_to_keep(), true);
-  xor_curve::record(r, key.limit, [](const xor_net::Network&, double) {});
-  return r;
-}
-
-}  // namespace
-
-std::string point_json(const TileKey& key, int i, int j) {
+PointAnswers point_answers(const TileKey& key, int i, int j,
+                           const std::function<bool()>& abandoned) {
   const double rate = value_at(key.z, key.y * kSide + static_cast<std::uint64_t>(i));
   const double beta = value_at(key.z, key.x * kSide + static_cast<std::uint64_t>(j));
   const std::string r = xor_text::shortest_text(rate);
   const std::string b = xor_text::shortest_text(beta);
-  const xor_run::Outcome o = xor_run::train(rate, beta, key.limit);
+  xor_curve::Record run({rate, r}, {beta, b}, xor_curve::columns_to_keep(), true);
+  std::int64_t until_asked = 0;
+  xor_curve::record(run, key.limit, [&](const xor_net::Network&, double) {
+    if (--until_asked <= 0) {
+      until_asked = 4096;
+      if (abandoned()) {
+        throw Abandoned{};
+      }
+    }
+  });
+  const xor_run::Outcome o = run.outcome;
+  PointAnswers answers;
   // The texts are numbers and Polish words without quotes or backslashes.
-  return "{\"wsp_ucz\":\"" + r + "\",\"beta\":\"" + b + "\",\"epoki\":" + std::to_string(o.epochs) +
-         ",\"stan\":\"" + xor_run::state_name(o.state) +
-         "\",\"limit\":" + std::to_string(key.limit) + ",\"polecenie\":\"printf '%s\\\\n' " + r +
-         " " + b + " | xor_trainer\"}\n";
-}
-
-std::string point_curve(const TileKey& key, int i, int j) {
-  return xor_curve::learning_curve({recorded(key, i, j)}, key.limit);
-}
-
-std::string point_surface(const TileKey& key, int i, int j) {
-  return xor_curve::surface(recorded(key, i, j), key.limit);
+  answers.json = "{\"wsp_ucz\":\"" + r + "\",\"beta\":\"" + b +
+                 "\",\"epoki\":" + std::to_string(o.epochs) + ",\"stan\":\"" +
+                 xor_run::state_name(o.state) + "\",\"limit\":" + std::to_string(key.limit) +
+                 ",\"polecenie\":\"printf '%s\\\\n' " + r + " " + b + " | xor_trainer\"}\n";
+  answers.curve = xor_curve::learning_curve({run}, key.limit);
+  answers.surface = xor_curve::surface(run, key.limit);
+  return answers;
 }
 
 std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& view,

@@ -22,14 +22,20 @@ std::optional<std::string> tile_png(const TileKey& key, const Cells& cells);
 // The header and the rows `xor_sweep --csv` prints for the tile's values.
 std::string tile_csv(const TileKey& key, const Cells& cells);
 
-// Cell (i, j) of the tile: its pair in shortest form, its epoch and state,
-// and the line that gives the same run in the trainer, as JSON.
-std::string point_json(const TileKey& key, int i, int j);
-
-// That run's learning curve, or the surface it learned, as xor_curve draws
-// them.
-std::string point_curve(const TileKey& key, int i, int j);
-std::string point_surface(const TileKey& key, int i, int j);
+// What the page's panel shows of cell (i, j) of the tile, from one run of
+// its pair: its pair in shortest form, its epoch and state and the line
+// that gives the same run in the trainer, as JSON; the run's learning curve
+// and the surface it learned, as xor_curve draws them.
+struct PointAnswers {
+  std::string json;
+  std::string curve;
+  std::string surface;
+};
+// Thrown out of point_answers() when `abandoned` says so; it is asked every
+// few thousand epochs.
+struct Abandoned {};
+PointAnswers point_answers(const TileKey& key, int i, int j,
+                           const std::function<bool()>& abandoned);
 
 // The cells of a view as the sweep's heatmap, the tiles it covers taken from
 // `tile` (nothing when one cannot be had, and then nothing is drawn).

@@ -141,6 +141,12 @@ Head parse_head(std::string_view text) {
 }
 
 int refusal_before_end(std::string_view text) {
+  // A method is a token: NUL bytes, a TLS hello or any other binary start
+  // is no request, told at its first byte rather than after the deadline.
+  const std::string_view method = text.substr(0, text.find(' '));
+  if (!std::all_of(method.begin(), method.end(), is_token_char)) {
+    return 400;
+  }
   for (std::size_t k = text.find('\n'); k != std::string_view::npos; k = text.find('\n', k + 1)) {
     if (k == 0 || text[k - 1] != '\r') {
       return 400;

@@ -75,6 +75,9 @@ std::string response_head(int status, const std::string& type, std::size_t size,
   if (status == 405) {
     head += "Allow: GET\r\n";
   }
+  if (status == 503) {
+    head += "Retry-After: 1\r\n";  // busy for a moment, not for good
+  }
   return head + "\r\n";
 }
 
@@ -109,7 +112,9 @@ std::string settings_json(const std::vector<std::int64_t>& limits, std::int64_t 
 std::string counts_json(const Engine::Counts& c) {
   return "{\"policzone\":" + std::to_string(c.computed) +
          ",\"porzucone\":" + std::to_string(c.dropped) +
-         ",\"liczy\":" + (c.training ? "true" : "false") + "}\n";
+         ",\"liczy\":" + (c.training ? "true" : "false") +
+         ",\"punkty\":" + std::to_string(c.points) +
+         ",\"punkty_porzucone\":" + std::to_string(c.points_abandoned) + "}\n";
 }
 
 }  // namespace xor_atlas

@@ -9,6 +9,7 @@
 #include "atlas/render.h"
 #include "atlas/responses.h"
 #include "atlas/server.h"
+#include "grid/heatmap.h"
 
 namespace xor_atlas {
 
@@ -24,13 +25,27 @@ std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
   }
 }
 
+std::shared_ptr<const PointAnswers> Server::point(int fd, const PointKey& key) {
+  const std::unique_ptr<PointPool::Wait> wait = engine_.points().want(key);
+  for (;;) {
+    if (std::shared_ptr<const PointAnswers> answers = wait->answers(kTickMs)) {
+      return answers;
+    }
+    if (stop_.load() || client_gone(fd)) {
+      return nullptr;
+    }
+  }
+}
+
 namespace {
 
-// The bytes an answer may take while it is built and sent, counted against
-// Limits::answer_bytes; the small ones are not counted, so the page and
-// /zdrowie are never kept waiting for room.
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// The bytes an answer may take while it is built, counted against
+// Limits::answer_bytes until it is built and then at its real size; the
+// small ones are not counted, so the page and /zdrowie are never kept
+// waiting for room.
 std::size_t answer_cost(const Route& r) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
   switch (r.ask) {
     case Ask::tile_csv:
       return std::size_t{kSide} * kSide * 64;  // a row's two shortest values take up to ~40 bytes
@@ -38,9 +53,12 @@ std::size_t answer_cost(const Route& r) {
     case Ask::curve:
     case Ask::surface:
       return kMiB;
-    case Ask::view_svg:
-      // Each cell's text in the SVG and its place in the sweep's pictures.
-      return static_cast<std::size_t>(r.view.columns * r.view.rows) * 16 + kMiB;
+    case Ask::view_svg: {
+      // A small view's SVG draws each cell (about 160 bytes a cell); a
+      // bigger one is a picture, its cells and pixels kept while it is made.
+      const auto cells = static_cast<std::size_t>(r.view.columns * r.view.rows);
+      return cells * (cells <= xor_grid::kMaxVectorCells ? 192 : 16) + kMiB;
+    }
     default:
       return 0;
   }
@@ -59,63 +77,86 @@ bool Server::answer(int fd, Slot& slot, const Head& head, bool& keep_alive) {
     (void)send_all(fd, refusal(r.status), &slot);
     return false;
   }
-  const std::size_t cost = answer_cost(r);
-  if (cost > 0 && !take_room(fd, slot, cost)) {
+  Room room{answer_cost(r), r.ask == Ask::view_svg};
+  if (room.bytes > 0 && !take_room(fd, slot, room)) {
     return false;
   }
-  const bool sent = reply(fd, slot, r, keep_alive);
-  if (cost > 0) {
-    give_room(cost);
+  const Built b = build(fd, r);
+  if (room.bytes > 0) {
+    resize_room(room, b.body().size());
+  }
+  const bool sent = b.status == 200 ? send_response(fd, slot, b.type, b.body(), keep_alive, b.cache)
+                                    : (send_all(fd, refusal(b.status), &slot), false);
+  if (room.bytes > 0) {
+    give_room(room);
   }
   return sent;
 }
 
-bool Server::reply(int fd, Slot& slot, const Route& r, bool keep_alive) {
+Server::Built Server::build(int fd, const Route& r) {
   const char* kept = "public, max-age=86400";
   const char* svg = "image/svg+xml";
+  Built b;
   switch (r.ask) {
     case Ask::page: {
       const auto p = std::find_if(pages_.begin(), pages_.end(),
                                   [&r](const Page& page) { return page.name == r.page; });
-      return p != pages_.end() && send_response(fd, slot, p->type.c_str(), p->body, keep_alive);
+      if (p == pages_.end()) {
+        b.status = 404;
+        return b;
+      }
+      b.type = p->type.c_str();
+      b.page = &p->body;
+      return b;
     }
     case Ask::health:
-      return send_response(fd, slot, "text/plain; charset=utf-8", "ok\n", keep_alive);
+      b.type = "text/plain; charset=utf-8";
+      b.own = "ok\n";
+      return b;
     case Ask::settings:
-      return send_response(fd, slot, "application/json",
-                           settings_json(offer_.limits, offer_.first_limit), keep_alive);
+      b.type = "application/json";
+      b.own = settings_json(offer_.limits, offer_.first_limit);
+      return b;
     case Ask::counts:
-      return send_response(fd, slot, "application/json", counts_json(engine_.counts()), keep_alive);
+      b.type = "application/json";
+      b.own = counts_json(engine_.counts());
+      return b;
     case Ask::point:
-      return send_response(fd, slot, "application/json", point_json(r.tile, r.i, r.j), keep_alive,
-                           kept);
     case Ask::curve:
-      return send_response(fd, slot, svg, point_curve(r.tile, r.i, r.j), keep_alive, kept);
-    case Ask::surface:
-      return send_response(fd, slot, svg, point_surface(r.tile, r.i, r.j), keep_alive, kept);
+    case Ask::surface: {
+      const std::shared_ptr<const PointAnswers> a = point(fd, {r.tile, r.i, r.j});
+      b.status = a ? 200 : 503;
+      b.type = r.ask == Ask::point ? "application/json" : svg;
+      b.own = !a ? "" : r.ask == Ask::point ? a->json : r.ask == Ask::curve ? a->curve : a->surface;
+      b.cache = kept;
+      return b;
+    }
     case Ask::view_svg: {
-      const std::optional<std::string> text = view_svg(
+      std::optional<std::string> text = view_svg(
           r.tile.limit, r.tile.z, r.view, [this, fd](const TileKey& k) { return tile(fd, k); });
-      return text ? send_response(fd, slot, svg, *text, keep_alive)
-                  : (send_all(fd, refusal(503), &slot), false);
+      b.status = text ? 200 : 503;
+      b.type = svg;
+      b.own = text ? std::move(*text) : std::string();
+      return b;
     }
     case Ask::tile_png:
-    case Ask::tile_csv: {
-      const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
-      if (!cells) {
-        (void)send_all(fd, refusal(503), &slot);
-        return false;
-      }
-      if (r.ask == Ask::tile_csv) {
-        return send_response(fd, slot, "text/csv; charset=utf-8", tile_csv(r.tile, *cells),
-                             keep_alive, kept);
-      }
-      const std::optional<std::string> png = tile_png(r.tile, *cells);
-      return png ? send_response(fd, slot, "image/png", *png, keep_alive, kept)
-                 : (send_all(fd, refusal(500), &slot), false);
-    }
+    case Ask::tile_csv:
+      break;
   }
-  return false;
+  const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
+  b.cache = kept;
+  if (!cells) {
+    b.status = 503;
+  } else if (r.ask == Ask::tile_csv) {
+    b.type = "text/csv; charset=utf-8";
+    b.own = tile_csv(r.tile, *cells);
+  } else {
+    std::optional<std::string> png = tile_png(r.tile, *cells);
+    b.status = png ? 200 : 500;
+    b.type = "image/png";
+    b.own = png ? std::move(*png) : std::string();
+  }
+  return b;
 }
 
 }  // namespace xor_atlas

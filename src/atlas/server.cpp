@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "atlas/responses.h"
+#include "os/signals.h"
 
 namespace xor_atlas {
 
@@ -21,6 +22,10 @@ namespace {
 
 // How long a write may stall before the connection is closed.
 constexpr auto kIdle = std::chrono::seconds(10);
+// Connections the system keeps waiting to be accepted: more than the slots,
+// so that a burst of clients is answered (a 503 at worst) rather than left
+// to send their SYN again a second later.
+constexpr int kBacklog = 1024;
 
 // Why an address and port cannot be listened on, in the program's words.
 std::string listening_reason(int error) {
@@ -70,7 +75,7 @@ std::string browser_address(const std::string& address, int port) {
 }
 
 Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::atomic<bool>& stop,
-               Limits limits)
+               const Limits& limits)
     : engine_(engine),
       pages_(std::move(pages)),
       offer_(std::move(offer)),
@@ -110,7 +115,7 @@ bool Server::listen(const std::string& address, int port) {
   const bool bound = listener_ >= 0 &&
                      setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
                      bind(listener_, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
-                     ::listen(listener_, 128) == 0;
+                     ::listen(listener_, kBacklog) == 0;
   if (!bound) {
     error_ = "nie mozna sluchac na tym adresie i porcie: " + listening_reason(errno);
     return false;
@@ -130,7 +135,13 @@ bool Server::take_slot() {
   if (slots_.size() - evicting_ < static_cast<std::size_t>(limits_.connections)) {
     return true;
   }
-  const auto rank = [](const Slot& s) { return s.reading ? 0 : s.stuck ? 1 : 2; };
+  // A connection just accepted or just answered is given a moment to send
+  // its head before it counts as one that trickles it.
+  const auto grace = std::min<Clock::duration>(limits_.head / 10, std::chrono::seconds(1));
+  const auto now = Clock::now();
+  const auto rank = [&](const Slot& s) {
+    return s.reading ? (now - s.since >= grace ? 0 : 2) : s.stuck ? 1 : 2;
+  };
   Slot* oldest = nullptr;
   for (Slot& s : slots_) {
     if (rank(s) == 2 || s.evicted.load()) {
@@ -155,12 +166,16 @@ void Server::set_stuck(Slot& slot, bool stuck) {
   slot.since = Clock::now();
 }
 
-// Waits until the answers being built and sent leave room for `bytes` more
+// Waits until the answers being built and sent leave room for `room` more
 // (or none are), then takes it; false when the client went, its slot was
 // taken or the server stops.
-bool Server::take_room(int fd, Slot& slot, std::size_t bytes) {
+bool Server::take_room(int fd, Slot& slot, const Room& room) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (answer_bytes_ != 0 && answer_bytes_ + bytes > limits_.answer_bytes) {
+  const auto fits = [this, &room] {
+    return (answer_bytes_ == 0 || answer_bytes_ + room.bytes <= limits_.answer_bytes) &&
+           (!room.view || view_bytes_ == 0 || view_bytes_ + room.bytes <= limits_.view_bytes);
+  };
+  while (!fits()) {
     if (!slot.stuck) {
       slot.stuck = true;
       slot.since = Clock::now();
@@ -168,49 +183,52 @@ bool Server::take_room(int fd, Slot& slot, std::size_t bytes) {
     (void)room_.wait_for(lock, std::chrono::milliseconds(kTickMs));
     if (stop_.load() || slot.evicted.load() || client_gone(fd)) {
       slot.stuck = false;
+      slot.refused = slot.evicted.load();
       return false;
     }
   }
   slot.stuck = false;
-  answer_bytes_ += bytes;
+  answer_bytes_ += room.bytes;
+  view_bytes_ += room.view ? room.bytes : 0;
   return true;
 }
 
-void Server::give_room(std::size_t bytes) {
+// Counts the answer, once built, at its real size instead of what was
+// taken for it while it was built.
+void Server::resize_room(Room& room, std::size_t bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  answer_bytes_ -= bytes;
+  answer_bytes_ = answer_bytes_ - room.bytes + bytes;
+  if (room.view) {
+    view_bytes_ = view_bytes_ - room.bytes + bytes;
+  }
+  room.bytes = bytes;
+  room_.notify_all();
+}
+
+void Server::give_room(const Room& room) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answer_bytes_ -= room.bytes;
+  view_bytes_ -= room.view ? room.bytes : 0;
   room_.notify_all();
 }
 
 void Server::serve() {
+  (void)refuser_.start();  // without it, refusals are sent from here
   while (!stop_.load()) {
     pollfd p{listener_, POLLIN, 0};
     if (poll(&p, 1, kTickMs) <= 0) {
       continue;
     }
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));  // no busy loop
+      }
       continue;
     }
     const int yes = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!take_slot()) {
-      lock.unlock();
-      (void)send_all(fd, refusal(503));
-      (void)::close(fd);
-      continue;
-    }
-    Slot& slot = slots_.emplace_back();
-    slot.since = Clock::now();
-    lock.unlock();
-    try {
-      std::thread([this, fd, &slot] { connection(fd, slot); }).detach();
-    } catch (const std::exception&) {
-      (void)::close(fd);
-      lock.lock();
-      slots_.pop_back();  // only this thread adds, so the last is this one
-    }
+    start_connection(fd);
   }
   (void)::close(listener_);
   listener_ = -1;
@@ -218,9 +236,39 @@ void Server::serve() {
   ended_.wait(lock, [this] { return slots_.empty(); });
 }
 
+// A slot and a thread for the connection `fd`; without them, a 503 that
+// sends no reset, and a line when no thread could be made.
+void Server::start_connection(int fd) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!take_slot()) {
+    lock.unlock();
+    refuser_.take(fd);
+    return;
+  }
+  Slot& slot = slots_.emplace_back();
+  slot.since = Clock::now();
+  lock.unlock();
+  try {
+    xor_os::start_thread([this, fd, &slot] { connection(fd, slot); }).detach();
+    no_thread_told_ = false;
+  } catch (const std::exception&) {
+    lock.lock();
+    slots_.pop_back();  // only this thread adds, so the last is this one
+    lock.unlock();
+    refuser_.take(fd);
+    if (!no_thread_told_ && tell_) {
+      tell_(
+          "nie mozna uruchomic watku dla nowego polaczenia (system nie daje wiecej watkow "
+          "albo pamieci): odpowiadam 503, dopoki watki znow nie ruszaja");
+    }
+    no_thread_told_ = true;
+  }
+}
+
 // Sends `data` whole; false when the client stops taking bytes for kIdle,
-// goes, or has its slot taken while it does not read. `more`: the rest of
-// the answer follows at once.
+// goes, or has its slot taken while it does not read. The sockets never
+// block: a client that does not read holds its thread at most kIdle, and
+// never past a stop. `more`: the rest of the answer follows at once.
 bool Server::send_all(int fd, const std::string& data, Slot* slot, bool more) {
   std::size_t sent = 0;
   auto last = std::chrono::steady_clock::now();
@@ -298,6 +346,9 @@ int Server::read_head(int fd, Slot& slot, std::string& buffer) {
     }
     char chunk[4096];
     const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      continue;
+    }
     if (n <= 0) {
       return -1;
     }
@@ -336,7 +387,11 @@ void Server::connection(int fd, Slot& slot) {
     slot.reading = true;
     slot.since = Clock::now();
   }
-  (void)::close(fd);
+  if (slot.refused) {
+    refuser_.take(fd, true);
+  } else {
+    (void)::close(fd);
+  }
   const std::lock_guard<std::mutex> lock(mutex_);
   if (slot.evicted.load()) {
     --evicting_;

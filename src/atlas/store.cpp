@@ -7,40 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+
+#include "atlas/store_rows.h"
 
 namespace xor_atlas {
 
 namespace {
 
-// A cell as four bytes, little-endian: its epochs times four plus its
-// state; a limit of at most 2^29 epochs fits.
-constexpr std::size_t kBlobSize = static_cast<std::size_t>(kCells) * 4;
-
-std::string encode(const Cells& cells) {
-  std::string blob(kBlobSize, '\0');
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    const auto v = static_cast<std::uint32_t>(cells[k].epochs) * 4U +
-                   static_cast<std::uint32_t>(cells[k].state);
-    for (std::size_t b = 0; b < 4; ++b) {
-      blob[k * 4 + b] = static_cast<char>((v >> (8 * b)) & 0xFFU);
-    }
-  }
-  return blob;
-}
-
-Cells decode(const unsigned char* blob) {
-  Cells cells(kCells);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    std::uint32_t v = 0;
-    for (std::size_t b = 0; b < 4; ++b) {
-      v |= static_cast<std::uint32_t>(blob[k * 4 + b]) << (8 * b);
-    }
-    cells[k] = {static_cast<xor_grid::State>(v & 3U), static_cast<std::int64_t>(v >> 2)};
-  }
-  return cells;
-}
+// The rows' form (store_rows.h); a store of another is emptied.
+constexpr const char* kFormat = "2";
 
 // A prepared statement, finalised however its scope is left.
 class Statement {
@@ -126,6 +104,14 @@ Store::~Store() { close(); }
 bool Store::fail(const std::string& what) {
   error_ = what + (db_ != nullptr ? ": " + in_words(sqlite3_extended_errcode(db_)) : std::string());
   close_db();
+  // A file this open made is taken away again: a full disk at start
+  // leaves no empty store behind.
+  if (created_) {
+    for (const char* beside : {"", "-wal", "-shm", "-journal"}) {
+      std::error_code ignored;
+      std::filesystem::remove(path_ + beside, ignored);
+    }
+  }
   return false;
 }
 
@@ -133,9 +119,23 @@ bool Store::run(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+std::string Store::value_of(const char* key) {
+  const Statement s(db_, "SELECT value FROM atlas WHERE key = ?");
+  if (!s.ok()) {
+    return "";
+  }
+  (void)sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);
+  return sqlite3_step(s.get()) == SQLITE_ROW
+             ? reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))
+             : "";
+}
+
 bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  cap_tiles_ = cap_bytes / kBlobSize;
+  cap_tiles_ = cap_bytes / kCellBytes;  // the cells; the checks are not counted
+  path_ = path;
+  std::error_code unknown;
+  created_ = !std::filesystem::exists(path, unknown) && !unknown;
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -165,25 +165,22 @@ bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_
     return fail("nie mozna zapisac pamieci kafelkow");
   }
   const std::string mine = std::to_string(arithmetic);
-  std::string theirs;
-  {
-    const Statement s(db_, "SELECT value FROM atlas WHERE key = 'arithmetic'");
-    if (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW) {
-      theirs = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-    }
-  }
-  if (theirs != mine) {
+  const std::string theirs = value_of("arithmetic");
+  if (theirs != mine || value_of("format") != kFormat) {
     if (!theirs.empty()) {
-      note_ = "pamiec kafelkow policzono inna arytmetyka (inna funkcja exp); zaczynam ja od nowa";
+      note_ = theirs != mine ? "pamiec kafelkow policzono inna arytmetyka (inna funkcja exp); "
+                               "zaczynam ja od nowa"
+                             : "pamiec kafelkow ma starszy zapis kafelkow; zaczynam ja od nowa";
     }
     const std::string set =
         "BEGIN; DELETE FROM tiles; INSERT OR REPLACE INTO atlas VALUES "
         "('arithmetic', '" +
-        mine + "'); COMMIT";
+        mine + "'), ('format', '" + kFormat + "'); COMMIT";
     if (!run(set.c_str())) {
       return fail("nie mozna zapisac pamieci kafelkow");
     }
   }
+  created_ = false;  // a store now, kept whatever comes
   const Statement s(db_, "SELECT COALESCE(MAX(used), 0) FROM tiles");
   if (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW) {
     clock_ = sqlite3_column_int64(s.get(), 0);
@@ -204,27 +201,63 @@ std::optional<Cells> Store::get(const TileKey& key) {
       return std::nullopt;
     }
     s.bind(key);
-    if (sqlite3_step(s.get()) == SQLITE_ROW &&
-        static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)) == kBlobSize) {
-      cells = decode(static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 0)));
+    if (sqlite3_step(s.get()) != SQLITE_ROW) {
+      return std::nullopt;
     }
+    cells = decode_row(key, static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 0)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
   }
-  if (cells) {
-    const Statement s(db_,
-                      "UPDATE tiles SET used=? WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
-    if (s.ok()) {
-      (void)sqlite3_bind_int64(s.get(), 5, static_cast<sqlite3_int64>(key.y));
-      (void)sqlite3_bind_int64(s.get(), 4, static_cast<sqlite3_int64>(key.x));
-      (void)sqlite3_bind_int(s.get(), 3, key.z);
-      (void)sqlite3_bind_int64(s.get(), 2, key.limit);
-      (void)sqlite3_bind_int64(s.get(), 1, ++clock_);
-      (void)sqlite3_step(s.get());
-    }
+  if (!cells) {
+    drop_damaged(key);
+    return std::nullopt;
+  }
+  // Kept in memory and written with others, not a write for every read.
+  used_[key] = ++clock_;
+  if (used_.size() >= kUsedBatch) {
+    write_used();
   }
   return cells;
 }
 
+void Store::drop_damaged(const TileKey& key) {
+  const Statement s(db_, "DELETE FROM tiles WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+  if (s.ok()) {
+    s.bind(key);
+    (void)sqlite3_step(s.get());
+  }
+  used_.erase(key);
+  ++damaged_;
+  tell("uszkodzony kafelek w pamieci kafelkow (limit " + std::to_string(key.limit) + ", " +
+       std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y) +
+       ") usuniety i liczony od nowa; uszkodzonych dotad: " + std::to_string(damaged_));
+}
+
+void Store::write_used() {
+  if (used_.empty() || !run("BEGIN")) {
+    return;
+  }
+  {
+    const Statement s(db_,
+                      "UPDATE tiles SET used=? WHERE limit_epochs=? AND zoom=? AND x=? AND y=?");
+    for (const auto& [key, used] : used_) {
+      if (!s.ok()) {
+        break;
+      }
+      (void)sqlite3_bind_int64(s.get(), 1, used);
+      (void)sqlite3_bind_int64(s.get(), 2, key.limit);
+      (void)sqlite3_bind_int(s.get(), 3, key.z);
+      (void)sqlite3_bind_int64(s.get(), 4, static_cast<sqlite3_int64>(key.x));
+      (void)sqlite3_bind_int64(s.get(), 5, static_cast<sqlite3_int64>(key.y));
+      (void)sqlite3_step(s.get());
+      (void)sqlite3_reset(s.get());
+    }
+  }
+  (void)run("COMMIT");
+  used_.clear();
+}
+
 void Store::drop_oldest() {
+  write_used();  // the order of use as it is now
   const Statement count(db_, "SELECT COUNT(*) FROM tiles");
   if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
     return;
@@ -246,17 +279,41 @@ bool Store::put(const TileKey& key, const Cells& cells) {
   if (db_ == nullptr || cells.size() != static_cast<std::size_t>(kCells)) {
     return false;
   }
-  const std::string blob = encode(cells);
-  const Statement s(db_, "INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?)");
-  if (!s.ok()) {
-    return false;
+  const std::string blob = encode_row(key, cells);
+  bool done = false;
+  {
+    const Statement s(db_, "INSERT OR REPLACE INTO tiles VALUES (?, ?, ?, ?, ?, ?)");
+    if (s.ok()) {
+      s.bind(key);
+      (void)sqlite3_bind_blob(s.get(), 5, blob.data(), static_cast<int>(blob.size()),
+                              SQLITE_TRANSIENT);
+      (void)sqlite3_bind_int64(s.get(), 6, ++clock_);
+      done = sqlite3_step(s.get()) == SQLITE_DONE;
+    }
   }
-  s.bind(key);
-  (void)sqlite3_bind_blob(s.get(), 5, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-  (void)sqlite3_bind_int64(s.get(), 6, ++clock_);
-  const bool done = sqlite3_step(s.get()) == SQLITE_DONE;
+  if (!done && !unstored_) {
+    // Said once: every tile after it would say the same.
+    tell("nie mozna zapisac kafelka w pamieci kafelkow (" +
+         in_words(sqlite3_extended_errcode(db_)) +
+         "): kafelki nie sa odtad zapisywane, dopoki zapis sie nie uda; serwer dziala dalej");
+  } else if (done && unstored_) {
+    tell("kafelki znow sa zapisywane w pamieci kafelkow");
+  }
+  unstored_ = !done;
+  used_.erase(key);
   drop_oldest();
   return done;
+}
+
+std::uint64_t Store::damaged() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return damaged_;
+}
+
+void Store::tell(const std::string& line) const {
+  if (tell_) {
+    tell_(line);
+  }
 }
 
 std::uint64_t Store::tiles() {
@@ -272,6 +329,9 @@ std::uint64_t Store::tiles() {
 
 void Store::close() {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (db_ != nullptr) {
+    write_used();
+  }
   close_db();
 }
 
@@ -280,50 +340,6 @@ void Store::close_db() {
     (void)sqlite3_close_v2(db_);
     db_ = nullptr;
   }
-}
-
-std::string default_store_path() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string folder;
-  if (cache != nullptr && cache[0] == '/') {
-    folder = cache;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    folder = std::string(home) + "/.cache";
-  } else {
-    return "";
-  }
-  return folder + "/xor_atlas/kafelki.sqlite";
-}
-
-std::string store_path_problem(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path file(path);
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (!fs::is_directory(fs::status(folder, error))) {
-    return "nie ma folderu na ten plik (folder nie jest tworzony)";
-  }
-  const fs::file_status status = fs::status(file, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
-  }
-  // SQLite writes the file and, beside it, its -wal and -shm files.
-  if (fs::exists(status) && access(path.c_str(), W_OK) != 0) {
-    return "plik jest tylko do odczytu";
-  }
-  if (access(folder.c_str(), W_OK) != 0) {
-    return "w folderze tego pliku nie mozna zapisywac (SQLite kladzie obok niego pliki -wal i "
-           "-shm)";
-  }
-  return "";
-}
-
-void make_default_store_folder(const std::string& path) {
-  // The cache folder and its xor_atlas folder, never the folders above.
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  std::filesystem::create_directory(folder.parent_path(), ignored);
-  std::filesystem::create_directory(folder, ignored);
 }
 
 }  // namespace xor_atlas

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "atlas/tile.h"
+#include "os/lock.h"
 
 struct sqlite3;
 
@@ -23,7 +26,7 @@ class Store {
   Store& operator=(const Store&) = delete;
   Store(Store&&) = delete;
   Store& operator=(Store&&) = delete;
-  ~Store();
+  virtual ~Store();
 
   // Opens the file, or creates it in its folder, which must exist. False, with error()
   // saying why, when it cannot be used. `note()` then says whether tiles of
@@ -31,19 +34,32 @@ class Store {
   // those used longest ago go first.
   bool open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes);
 
-  std::optional<Cells> get(const TileKey& key);
+  // Virtual so that a test can stand a slow disk in for it.
+  virtual std::optional<Cells> get(const TileKey& key);
   // False when the tile could not be kept (the server goes on without it).
   bool put(const TileKey& key, const Cells& cells);
   void close();
 
   std::uint64_t tiles();
+  // Rows found damaged (and dropped) since the store was opened.
+  std::uint64_t damaged();
+  // Where the store's lines for the user go (a damaged row, a disk that
+  // fills): each a sentence without its program's name.
+  void tell_with(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
   const std::string& error() const { return error_; }
   const std::string& note() const { return note_; }
 
  private:
+  // How many reads' use times are kept in memory before they are written.
+  static constexpr std::size_t kUsedBatch = 64;
+
   bool run(const char* sql);
   bool fail(const std::string& what);
+  std::string value_of(const char* key);
+  void drop_damaged(const TileKey& key);
+  void write_used();
   void drop_oldest();
+  void tell(const std::string& line) const;
   void close_db();
 
   std::mutex mutex_;
@@ -52,6 +68,12 @@ class Store {
   std::int64_t clock_ = 0;  // order of use, for dropping the oldest
   std::string error_;
   std::string note_;
+  std::string path_;
+  bool created_ = false;  // the file did not exist before open()
+  std::map<TileKey, std::int64_t> used_;
+  std::uint64_t damaged_ = 0;
+  bool unstored_ = false;  // the last tile could not be written
+  std::function<void(const std::string&)> tell_;
 };
 
 // Where the store lives by default: $XDG_CACHE_HOME/xor_atlas/kafelki.sqlite,
@@ -64,6 +86,12 @@ std::string default_store_path();
 std::string store_path_problem(const std::string& path);
 
 // Makes the default path's folder: the cache folder and xor_atlas in it.
-void make_default_store_folder(const std::string& path);
+// "" when it is there; otherwise why it cannot be made.
+std::string make_default_store_folder(const std::string& path);
+
+// Takes the lock that keeps a second server off the store at `path` (a
+// file PATH.lock beside it, naming the process that holds it). "" when it
+// is taken; otherwise why not, naming that process.
+std::string lock_store(xor_os::FileLock& lock, const std::string& path);
 
 }  // namespace xor_atlas

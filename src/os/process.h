@@ -23,6 +23,9 @@ bool is_closed_standard_input(const std::string& path, std::FILE* file);
 inline constexpr const char* kNoNullDevice =
     "nie mozna otworzyc urzadzenia pustego w miejsce zamknietego wejscia lub wyjscia";
 
+// This process's number, as the system shows it to other programs.
+std::uint64_t this_process();
+
 // The process that started this one; another number once that has ended
 // (a process left behind is taken over by another).
 std::uint64_t parent_process();

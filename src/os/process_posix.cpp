@@ -44,6 +44,8 @@ bool is_closed_standard_input(const std::string& path, std::FILE* file) {
          opened.st_ino == input.st_ino && opened.st_rdev == input.st_rdev;
 }
 
+std::uint64_t this_process() { return static_cast<std::uint64_t>(getpid()); }
+
 std::uint64_t parent_process() { return static_cast<std::uint64_t>(getppid()); }
 
 unsigned usable_cores() {

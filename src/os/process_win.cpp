@@ -36,6 +36,8 @@ bool start_program() {
 // Windows has no name for standard input that opens it anew.
 bool is_closed_standard_input(const std::string& /*path*/, std::FILE* /*file*/) { return false; }
 
+std::uint64_t this_process() { return GetCurrentProcessId(); }
+
 std::uint64_t parent_process() { return 0; }
 
 unsigned usable_cores() {

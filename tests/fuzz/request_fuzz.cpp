@@ -22,6 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.status == 0 && (head.target.empty() || head.target.size() > xor_atlas::kMaxTarget)) {
     std::abort();
   }
+  // What is refused before its head ends (at its first byte, say) is never
+  // a head that would have been accepted whole.
+  if (head.status == 0) {
+    for (std::size_t end = 0; end != std::string_view::npos; end = bytes.find('\n', end + 1)) {
+      if (xor_atlas::refusal_before_end(bytes.substr(0, end)) != 0) {
+        std::abort();
+      }
+    }
+    if (xor_atlas::refusal_before_end(bytes) != 0) {
+      std::abort();
+    }
+  }
   // The target alone too, as if it had come in a well-formed head.
   for (const std::string_view target : {std::string_view(head.target), bytes}) {
     const xor_atlas::Route r = xor_atlas::route(target, limits, pages);

@@ -1,0 +1,95 @@
+// Where the store lives, whether a path may be one, and the lock that
+// keeps a second server off it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "atlas/store.h"
+#include "os/lock.h"
+#include "os/process.h"
+#include "os/reasons.h"
+#include "text/quote.h"
+
+namespace xor_atlas {
+
+std::string default_store_path() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string folder;
+  if (cache != nullptr && cache[0] == '/') {
+    folder = cache;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    folder = std::string(home) + "/.cache";
+  } else {
+    return "";
+  }
+  return folder + "/xor_atlas/kafelki.sqlite";
+}
+
+std::string store_path_problem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(fs::status(folder, error))) {
+    return "nie ma folderu na ten plik (folder nie jest tworzony)";
+  }
+  const fs::file_status status = fs::status(file, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
+  }
+  // SQLite writes the file and, beside it, its -wal and -shm files.
+  if (fs::exists(status) && access(path.c_str(), W_OK) != 0) {
+    return "plik jest tylko do odczytu";
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    return "w folderze tego pliku nie mozna zapisywac (SQLite kladzie obok niego pliki -wal i "
+           "-shm)";
+  }
+  return "";
+}
+
+std::string make_default_store_folder(const std::string& path) {
+  // The cache folder and its xor_atlas folder, never the folders above.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  for (const std::filesystem::path& f : {folder.parent_path(), folder}) {
+    std::error_code error;
+    if (!std::filesystem::create_directory(f, error) && error) {
+      return "nie mozna utworzyc folderu " + xor_text::quote(f.string()) + ": " +
+             xor_os::creation_reason(error.value(), f.parent_path().string());
+    }
+  }
+  return "";
+}
+
+std::string lock_store(xor_os::FileLock& lock, const std::string& path) {
+  std::error_code failed;
+  // Every name of one file (a symbolic link, ./k, dir/../k) meets one lock.
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
+  const std::string name = (failed ? path : real.string()) + ".lock";
+  switch (lock.take(name)) {
+    case xor_os::FileLock::Taken::yes: {
+      // Who holds it, for a second server to say.
+      std::ofstream(name, std::ios::trunc) << xor_os::this_process() << "\n";
+      return "";
+    }
+    case xor_os::FileLock::Taken::busy: {
+      std::string holder;
+      std::ifstream(name) >> holder;
+      return "uzywa jej inny xor_atlas (" +
+             (holder.empty() ? std::string("proces, ktory wlasnie ja otwiera")
+                             : "proces numer " + holder) +
+             ", blokada " + xor_text::quote(name) + "); zakoncz go albo podaj inny plik --pamiec";
+    }
+    case xor_os::FileLock::Taken::failed:
+      break;
+  }
+  return "nie mozna zalozyc blokady " + xor_text::quote(name) + ": " +
+         xor_os::creation_reason(errno, std::filesystem::path(name).parent_path().string());
+}
+
+}  // namespace xor_atlas
