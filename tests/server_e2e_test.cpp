@@ -286,7 +286,9 @@ TEST(AtlasServer, DropsATileNobodyWaitsFor) {
   }
   close(fd);
   const auto gone = Clock::now();
-  while (atlas.body("/liczniki.json") != "{\"policzone\":0,\"porzucone\":1,\"liczy\":false}\n") {
+  while (
+      atlas.body("/liczniki.json").rfind("{\"policzone\":0,\"porzucone\":1,\"liczy\":false,", 0) !=
+      0) {
     ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(time_factor()))
         << atlas.body("/liczniki.json");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

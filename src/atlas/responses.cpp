@@ -109,7 +109,9 @@ std::string settings_json(const std::vector<std::int64_t>& limits, std::int64_t 
 std::string counts_json(const Engine::Counts& c) {
   return "{\"policzone\":" + std::to_string(c.computed) +
          ",\"porzucone\":" + std::to_string(c.dropped) +
-         ",\"liczy\":" + (c.training ? "true" : "false") + "}\n";
+         ",\"liczy\":" + (c.training ? "true" : "false") +
+         ",\"komorki\":" + std::to_string(c.cells) + ",\"epoki\":" + std::to_string(c.epochs) +
+         ",\"sekundy\":" + std::to_string(c.seconds) + "}\n";
 }
 
 }  // namespace xor_atlas

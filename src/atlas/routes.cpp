@@ -12,8 +12,8 @@
 
 namespace xor_atlas {
 
-std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
-  const std::unique_ptr<Engine::Wait> wait = engine_.want(key);
+std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key, bool sketch) {
+  const std::unique_ptr<Engine::Wait> wait = engine_.want(key, sketch);
   for (;;) {
     if (std::shared_ptr<const Cells> cells = wait->cells(kTickMs)) {
       return cells;
@@ -35,6 +35,7 @@ std::size_t answer_cost(const Route& r) {
     case Ask::tile_csv:
       return std::size_t{kSide} * kSide * 64;  // a row's two shortest values take up to ~40 bytes
     case Ask::tile_png:
+    case Ask::tile_sketch:
     case Ask::curve:
     case Ask::surface:
       return kMiB;
@@ -100,8 +101,9 @@ bool Server::reply(int fd, Slot& slot, const Route& r, bool keep_alive) {
                   : (send_all(fd, refusal(503), &slot), false);
     }
     case Ask::tile_png:
+    case Ask::tile_sketch:
     case Ask::tile_csv: {
-      const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
+      const std::shared_ptr<const Cells> cells = tile(fd, r.tile, r.ask == Ask::tile_sketch);
       if (!cells) {
         (void)send_all(fd, refusal(503), &slot);
         return false;
@@ -110,7 +112,9 @@ bool Server::reply(int fd, Slot& slot, const Route& r, bool keep_alive) {
         return send_response(fd, slot, "text/csv; charset=utf-8", tile_csv(r.tile, *cells),
                              keep_alive, kept);
       }
-      const std::optional<std::string> png = tile_png(r.tile, *cells);
+      // A sketch waited for may come as the whole tile, when that is there.
+      const std::optional<std::string> png =
+          tile_png(r.tile, cells->size() == kCells ? *cells : sketch_enlarged(*cells));
       return png ? send_response(fd, slot, "image/png", *png, keep_alive, kept)
                  : (send_all(fd, refusal(500), &slot), false);
     }

@@ -97,7 +97,7 @@ class Server {
   bool take_room(int fd, Slot& slot, std::size_t bytes);
   void give_room(std::size_t bytes);
   bool client_gone(int fd) const;
-  std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
+  std::shared_ptr<const Cells> tile(int fd, const TileKey& key, bool sketch = false);
 
   Engine& engine_;
   std::vector<Page> pages_;
