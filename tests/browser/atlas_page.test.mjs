@@ -14,6 +14,22 @@ import { startBrowser, startServer, stopServer, sweep, tilesLoaded, watchProblem
 
 const LIMIT = 1000;
 
+// The page as the README shows it: the first view, whole, a point's panel
+// open on a pair that learns.
+async function screenshot(browser, url, file) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(url);
+  await tilesLoaded(page);
+  const box = await page.locator('#mapa').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.42, box.y + box.height * 0.3);
+  await page.waitForFunction(() => ['p-krzywa', 'p-powierzchnia']
+    .every((id) => document.getElementById(id).complete && document.getElementById(id).naturalWidth > 0),
+  null, { timeout: 30000 });
+  await tilesLoaded(page);
+  await page.screenshot({ path: file });
+  await page.close();
+}
+
 test('the page loads, zooms, tells a cell, and restores its view', { timeout: 600000 }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
   const { server, url } = await startServer(folder, LIMIT);
@@ -22,6 +38,9 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
   try {
     const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
     watchProblems(page, problems);
+    if (process.env.XOR_SCREENSHOT) {
+      await screenshot(browser, url, process.env.XOR_SCREENSHOT);
+    }
 
     await page.goto(`${url}#limit=${LIMIT}&z=2&u=0.75&b=5.5`);
     await tilesLoaded(page);
@@ -61,9 +80,6 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
     await page.waitForFunction(() => ['p-krzywa', 'p-powierzchnia']
       .every((id) => document.getElementById(id).complete && document.getElementById(id).naturalWidth > 0),
     null, { timeout: 30000 });
-    if (process.env.XOR_SCREENSHOT) {
-      await page.screenshot({ path: process.env.XOR_SCREENSHOT });
-    }
 
     // Another limit: the open panel follows it; while the tiles of that limit
     // compute they are hatched, and the pointer over one says so rather than
