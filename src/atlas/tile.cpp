@@ -48,10 +48,9 @@ std::vector<xor_grid::GridValue> sketch_values(const std::vector<xor_grid::GridV
 Cells sketch_of(const Cells& tile) {
   Cells sketch;
   sketch.reserve(kSketchCells);
-  for (int a = 0; a < kSketchSide; ++a) {
-    for (int b = 0; b < kSketchSide; ++b) {
-      sketch.push_back(
-          tile[static_cast<std::size_t>(a * kSketchStride * kSide + b * kSketchStride)]);
+  for (std::size_t a = 0; a < kSketchSide; ++a) {
+    for (std::size_t b = 0; b < kSketchSide; ++b) {
+      sketch.push_back(tile[a * kSketchStride * kSide + b * kSketchStride]);
     }
   }
   return sketch;
@@ -60,10 +59,9 @@ Cells sketch_of(const Cells& tile) {
 Cells sketch_enlarged(const Cells& sketch) {
   Cells tile;
   tile.reserve(kCells);
-  for (int i = 0; i < kSide; ++i) {
-    for (int j = 0; j < kSide; ++j) {
-      tile.push_back(
-          sketch[static_cast<std::size_t>((i / kSketchStride) * kSketchSide + j / kSketchStride)]);
+  for (std::size_t i = 0; i < kSide; ++i) {
+    for (std::size_t j = 0; j < kSide; ++j) {
+      tile.push_back(sketch[(i / kSketchStride) * kSketchSide + j / kSketchStride]);
     }
   }
   return tile;
