@@ -97,6 +97,9 @@
     if (asked.view) {
       map.setView([-asked.view.u * UNITS, asked.view.b * UNITS], asked.view.z, { animate: false });
     }
+    if (asked.cell && cellPath(asked.cell) !== (shown ? cellPath(shown) : '')) {
+      showPoint(asked.cell);
+    }
   });
 
   // Axes: ticks every 2^(2-z), 128 pixels apart, each an exact binary

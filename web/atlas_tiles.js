@@ -60,8 +60,10 @@ window.Atlas = window.Atlas || {};
     initialize(options) {
       L.GridLayer.prototype.initialize.call(this, options);
       this.state = new Map();
+      // A tile left (zoomed or moved away) stops loading: the server then
+      // drops what it trains for it.
       this.on('tileunload', (e) => {
-        for (const img of e.tile.querySelectorAll('img')) {
+        for (const img of [...e.tile.querySelectorAll('img'), ...(e.tile.loading ? [e.tile.loading] : [])]) {
           img.onload = null;
           img.onerror = null;
           img.src = EMPTY;
@@ -86,9 +88,11 @@ window.Atlas = window.Atlas || {};
         const img = new Image();
         img.alt = '';
         img.className = kind === 'szkice' ? 'szkic' : 'pelny';
+        box.loading = img; // not in the box until it has come
         img.onload = () => {
           img.onload = null;
           img.onerror = null;
+          box.loading = null;
           then(img);
         };
         img.onerror = () => {
@@ -224,6 +228,7 @@ window.Atlas = window.Atlas || {};
     }
     layer.on('stage loading', update);
     map.on('moveend zoomend', update);
+    update(); // the layer began loading before this line was made
     return { update, counts: () => latest };
   }
 
