@@ -48,8 +48,8 @@ function recordStages() {
 test('progress, sketches first, a tile told once whole, and a question before minutes',
   { timeout: 600000 }, async () => {
     const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
-    // One trainer, so that the view takes seconds on any machine.
-    const { server, url } = await startServer(folder, 1000, { threads: 1 });
+    // Two trainers, so that the view takes seconds on any machine.
+    const { server, url } = await startServer(folder, 1000, { threads: 2 });
     const browser = await startBrowser();
     const problems = [];
     try {
