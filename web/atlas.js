@@ -327,7 +327,13 @@
       return; // another point or limit was asked for meanwhile
     }
     if (!p) {
+      // Asked again once the server answers, if it is still the one shown.
       document.getElementById('p-wynik').textContent = 'Serwer nie odpowiada.';
+      watch.failed(() => {
+        if (shown === c && !panel.hidden) {
+          showPoint(c);
+        }
+      });
       return;
     }
     document.getElementById('p-uczenie').textContent = p.wsp_ucz;
