@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "picture/svg.h"
 
@@ -108,6 +109,14 @@ std::optional<OriginAxis> origin_axis(const std::vector<GridValue>& values, doub
   }
   axis.title = name + " = " + origin + " + podpis × " + power_text(e);
   return axis;
+}
+
+void use_origin(const std::vector<GridValue>& values, double length, double room,
+                std::vector<AxisLabel>& labels, std::string& title) {
+  if (std::optional<OriginAxis> o = origin_axis(values, length, room, title)) {
+    labels = std::move(o->labels);
+    title = std::move(o->title);
+  }
 }
 
 }  // namespace xor_grid

@@ -24,6 +24,10 @@ struct OriginAxis {
 std::optional<OriginAxis> origin_axis(const std::vector<GridValue>& values, double length,
                                       double room, const std::string& name);
 
+// `labels` and `title` replaced by origin_axis's, when it gives them.
+void use_origin(const std::vector<GridValue>& values, double length, double room,
+                std::vector<AxisLabel>& labels, std::string& title);
+
 // 10 to the power `e` as a page writes it: "10⁻¹²".
 std::string power_text(int e);
 

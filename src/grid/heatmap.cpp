@@ -161,14 +161,8 @@ Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>&
   l.rows = axis_labels(rates, height, 18);
   l.columns = axis_labels(betas, width, 20);
   // Deep in, in steps from an origin the axis' title names.
-  if (const std::optional<OriginAxis> o = origin_axis(rates, height, 18, l.row_title)) {
-    l.rows = o->labels;
-    l.row_title = o->title;
-  }
-  if (const std::optional<OriginAxis> o = origin_axis(betas, width, 20, l.column_title)) {
-    l.columns = o->labels;
-    l.column_title = o->title;
-  }
+  use_origin(rates, height, 18, l.rows, l.row_title);
+  use_origin(betas, width, 20, l.columns, l.column_title);
   const double row_labels = widest(l.rows);
   const double column_labels = widest(l.columns);
   // From the page's edge: the upright axis title, a gap, the row labels and
