@@ -69,3 +69,16 @@ export function watchProblems(page, problems) {
   });
   page.on('response', (r) => { if (r.status() >= 400) problems.push(`${r.status()}: ${r.url()}`); });
 }
+
+// Chooses a limit as a user would: a view that the page thinks will take a
+// minute or more (a loaded machine measures fewer epochs a second) is asked
+// about first, and the answer is yes.
+export async function chooseLimit(page, limit) {
+  await page.selectOption('#limit', String(limit));
+  await page.waitForFunction((l) => !document.getElementById('pytanie').hidden ||
+    document.getElementById('limit').value === String(l), limit);
+  if (await page.locator('#pytanie').isVisible()) {
+    await page.locator('#pytanie-tak').click();
+  }
+  assert.equal(await page.locator('#limit').inputValue(), String(limit));
+}

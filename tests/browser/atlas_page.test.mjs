@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { startBrowser, startServer, stopServer, sweep, tilesLoaded, watchProblems } from './atlas_helpers.mjs';
+import { chooseLimit, startBrowser, startServer, stopServer, sweep, tilesLoaded, watchProblems } from './atlas_helpers.mjs';
 
 const LIMIT = 1000;
 
@@ -85,7 +85,7 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
     // compute they are hatched, and the pointer over one says so rather than
     // show the old tile's values.
     const other = 10000;
-    await page.selectOption('#limit', String(other));
+    await chooseLimit(page, other);
     await page.waitForFunction((l) => document.getElementById('p-wynik').textContent !== '' &&
       document.getElementById('p-wynik').dataset.limit === String(l), other, { timeout: 60000 });
     const otherRow = execFileSync(sweep, ['--csv', '--uczenie', rate, '--beta', beta, '--limit-epok', String(other)])
@@ -107,7 +107,7 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
         assert.match(told, /jeszcze się liczy/);
       }
     }
-    await page.selectOption('#limit', String(LIMIT));
+    await chooseLimit(page, LIMIT);
     await page.waitForFunction((l) => document.getElementById('p-wynik').dataset.limit === String(l),
       LIMIT, { timeout: 60000 });
     assert.equal(await page.locator('#p-wynik').getAttribute('data-epoki'), epochs);
