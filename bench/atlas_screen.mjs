@@ -1,5 +1,5 @@
-// Seconds from opening the atlas's page to its first complete screen of
-// tiles (1280 x 800), all cores, a fresh store: at the starting view and at
+// Seconds from opening the atlas's page to its first screen of sketches
+// and to its first complete screen of tiles (1280 x 800), all cores, a fresh store: at the starting view and at
 // a deep zoom on the ragged edge of training, for each limit given (default
 // 10000), with the server's processor time and the load average of the
 // minute before each figure. Debian's chromium through playwright-core
@@ -36,12 +36,16 @@ async function screen(limit, hash) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const start = performance.now();
   await page.goto(url + hash);
-  await page.waitForFunction(() => {
-    const tiles = [...document.querySelectorAll('.leaflet-tile-container img')];
-    return tiles.length > 0 && tiles.every((t) => t.classList.contains('leaflet-tile-loaded'));
-  }, null, { timeout: 600000, polling: 50 });
+  // The page's progress line counts the tiles in view, sketched and whole.
+  const every = (what) => page.waitForFunction((w) => {
+    const line = document.getElementById('postep');
+    return line && Number(line.dataset.wszystkie) > 0 && line.dataset[w] === line.dataset.wszystkie;
+  }, what, { timeout: 600000, polling: 50 });
+  await every('szkice');
+  const sketched = (performance.now() - start) / 1000;
+  await every('gotowe');
   const seconds = (performance.now() - start) / 1000;
-  const count = await page.locator('.leaflet-tile-container img').count();
+  const count = Number(await page.locator('#postep').getAttribute('data-wszystkie'));
   // The server's processor time (user and system, in clock ticks of 1/100
   // s), which says what an otherwise idle machine would take.
   const fields = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
@@ -50,7 +54,7 @@ async function screen(limit, hash) {
   server.kill('SIGTERM');
   await new Promise((r) => server.on('exit', r));
   rmSync(folder, { recursive: true, force: true });
-  return { seconds, count, cpu };
+  return { sketched, seconds, count, cpu };
 }
 
 const limits = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [10000];
@@ -60,8 +64,8 @@ for (const limit of limits) {
     ['deep zoom (zoom 30, rate 0.75, beta 5.5)', `#limit=${limit}&z=30&u=0.75&b=5.5`],
     ['2^-36 of the starting view (zoom 37, same point)', `#limit=${limit}&z=37&u=0.75&b=5.5`],
   ]) {
-    const { seconds, count, cpu } = await screen(limit, hash);
-    console.log(`limit ${limit}, ${name}: ${count} tiles in ${seconds.toFixed(2)} s, ` +
+    const { sketched, seconds, count, cpu } = await screen(limit, hash);
+    console.log(`limit ${limit}, ${name}: ${count} tiles sketched in ${sketched.toFixed(2)} s, whole in ${seconds.toFixed(2)} s, ` +
       `${cpu.toFixed(1)} s of processor time (load average ${loadavg()[0].toFixed(1)})`);
   }
 }

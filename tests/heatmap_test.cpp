@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/axis_origin.h"
 #include "grid/map_pictures.h"
 #include "grid/range.h"
 #include "picture/colour.h"
@@ -63,6 +64,37 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"1:19:1,100,1000",
                  240,
                  {"1", "3", "5", "7", "9", "11", "13", "15", "17", "19", "1000"}}));
+
+// Deep in, values a million times farther from zero than their span are
+// named in round steps from an origin the title gives; the axes above, and
+// an uneven list, keep their own labels.
+TEST(OriginAxis, NamesDeepValuesFromAnOrigin) {
+  // 17 values 2^-40 apart around 5.5, as a deep view's betas.
+  std::vector<xor_grid::GridValue> deep;
+  for (int k = -8; k <= 8; ++k) {
+    deep.push_back({5.5 + k * 0x1p-40, ""});
+  }
+  const auto axis = xor_grid::origin_axis(deep, 720, 20, "beta");
+  ASSERT_TRUE(axis.has_value());
+  EXPECT_EQ(axis->title, "beta = 5.5 + podpis × 10⁻¹¹");
+  std::vector<std::string> texts;
+  for (const xor_grid::AxisLabel& l : axis->labels) {
+    texts.push_back(l.text);
+    EXPECT_TRUE(l.tick);
+    EXPECT_GE(l.at, 0.5) << l.text;
+    EXPECT_LE(l.at, 16.5) << l.text;
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"-0.6", "-0.4", "-0.2", "0", "+0.2", "+0.4", "+0.6"}));
+  // The origin's label lies on the origin's value: the middle one, 5.5.
+  EXPECT_DOUBLE_EQ(axis->labels[3].at, 8.5);
+  for (const char* list : {"0.5:5:0.5", "1:19:1,100,1000"}) {
+    EXPECT_FALSE(xor_grid::origin_axis(xor_grid::parse_list(list, 1 << 20).values, 720, 20, "beta"))
+        << list;
+  }
+  std::vector<xor_grid::GridValue> uneven = deep;
+  uneven[3].value += 0x1p-42;
+  EXPECT_FALSE(xor_grid::origin_axis(uneven, 720, 20, "beta"));
+}
 
 struct BarCase {
   std::int64_t fewest, most;

@@ -47,6 +47,13 @@ std::uint64_t status_kb(pid_t pid, const std::string& name) {
   return 0;
 }
 
+// The server's counts of tiles and points, without those of cells and time
+// that follow them.
+std::string tile_counts(const Atlas& atlas) {
+  const std::string counts = atlas.body("/liczniki.json");
+  return counts.substr(0, counts.find(",\"komorki\""));
+}
+
 void send_text(int fd, const std::string& text) {
   ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
 }
@@ -114,16 +121,14 @@ TEST(AtlasAttack, OneServerPerStore) {
         << r.err;
   }
   EXPECT_EQ(row_of_tiles(*first, 1), kept);
-  EXPECT_EQ(
-      first->body("/liczniki.json"),
-      "{\"policzone\":1,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
+  EXPECT_EQ(tile_counts(*first),
+            "{\"policzone\":1,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0");
   EXPECT_EQ(first->end(SIGTERM, 2 * time_factor()), 0);
   first.reset();
   const Atlas second(path);
   EXPECT_EQ(row_of_tiles(second, 1), kept);
-  EXPECT_EQ(
-      second.body("/liczniki.json"),
-      "{\"policzone\":0,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
+  EXPECT_EQ(tile_counts(second),
+            "{\"policzone\":0,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0");
 }
 
 // Bits flipped in the stored rows (24 of them, in cells and in a row's
@@ -180,8 +185,8 @@ TEST(AtlasAttack, DamagedRowsAreDroppedAndComputedAgain) {
     EXPECT_EQ(row_of_tiles(atlas, 4), fresh);
     EXPECT_EQ(row_of_tiles(atlas, 4), fresh);  // now from the store, whole again
     EXPECT_EQ(
-        atlas.body("/liczniki.json"),
-        "{\"policzone\":3,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n");
+        tile_counts(atlas),
+        "{\"policzone\":3,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0");
   }
   const std::string said = read_file(err);
   for (const char* line :

@@ -55,6 +55,8 @@ TEST(AtlasServer, RefusesWhatItDoesNotServeAtOnce) {
       {"GET /kafelki/1000/0/0/00.png HTTP/1.1\r\n\r\n", 400},  // not written plainly
       {"GET /kafelki/1000/0/-0/0.png HTTP/1.1\r\n\r\n", 400},
       {"GET /kafelki/1000/0/0/0.gif HTTP/1.1\r\n\r\n", 404},
+      {"GET /szkice/1000/41/0/0.png HTTP/1.1\r\n\r\n", 400},  // a sketch: as a tile
+      {"GET /szkice/1000/0/0/0.csv HTTP/1.1\r\n\r\n", 404},   // only as PNG
       {"GET /punkt/1000/0/0/0/256/0.json HTTP/1.1\r\n\r\n", 400},
       {"GET /../etc/passwd HTTP/1.1\r\n\r\n", 400},
       {"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\n\r\n", 400},
@@ -277,8 +279,8 @@ TEST(AtlasServer, DropsATileNobodyWaitsFor) {
   close(fd);
   const auto gone = Clock::now();
   while (
-      atlas.body("/liczniki.json") !=
-      "{\"policzone\":0,\"porzucone\":1,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0}\n") {
+      atlas.body("/liczniki.json").rfind("{\"policzone\":0,\"porzucone\":1,\"liczy\":false,", 0) !=
+      0) {
     ASSERT_LT(Clock::now() - gone, std::chrono::duration<double>(time_factor()))
         << atlas.body("/liczniki.json");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -9,62 +9,82 @@
   const settings = await (await fetch('ustawienia.json')).json();
   const square = L.latLngBounds([0, 0], [-SIDE, SIDE]);
 
-  // The view in the page's address: #limit=L&z=Z&u=RATE&b=BETA.
+  // The view in the page's address: #limit=L&z=Z&u=RATE&b=BETA, and the
+  // cell the panel shows, &punkt=Z/X/Y/I/J (tile and row and column in it).
   function readAddress() {
     const p = new URLSearchParams(location.hash.slice(1));
     const limit = Number(p.get('limit'));
     const z = Number(p.get('z'));
     const u = Number(p.get('u'));
     const b = Number(p.get('b'));
+    const c = (p.get('punkt') || '').split('/').map(Number);
+    const inSquare = c.length === 5 && c.every(Number.isInteger) && c[0] >= 0 &&
+      c[0] <= settings.glebia && c.slice(1, 3).every((v) => v >= 0 && v < 2 ** c[0]) &&
+      c.slice(3).every((v) => v >= 0 && v < SIDE);
     return {
       limit: settings.limity.includes(limit) ? limit : settings.limit,
       view: p.has('z') && Number.isInteger(z) && z >= 0 && z <= settings.glebia &&
         Number.isFinite(u) && Number.isFinite(b) ? { z, u, b } : null,
+      cell: inSquare ? { z: c[0], x: c[1], y: c[2], i: c[3], j: c[4] } : null,
     };
   }
   const start = readAddress();
   let limit = start.limit;
 
+  // A panel asked for by the address takes its column before the map is
+  // laid out, so that the view is the one the address holds.
+  const main = document.querySelector('main');
+  main.classList.toggle('z-panelem', Boolean(start.cell));
+  // A wheel's notch (100 to 120 pixels) is one level of zoom: Leaflet
+  // rounds a turn's levels up, so 60 pixels a level made a notch two.
   const map = L.map('mapa', {
     crs: L.CRS.Simple, minZoom: 0, maxZoom: settings.glebia, zoomSnap: 1, zoomDelta: 1,
-    attributionControl: false, maxBounds: square.pad(0.5), maxBoundsViscosity: 0.8,
+    wheelPxPerZoomLevel: 120, attributionControl: false, maxBounds: square.pad(0.5),
+    maxBoundsViscosity: 0.8,
   });
-  const tiles = L.tileLayer('kafelki/{limit}/{z}/{x}/{y}.png', {
+  const watch = Atlas.serverWatch(document.getElementById('bez-serwera'));
+  const tiles = new Atlas.SketchLayer({
     tileSize: SIDE, noWrap: true, bounds: square, minZoom: 0, maxZoom: settings.glebia,
-    maxNativeZoom: settings.glebia, limit, keepBuffer: 1,
+    maxNativeZoom: settings.glebia, limit, keepBuffer: 1, watch,
   }).addTo(map);
-  // Tiles asked for and not yet there, by Leaflet's key "x:y:z": drawn
-  // hatched (atlas.css), and a pointer over one is told that it computes.
-  const pending = new Set();
-  const tileKey = (c) => `${c.x}:${c.y}:${c.z}`;
-  tiles.on('tileloadstart', (e) => pending.add(tileKey(e.coords)));
-  tiles.on('tileload tileerror tileunload', (e) => pending.delete(tileKey(e.coords)));
+  // A tile not yet whole is drawn hatched (atlas.css) or as its sketch, and
+  // a pointer over one is told that it computes.
+  const computing = (c) => tiles.state.get(`${c.x}:${c.y}:${c.z}`) !== 'gotowy';
   // The square's edge, which white (stalled) cells would otherwise blur.
   L.rectangle(square, { fill: false, weight: 1, color: '#777', interactive: false }).addTo(map);
-  if (start.view) {
-    map.setView([-start.view.u * UNITS, start.view.b * UNITS], start.view.z, { animate: false });
-  } else {
-    map.fitBounds(square);
-  }
+  // Where the map is worth seeing first: the pairs that learn, rates
+  // from 0 to 1.4 and betas from 4.2 to 6.7 at zoom 4, among those that do not.
+  const first = start.view || { z: 4, u: 0.7, b: 5.4 };
+  map.setView([-first.u * UNITS, first.b * UNITS], first.z, { animate: false });
+  const progress = Atlas.progressLine(map, tiles, document.getElementById('postep'), watch);
 
   const select = document.getElementById('limit');
   for (const l of settings.limity) {
     select.add(new Option(l.toLocaleString('pl-PL'), String(l), l === limit, l === limit));
   }
-  select.addEventListener('change', () => {
-    limit = Number(select.value);
+  function useLimit(chosen) {
+    limit = chosen;
+    select.value = String(chosen);
     tiles.options.limit = limit;
     tiles.redraw();
     drawLegend();
     writeAddress();
+    progress.update();
     if (!panel.hidden && shown) {
       showPoint(shown);
     }
+  }
+  // A limit whose view would take minutes is asked about first.
+  select.addEventListener('change', () => {
+    const chosen = Number(select.value);
+    select.value = String(limit);
+    views.beforeLimit(chosen, () => useLimit(chosen));
   });
 
   function writeAddress() {
     const c = map.getCenter();
-    const hash = `#limit=${limit}&z=${map.getZoom()}&u=${-c.lat / UNITS}&b=${c.lng / UNITS}`;
+    const cell = shown && !panel.hidden ? `&punkt=${shown.z}/${shown.x}/${shown.y}/${shown.i}/${shown.j}` : '';
+    const hash = `#limit=${limit}&z=${map.getZoom()}&u=${-c.lat / UNITS}&b=${c.lng / UNITS}${cell}`;
     history.replaceState(null, '', hash);
   }
   map.on('moveend zoomend', writeAddress);
@@ -72,11 +92,13 @@
   window.addEventListener('hashchange', () => {
     const asked = readAddress();
     if (asked.limit !== limit) {
-      select.value = String(asked.limit);
-      select.dispatchEvent(new Event('change'));
+      useLimit(asked.limit);
     }
     if (asked.view) {
       map.setView([-asked.view.u * UNITS, asked.view.b * UNITS], asked.view.z, { animate: false });
+    }
+    if (asked.cell && cellPath(asked.cell) !== (shown ? cellPath(shown) : '')) {
+      showPoint(asked.cell);
     }
   });
 
@@ -105,7 +127,6 @@
   }
   const betaAxis = document.getElementById('beta-os');
   const rateAxis = document.getElementById('uczenie-os');
-  const main = document.querySelector('main');
   let rateAxisWidth = 78;
   function drawAxes() {
     drawAxis(rateAxis, false);
@@ -154,13 +175,16 @@
   const legend = document.getElementById('legenda');
   function drawLegend() {
     const stops = settings.skala.map((c, k) => `${c} ${(100 * k) / (settings.skala.length - 1)}%`);
-    const middle = Math.round(Math.sqrt(limit));
+    // The middle tick: the power of ten nearest to the scale's middle, where
+    // it lies on the scale, not the square root of the limit.
+    const middle = 10 ** Math.round(Math.log10(limit) / 2);
+    const place = limit > 1 ? (100 * Math.log(middle)) / Math.log(limit) : 50;
     const swatch = (colour, text) =>
       `<div><span class="stan" style="background:${colour}"></span>${text}</div>`;
     legend.innerHTML = '<div>nauczona w epoce (skala logarytmiczna)</div>' +
       `<div class="pasek" style="background:linear-gradient(to right, ${stops.join(', ')})"></div>` +
-      `<div class="podpisy"><span>1</span><span>${middle.toLocaleString('pl-PL')}</span>` +
-      `<span>${limit.toLocaleString('pl-PL')}</span></div>` +
+      `<div class="podpisy"><span>1</span><span class="srodek" style="left:${place.toFixed(1)}%">` +
+      `${middle.toLocaleString('pl-PL')}</span><span>${limit.toLocaleString('pl-PL')}</span></div>` +
       swatch(settings.stany.limit, `limit: nie nauczona w ciągu ${limit.toLocaleString('pl-PL')} ${limit === 1 ? 'epoki' : 'epok'}`) +
       swatch(settings.stany.nan, 'nan: wyjścia przestały być liczbami') +
       swatch(settings.stany.zastoj, 'zastój: wagi przestały się zmieniać') +
@@ -196,13 +220,22 @@
     }
   }
 
-  const computing = (c) => pending.has(tileKey(c));
   const kComputing = 'Ten kafelek jeszcze się liczy…';
   const cursor = document.getElementById('kursor');
   let hovered = '';
   let hoverTimer = 0;
-  map.on('mousemove', (e) => {
-    const c = cellAt(e.latlng);
+  let pointer = null;
+  map.on('mouseout', () => { pointer = null; });
+  // A tile that becomes whole under the pointer is told at once.
+  tiles.on('stage', () => {
+    if (pointer && hovered === '') {
+      hover(pointer);
+    }
+  });
+  map.on('mousemove', (e) => hover(e.latlng));
+  function hover(latlng) {
+    pointer = latlng;
+    const c = cellAt(latlng);
     const key = c ? cellPath(c) : '';
     if (key === hovered) {
       return;
@@ -220,16 +253,29 @@
       return;
     }
     hoverTimer = setTimeout(async () => {
-      const p = await point(c);
+      let p = null;
+      try {
+        p = await point(c);
+      } catch (e) {
+        p = null;
+      }
       if (hovered === key) {
+        if (!p) {
+          cursor.textContent = 'Serwer nie odpowiada.';
+          hovered = '';
+          return;
+        }
         cursor.textContent = `współczynnik uczenia ${p.wsp_ucz}, beta ${p.beta}: ${outcome(p)}`;
         cursor.dataset.komorka = key;
       }
     }, 60);
-  });
+  }
 
+  // The panel: beside the map (the map narrows for it), the clicked cell
+  // marked, and the cell in the address, so that a reload opens it again.
   const panel = document.getElementById('panel');
   let shown = null; // the cell the panel shows, for a change of limit
+  const marker = L.layerGroup().addTo(map);
   map.on('click', (e) => {
     const c = cellAt(e.latlng);
     if (!c) {
@@ -241,12 +287,54 @@
     }
     showPoint(c);
   });
+  function markCell(c) {
+    marker.clearLayers();
+    const side = 2 ** -c.z; // a cell's side in map units
+    const top = -(c.y * SIDE + c.i) * side;
+    const left = (c.x * SIDE + c.j) * side;
+    const cell = L.latLngBounds([top, left], [top - side, left + side]);
+    L.rectangle(cell, { className: 'znacznik-komorki', weight: 2, color: '#000', fill: false,
+      interactive: false }).addTo(marker);
+    // A ring of fixed size, so that the cell is found at every zoom.
+    L.circleMarker(cell.getCenter(), { className: 'znacznik', radius: 9, weight: 2, color: '#d00',
+      fill: false, interactive: false }).addTo(marker);
+    return cell.getCenter();
+  }
+  function openPanel(open) {
+    panel.hidden = !open;
+    main.classList.toggle('z-panelem', open);
+    map.invalidateSize({ animate: false });
+    drawAxes();
+  }
   async function showPoint(c) {
     shown = c;
     const asked = limit;
-    const p = await point(c);
+    const centre = markCell(c);
+    if (panel.hidden) {
+      openPanel(true);
+    }
+    if (!map.getBounds().pad(-0.05).contains(centre)) {
+      map.panTo(centre, { animate: false });
+    }
+    writeAddress();
+    let p = null;
+    try {
+      p = await point(c);
+    } catch (e) {
+      p = null;
+    }
     if (shown !== c || asked !== limit) {
       return; // another point or limit was asked for meanwhile
+    }
+    if (!p) {
+      // Asked again once the server answers, if it is still the one shown.
+      document.getElementById('p-wynik').textContent = 'Serwer nie odpowiada.';
+      watch.failed(() => {
+        if (shown === c && !panel.hidden) {
+          showPoint(c);
+        }
+      });
+      return;
     }
     document.getElementById('p-uczenie').textContent = p.wsp_ucz;
     document.getElementById('p-beta').textContent = p.beta;
@@ -261,78 +349,36 @@
       document.getElementById(id).src = address;
       document.getElementById(`${id}-duza`).href = address;
     }
-    panel.hidden = false;
   }
-  document.getElementById('zamknij').addEventListener('click', () => { panel.hidden = true; });
-
-  // The cells in view at the zoom shown, within the square.
-  function viewCells() {
-    const z = map.getZoom();
-    const side = SIDE * 2 ** z;
-    const size = map.getSize();
-    const a = map.project(map.containerPointToLatLng([0, 0]), z);
-    const b = map.project(map.containerPointToLatLng([size.x, size.y]), z);
-    const clamp = (v) => Math.min(side, Math.max(0, v));
-    const column = clamp(Math.floor(a.x));
-    const row = clamp(Math.floor(a.y));
-    return {
-      z, column, row,
-      columns: Math.min(2048, clamp(Math.ceil(b.x)) - column),
-      rows: Math.min(2048, clamp(Math.ceil(b.y)) - row),
-    };
-  }
-
-  // (2k + 1) 2^-(6+z), the value of cell k, exactly in decimal.
-  function exactValue(numerator, shift) {
-    const digits = (BigInt(numerator) * 5n ** BigInt(shift)).toString().padStart(shift + 1, '0');
-    const whole = digits.slice(0, digits.length - shift);
-    const fraction = digits.slice(digits.length - shift).replace(/0+$/, '');
-    return fraction ? `${whole}.${fraction}` : whole;
-  }
-  const significant = (text) => text.replace('.', '').replace(/^0+/, '').length;
-  // One axis for xor_sweep: OD:DO:KROK where the sweep can read it exactly
-  // (at most 18 significant digits), otherwise every value in shortest form.
-  function axisText(first, count, z) {
-    const from = exactValue(2 * first + 1, 6 + z);
-    const to = exactValue(2 * (first + count - 1) + 1, 6 + z);
-    const step = exactValue(2, 6 + z);
-    if (Math.max(significant(from), significant(to), significant(step)) <= 18) {
-      return count === 1 ? from : `${from}:${to}:${step}`;
-    }
-    const values = [];
-    for (let k = 0; k < count; k += 1) {
-      values.push(String((first + k + 0.5) * 2 ** -(5 + z)));
-    }
-    return values.join(',');
-  }
-
-  const dialog = document.getElementById('okno');
-  document.getElementById('polecenie').addEventListener('click', () => {
-    const v = viewCells();
-    if (v.columns <= 0 || v.rows <= 0) {
-      return;
-    }
-    document.getElementById('okno-tekst').textContent =
-      `xor_sweep --uczenie ${axisText(v.row, v.rows, v.z)} --beta ${axisText(v.column, v.columns, v.z)}` +
-      ` --limit-epok ${limit} --svg widok.svg`;
-    dialog.hidden = false;
+  document.getElementById('zamknij').addEventListener('click', () => {
+    openPanel(false);
+    marker.clearLayers();
+    shown = null;
+    writeAddress();
   });
-  document.getElementById('okno-zamknij').addEventListener('click', () => { dialog.hidden = true; });
-  document.getElementById('svg').addEventListener('click', () => {
-    const v = viewCells();
-    if (v.columns <= 0 || v.rows <= 0) {
-      return;
+  // A picture of the panel opens large over the page with one click.
+  const large = document.getElementById('duzy');
+  for (const id of ['p-krzywa-duza', 'p-powierzchnia-duza']) {
+    document.getElementById(id).addEventListener('click', (e) => {
+      e.preventDefault();
+      document.getElementById('duzy-obraz').src = e.currentTarget.href;
+      large.hidden = false;
+    });
+  }
+  large.addEventListener('click', () => { large.hidden = true; });
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') {
+      large.hidden = true;
     }
-    const a = document.createElement('a');
-    a.href = `widok/${limit}/${v.z}/${v.column}/${v.row}/${v.columns}/${v.rows}.svg`;
-    a.download = 'atlas-widok.svg';
-    document.body.append(a);
-    a.click();
-    a.remove();
   });
 
+  const views = Atlas.exports({ map, progress, watch, settings, limit: () => limit });
   drawLegend();
   drawAxes();
+  if (start.cell) {
+    showPoint(start.cell);
+  }
   writeAddress();
   window.atlasMap = map; // for tests and the curious, in the console
+  window.atlasTiles = tiles;
 }());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "grid/sinks.h"
@@ -13,10 +15,13 @@ namespace xor_atlas {
 
 namespace {
 
-// The tile's cells as the sweep hands them on, in grid order.
+// Sketches kept for tiles nobody waits for whole yet: 64 KiB each.
+constexpr std::size_t kKeptSketches = 128;
+
+// The cells as the sweep hands them on, in grid order.
 class TileCells : public xor_grid::Sink {
  public:
-  TileCells() { cells_->reserve(kCells); }
+  explicit TileCells(std::size_t count) { cells_->reserve(count); }
   void add(const xor_grid::IndexedCell& c) override { cells_->push_back(c.cell); }
   std::shared_ptr<Cells> take() { return std::move(cells_); }
 
@@ -24,14 +29,20 @@ class TileCells : public xor_grid::Sink {
   std::shared_ptr<Cells> cells_ = std::make_shared<Cells>();
 };
 
+// Where sketch cell k lies among the whole tile's cells.
+std::uint64_t sketch_index(std::uint64_t k) {
+  return (k / kSketchSide) * kSketchStride * kSide + (k % kSketchSide) * kSketchStride;
+}
+
 }  // namespace
 
-Engine::Wait::Wait(Engine& engine, std::shared_ptr<Job> job, std::shared_ptr<const Cells> ready)
-    : engine_(engine), job_(std::move(job)), ready_(std::move(ready)) {}
+Engine::Wait::Wait(Engine& engine, std::shared_ptr<Job> job, std::shared_ptr<const Cells> ready,
+                   bool sketch)
+    : engine_(engine), job_(std::move(job)), ready_(std::move(ready)), sketch_(sketch) {}
 
 Engine::Wait::~Wait() {
   if (job_) {
-    engine_.leave(job_);
+    engine_.leave(job_, sketch_);
   }
 }
 
@@ -40,10 +51,13 @@ std::shared_ptr<const Cells> Engine::Wait::cells(int ms) {
     return ready_;
   }
   std::unique_lock<std::mutex> lock(engine_.mutex_);
-  engine_.tile_done_.wait_for(lock, std::chrono::milliseconds(ms),
-                              [this] { return job_->done || engine_.stopping_; });
+  engine_.tile_done_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+    return job_->done || (sketch_ && job_->sketch) || engine_.stopping_;
+  });
   if (job_->done) {
     ready_ = job_->cells;
+  } else if (sketch_ && job_->sketch) {
+    ready_ = job_->sketch;
   }
   return ready_;
 }
@@ -74,22 +88,23 @@ void Engine::stop() {
 }
 
 Engine::Counts Engine::counts() const {
-  Counts c;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    c = counts_;
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  Counts c = counts_;
+  lock.unlock();
+  c.cells = cells_trained_.load();
+  c.epochs = epochs_trained_.load();
+  c.seconds = static_cast<double>(training_us_.load()) / 1e6;
   c.points = points_.trained();
   c.points_abandoned = points_.abandoned();
   return c;
 }
 
-std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
+std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key, bool sketch) {
   for (;;) {
     std::uint64_t stored = 0;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (std::unique_ptr<Wait> joined = join(key)) {
+      if (std::unique_ptr<Wait> joined = join(key, sketch)) {
         return joined;
       }
       stored = stored_;
@@ -97,11 +112,11 @@ std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
     // Read outside the lock, so that a slow disk holds up only those who
     // ask for stored tiles, never the trainers' stop checks nor the jobs.
     if (std::optional<Cells> kept = store_.get(key)) {
-      return std::make_unique<Wait>(*this, nullptr,
-                                    std::make_shared<const Cells>(std::move(*kept)));
+      return std::make_unique<Wait>(*this, nullptr, std::make_shared<const Cells>(std::move(*kept)),
+                                    sketch);
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (std::unique_ptr<Wait> joined = join(key)) {
+    if (std::unique_ptr<Wait> joined = join(key, sketch)) {
       return joined;
     }
     if (stored_ != stored) {
@@ -111,44 +126,84 @@ std::unique_ptr<Engine::Wait> Engine::want(const TileKey& key) {
     job->key = key;
     job->asked = ++clock_;
     job->waiting = 1;
+    job->waiting_sketch = sketch ? 1 : 0;
+    const auto made = sketches_.find(key);
+    if (made != sketches_.end()) {
+      job->sketch = made->second.second;
+    }
     jobs_.emplace(key, job);
     work_to_do_.notify_one();
-    return std::make_unique<Wait>(*this, job, nullptr);
+    return std::make_unique<Wait>(*this, job, nullptr, sketch);
   }
 }
 
-// With the lock held: a wait for the job of `key`, when there is one.
-std::unique_ptr<Engine::Wait> Engine::join(const TileKey& key) {
+// With the lock held: a wait for the job of `key`, or for a sketch already
+// made, when there is one.
+std::unique_ptr<Engine::Wait> Engine::join(const TileKey& key, bool sketch) {
   const auto found = jobs_.find(key);
-  if (found == jobs_.end()) {
-    return nullptr;
+  if (found != jobs_.end()) {
+    Job& job = *found->second;
+    if (sketch && job.sketch) {
+      return std::make_unique<Wait>(*this, nullptr, job.sketch, true);
+    }
+    job.asked = ++clock_;
+    ++job.waiting;
+    job.waiting_sketch += sketch ? 1 : 0;
+    work_to_do_.notify_one();  // its sketch made, it may now be wanted whole
+    return std::make_unique<Wait>(*this, found->second, nullptr, sketch);
   }
-  found->second->asked = ++clock_;
-  ++found->second->waiting;
-  return std::make_unique<Wait>(*this, found->second, nullptr);
+  const auto made = sketches_.find(key);
+  if (sketch && made != sketches_.end()) {
+    return std::make_unique<Wait>(*this, nullptr, made->second.second, true);
+  }
+  return nullptr;
 }
 
-void Engine::leave(const std::shared_ptr<Job>& job) {
+void Engine::leave(const std::shared_ptr<Job>& job, bool sketch) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (--job->waiting == 0 && !job->running && !job->done) {
+  --job->waiting;
+  job->waiting_sketch -= sketch ? 1 : 0;
+  if (job->waiting == 0 && !job->running && !job->done) {
     jobs_.erase(job->key);
   }
 }
 
-bool Engine::still_wanted(const Job& job) {
+bool Engine::still_wanted(const Job& job, bool sketch) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return job.waiting > 0 && !stopping_;
+  return (sketch ? job.waiting > 0 : job.waiting > job.waiting_sketch) && !stopping_;
 }
 
+void Engine::keep_sketch(const TileKey& key, const std::shared_ptr<const Cells>& sketch) {
+  sketches_[key] = {++clock_, sketch};
+  if (sketches_.size() > kKeptSketches) {
+    auto oldest = sketches_.begin();
+    for (auto s = sketches_.begin(); s != sketches_.end(); ++s) {
+      if (s->second.first < oldest->second.first) {
+        oldest = s;
+      }
+    }
+    sketches_.erase(oldest);
+  }
+}
+
+// The sketches of every tile waited for come first, the one asked for last
+// first; then the tiles waited for whole, likewise.
 std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock) {
   for (;;) {
     if (stopping_) {
       return nullptr;
     }
     std::shared_ptr<Job> latest;
+    bool latest_sketch = false;
     for (const auto& [key, job] : jobs_) {
-      if (!job->running && !job->done && (!latest || job->asked > latest->asked)) {
+      const bool sketch = !job->sketch;
+      if (job->running || job->done || (!sketch && job->waiting <= job->waiting_sketch)) {
+        continue;
+      }
+      if (!latest || (sketch && !latest_sketch) ||
+          (sketch == latest_sketch && job->asked > latest->asked)) {
         latest = job;
+        latest_sketch = sketch;
       }
     }
     if (latest) {
@@ -160,43 +215,86 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
   }
 }
 
+std::shared_ptr<Cells> Engine::train(const Job& job, bool sketch) {
+  TileCells sink(sketch ? kSketchCells : kCells);
+  xor_grid::SweepCalls calls =
+      xor_grid::calls_to({&sink}, [this, &job, sketch] { return !still_wanted(job, sketch); });
+  calls.finished = [this, hand_on = calls.finished](const std::vector<xor_grid::IndexedCell>& c) {
+    std::uint64_t epochs = 0;
+    for (const xor_grid::IndexedCell& cell : c) {
+      epochs += static_cast<std::uint64_t>(cell.cell.epochs);
+    }
+    cells_trained_ += c.size();
+    epochs_trained_ += epochs;
+    hand_on(c);
+  };
+  std::uint64_t next_known = 0;
+  if (!sketch) {
+    // The sketch's cells are the tile's: they are not trained again.
+    calls.known = [&job, &next_known]() -> std::optional<xor_grid::IndexedCell> {
+      if (next_known == kSketchCells) {
+        return std::nullopt;
+      }
+      const std::uint64_t k = next_known++;
+      return xor_grid::IndexedCell{sketch_index(k), (*job.sketch)[k]};
+    };
+  }
+  std::vector<xor_grid::GridValue> rates = tile_rates(job.key);
+  std::vector<xor_grid::GridValue> betas = tile_betas(job.key);
+  if (sketch) {
+    rates = sketch_values(rates);
+    betas = sketch_values(betas);
+  }
+  const auto began = std::chrono::steady_clock::now();
+  bool all = false;
+  try {
+    all = xor_grid::sweep(xor_grid::values_of(rates), xor_grid::values_of(betas), job.key.limit,
+                          threads_, calls);
+  } catch (const std::exception&) {
+    all = false;  // no thread could be started: the tile waits for another try
+  }
+  training_us_ += std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - began)
+                      .count();
+  return all ? sink.take() : nullptr;
+}
+
 void Engine::work() {
   // The trainers inherit this thread's lower priority, so that the threads
   // answering requests stay quick however busy the cores are.
   xor_os::lower_this_thread_priority();
   std::unique_lock<std::mutex> lock(mutex_);
   while (const std::shared_ptr<Job> job = next_job(lock)) {
+    // Only this thread sets a job's sketch, so it reads it without the lock.
+    const bool sketch = !job->sketch;
     lock.unlock();
-    TileCells sink;
-    const xor_grid::SweepCalls calls =
-        xor_grid::calls_to({&sink}, [this, &job] { return !still_wanted(*job); });
-    bool all = false;
-    try {
-      all = xor_grid::sweep(xor_grid::values_of(tile_rates(job->key)),
-                            xor_grid::values_of(tile_betas(job->key)), job->key.limit, threads_,
-                            calls);
-    } catch (const std::exception&) {
-      all = false;  // no thread could be started: the tile waits for another try
-    }
-    const std::shared_ptr<Cells> cells = sink.take();
-    if (all) {
+    const std::shared_ptr<Cells> cells = train(*job, sketch);
+    if (cells && !sketch) {
       (void)store_.put(job->key, *cells);
     }
     lock.lock();
     job->running = false;
     counts_.training = false;
-    if (all) {
+    if (!cells) {
+      ++counts_.dropped;
+      if (job->waiting == 0 || stopping_) {
+        jobs_.erase(job->key);
+      }
+    } else if (sketch) {
+      job->sketch = cells;
+      keep_sketch(job->key, cells);
+      tile_done_.notify_all();
+      if (job->waiting == 0) {
+        jobs_.erase(job->key);
+      }
+    } else {
       ++stored_;  // tried, at least: an asker who missed it in the store looks again
       job->done = true;
       job->cells = cells;
       ++counts_.computed;
       jobs_.erase(job->key);
+      sketches_.erase(job->key);
       tile_done_.notify_all();
-    } else {
-      ++counts_.dropped;
-      if (job->waiting == 0 || stopping_) {
-        jobs_.erase(job->key);
-      }
     }
   }
 }

@@ -240,12 +240,13 @@ Route about_cells(std::vector<std::string_view> parts, const std::vector<std::in
   if (!cut_ending(parts.back(), ending)) {
     return r;
   }
-  if (kind == "kafelki" && parts.size() == 5 && (ending == "png" || ending == "csv")) {
+  if (parts.size() == 5 && ((kind == "kafelki" && (ending == "png" || ending == "csv")) ||
+                            (kind == "szkice" && ending == "png"))) {
     if (!read_tile(parts, 1, limits, r.tile)) {
       r.status = 400;
       return r;
     }
-    r.ask = ending == "png" ? Ask::tile_png : Ask::tile_csv;
+    r.ask = kind == "szkice" ? Ask::tile_sketch : ending == "png" ? Ask::tile_png : Ask::tile_csv;
   } else if ((kind == "punkt" && ending == "json") || (kind == "krzywa" && ending == "svg") ||
              (kind == "powierzchnia" && ending == "svg")) {
     const auto i = parts.size() == 7 ? number(parts[5], kSide - 1) : std::nullopt;

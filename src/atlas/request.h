@@ -43,6 +43,7 @@ enum class Ask {
   settings,  // the limits offered, the depth
   counts,    // tiles computed and dropped so far
   tile_png,
+  tile_sketch,  // a tile's sketch, drawn as the tile, PNG
   tile_csv,
   point,     // one cell's figures, JSON
   curve,     // its learning curve, SVG

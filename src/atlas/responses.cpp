@@ -114,7 +114,9 @@ std::string counts_json(const Engine::Counts& c) {
          ",\"porzucone\":" + std::to_string(c.dropped) +
          ",\"liczy\":" + (c.training ? "true" : "false") +
          ",\"punkty\":" + std::to_string(c.points) +
-         ",\"punkty_porzucone\":" + std::to_string(c.points_abandoned) + "}\n";
+         ",\"punkty_porzucone\":" + std::to_string(c.points_abandoned) +
+         ",\"komorki\":" + std::to_string(c.cells) + ",\"epoki\":" + std::to_string(c.epochs) +
+         ",\"sekundy\":" + std::to_string(c.seconds) + "}\n";
 }
 
 }  // namespace xor_atlas

@@ -13,8 +13,8 @@
 
 namespace xor_atlas {
 
-std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key) {
-  const std::unique_ptr<Engine::Wait> wait = engine_.want(key);
+std::shared_ptr<const Cells> Server::tile(int fd, const TileKey& key, bool sketch) {
+  const std::unique_ptr<Engine::Wait> wait = engine_.want(key, sketch);
   for (;;) {
     if (std::shared_ptr<const Cells> cells = wait->cells(kTickMs)) {
       return cells;
@@ -50,6 +50,7 @@ std::size_t answer_cost(const Route& r) {
     case Ask::tile_csv:
       return std::size_t{kSide} * kSide * 64;  // a row's two shortest values take up to ~40 bytes
     case Ask::tile_png:
+    case Ask::tile_sketch:
     case Ask::curve:
     case Ask::surface:
       return kMiB;
@@ -140,10 +141,11 @@ Server::Built Server::build(int fd, const Route& r) {
       return b;
     }
     case Ask::tile_png:
+    case Ask::tile_sketch:
     case Ask::tile_csv:
       break;
   }
-  const std::shared_ptr<const Cells> cells = tile(fd, r.tile);
+  const std::shared_ptr<const Cells> cells = tile(fd, r.tile, r.ask == Ask::tile_sketch);
   b.cache = kept;
   if (!cells) {
     b.status = 503;
@@ -151,7 +153,9 @@ Server::Built Server::build(int fd, const Route& r) {
     b.type = "text/csv; charset=utf-8";
     b.own = tile_csv(r.tile, *cells);
   } else {
-    std::optional<std::string> png = tile_png(r.tile, *cells);
+    // A sketch waited for may come as the whole tile, when that is there.
+    std::optional<std::string> png =
+        tile_png(r.tile, cells->size() == kCells ? *cells : sketch_enlarged(*cells));
     b.status = png ? 200 : 500;
     b.type = "image/png";
     b.own = png ? std::move(*png) : std::string();

@@ -123,7 +123,7 @@ class Server {
   void give_room(const Room& room);
   Built build(int fd, const Route& r);
   bool client_gone(int fd) const;
-  std::shared_ptr<const Cells> tile(int fd, const TileKey& key);
+  std::shared_ptr<const Cells> tile(int fd, const TileKey& key, bool sketch = false);
   std::shared_ptr<const PointAnswers> point(int fd, const PointKey& key);
 
   Engine& engine_;

@@ -1,6 +1,7 @@
 #include "atlas/tile.h"
 
 #include <cmath>
+#include <cstddef>
 #include <tuple>
 
 #include "text/number.h"
@@ -31,5 +32,39 @@ std::vector<xor_grid::GridValue> axis(int z, std::uint64_t tile) {
 
 std::vector<xor_grid::GridValue> tile_rates(const TileKey& key) { return axis(key.z, key.y); }
 std::vector<xor_grid::GridValue> tile_betas(const TileKey& key) { return axis(key.z, key.x); }
+
+}  // namespace xor_atlas
+
+namespace xor_atlas {
+
+std::vector<xor_grid::GridValue> sketch_values(const std::vector<xor_grid::GridValue>& values) {
+  std::vector<xor_grid::GridValue> every;
+  for (std::size_t k = 0; k < values.size(); k += kSketchStride) {
+    every.push_back(values[k]);
+  }
+  return every;
+}
+
+Cells sketch_of(const Cells& tile) {
+  Cells sketch;
+  sketch.reserve(kSketchCells);
+  for (std::size_t a = 0; a < kSketchSide; ++a) {
+    for (std::size_t b = 0; b < kSketchSide; ++b) {
+      sketch.push_back(tile[a * kSketchStride * kSide + b * kSketchStride]);
+    }
+  }
+  return sketch;
+}
+
+Cells sketch_enlarged(const Cells& sketch) {
+  Cells tile;
+  tile.reserve(kCells);
+  for (std::size_t i = 0; i < kSide; ++i) {
+    for (std::size_t j = 0; j < kSide; ++j) {
+      tile.push_back(sketch[(i / kSketchStride) * kSketchSide + j / kSketchStride]);
+    }
+  }
+  return tile;
+}
 
 }  // namespace xor_atlas

@@ -44,4 +44,16 @@ std::vector<xor_grid::GridValue> tile_betas(const TileKey& key);
 // The tile's cells, row by row.
 using Cells = std::vector<xor_grid::Cell>;
 
+// A tile's sketch: its cells (kSketchStride a, kSketchStride b), row by
+// row, each standing for the kSketchStride x kSketchStride block it starts.
+constexpr int kSketchStride = 4;
+constexpr int kSketchSide = kSide / kSketchStride;
+constexpr int kSketchCells = kSketchSide * kSketchSide;
+// Every kSketchStride-th of the values, from the first.
+std::vector<xor_grid::GridValue> sketch_values(const std::vector<xor_grid::GridValue>& values);
+// The sketch of a whole tile's cells.
+Cells sketch_of(const Cells& tile);
+// The sketch drawn as a whole tile, each cell over its block.
+Cells sketch_enlarged(const Cells& sketch);
+
 }  // namespace xor_atlas

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "grid/axis_origin.h"
 #include "grid/map.h"
 #include "grid/text_report.h"
 #include "picture/colour.h"
@@ -44,6 +45,7 @@ double widest(const std::vector<AxisLabel>& labels) {
 struct Layout {
   double cell_width, cell_height;
   std::vector<AxisLabel> rows, columns;
+  std::string row_title = "współczynnik uczenia", column_title = "beta";
   xor_picture::Frame area;
   double legend_x;
   double width, height;  // of the page
@@ -117,6 +119,9 @@ Layout layout(const std::vector<GridValue>& rates, const std::vector<GridValue>&
   l.cell_height = height / static_cast<double>(rates.size());
   l.rows = axis_labels(rates, height, 18);
   l.columns = axis_labels(betas, width, 20);
+  // Deep in, in steps from an origin the axis' title names.
+  use_origin(rates, height, 18, l.rows, l.row_title);
+  use_origin(betas, width, 20, l.columns, l.column_title);
   const double row_labels = widest(l.rows);
   const double column_labels = widest(l.columns);
   // From the page's edge: the upright axis title, a gap, the row labels and
@@ -172,8 +177,8 @@ void axes(xor_picture::Svg& s, const Layout& l) {
     labels_depth = std::max(labels_depth, (text_width(c.text, kFont) + kFont) * kSlant);
     s.text(x + 3, a.bottom() + 8, c.text, Anchor::end, "", -45);
   }
-  s.text(a.left + a.width / 2, a.bottom() + 8 + labels_depth + 16, "beta", Anchor::middle);
-  s.text(12 + kFont, a.top + a.height / 2, "współczynnik uczenia", Anchor::middle, "", -90);
+  s.text(a.left + a.width / 2, a.bottom() + 8 + labels_depth + 16, l.column_title, Anchor::middle);
+  s.text(12 + kFont, a.top + a.height / 2, l.row_title, Anchor::middle, "", -90);
 }
 
 // The mark of a cell whose arithmetics disagree, inside its edges: a black

@@ -6,90 +6,58 @@
 //   the downloaded views rendered as PNG (optional, to look at).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { join, resolve } from 'node:path';
+import { chooseLimit, startBrowser, startServer, stopServer, sweep, tilesLoaded, watchProblems } from './atlas_helpers.mjs';
 
-const atlas = process.env.XOR_ATLAS ?? 'build/xor_atlas';
-const sweep = process.env.XOR_SWEEP ?? 'build/xor_sweep';
 const LIMIT = 1000;
 
-function startServer(folder, limit = LIMIT) {
-  const server = spawn(atlas, ['--port', '0', '--limit-epok', String(limit), '--pamiec',
-    join(folder, 'kafelki.sqlite')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-      text += d;
-      const m = text.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) {
-        resolve({ server, url: m[0] });
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`xor_atlas ended with ${code}: ${text}`)));
-  });
-}
-
-// Every tile in the map's panes loaded.
-async function tilesLoaded(page) {
-  await page.waitForFunction(() => {
-    const tiles = [...document.querySelectorAll('.leaflet-tile-container img')];
-    return tiles.length > 0 && tiles.every((t) => t.complete && t.naturalWidth === 256) &&
-      document.querySelectorAll('.leaflet-tile-container img:not(.leaflet-tile-loaded)').length === 0;
-  }, null, { timeout: 240000, polling: 200 });
-}
-
-function startBrowser() {
-  const args = ['--no-proxy-server', '--disable-gpu'];
-  if (process.getuid && process.getuid() === 0) {
-    args.push('--no-sandbox'); // root may not use the sandbox
-  }
-  return chromium.launch({ executablePath: execFileSync('sh', ['-c', 'command -v chromium'])
-    .toString().trim(), headless: true, args });
-}
-
-// SIGTERM ends the server at once and cleanly.
-async function stopServer(server) {
-  const ended = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const asked = Date.now();
-  server.kill('SIGTERM');
-  const { code } = await ended;
-  assert.equal(code, 0);
-  assert.ok(Date.now() - asked < 2000, 'the server takes more than a second to stop');
+// The page as the README shows it: the first view, whole, a point's panel
+// open on a pair that learns.
+async function screenshot(browser, url, file) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(url);
+  await tilesLoaded(page);
+  const box = await page.locator('#mapa').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.42, box.y + box.height * 0.3);
+  await page.waitForFunction(() => ['p-krzywa', 'p-powierzchnia']
+    .every((id) => document.getElementById(id).complete && document.getElementById(id).naturalWidth > 0),
+  null, { timeout: 30000 });
+  await tilesLoaded(page);
+  await page.screenshot({ path: file });
+  await page.close();
 }
 
 test('the page loads, zooms, tells a cell, and restores its view', { timeout: 600000 }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
-  const { server, url } = await startServer(folder);
+  const { server, url } = await startServer(folder, LIMIT);
   const browser = await startBrowser();
   const problems = [];
   try {
     const page = await browser.newPage({ viewport: { width: 960, height: 640 } });
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
-    page.on('pageerror', (e) => problems.push(`page: ${e.message}`));
-    // A tile Leaflet gives up on while zooming is aborted by design.
-    page.on('requestfailed', (r) => {
-      if (r.failure()?.errorText !== 'net::ERR_ABORTED') problems.push(`failed: ${r.url()} ${r.failure()?.errorText}`);
-    });
-    page.on('response', (r) => { if (r.status() >= 400) problems.push(`${r.status()}: ${r.url()}`); });
+    watchProblems(page, problems);
+    if (process.env.XOR_SCREENSHOT) {
+      await screenshot(browser, url, process.env.XOR_SCREENSHOT);
+    }
 
     await page.goto(`${url}#limit=${LIMIT}&z=2&u=0.75&b=5.5`);
     await tilesLoaded(page);
     const zoom = () => page.evaluate(() => window.atlasMap.getZoom());
     assert.equal(await zoom(), 2);
 
-    // Three levels in with the wheel, each a small turn.
+    // Three levels in with the wheel, one a notch: Chrome's 100 pixels on
+    // Linux, Windows' 120, and a touchpad's small turn.
     const box = await page.locator('#mapa').boundingBox();
     const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     await page.mouse.move(centre.x, centre.y);
-    for (let level = 3; level <= 5; level += 1) {
-      await page.mouse.wheel(0, -50);
+    for (const [level, notch] of [[3, 100], [4, 120], [5, 30]]) {
+      await page.mouse.wheel(0, -notch);
       await page.waitForFunction((z) => window.atlasMap.getZoom() === z, level, { timeout: 10000 });
       await page.waitForTimeout(400);
+      assert.equal(await zoom(), level, `a notch of ${notch} pixels`);
     }
-    assert.equal(await zoom(), 5);
     await tilesLoaded(page);
     const ticks = await page.locator('#beta-os .znak span').allTextContents();
     assert.ok(ticks.length >= 3, `beta ticks: ${ticks}`);
@@ -112,15 +80,12 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
     await page.waitForFunction(() => ['p-krzywa', 'p-powierzchnia']
       .every((id) => document.getElementById(id).complete && document.getElementById(id).naturalWidth > 0),
     null, { timeout: 30000 });
-    if (process.env.XOR_SCREENSHOT) {
-      await page.screenshot({ path: process.env.XOR_SCREENSHOT });
-    }
 
     // Another limit: the open panel follows it; while the tiles of that limit
     // compute they are hatched, and the pointer over one says so rather than
     // show the old tile's values.
     const other = 10000;
-    await page.selectOption('#limit', String(other));
+    await chooseLimit(page, other);
     await page.waitForFunction((l) => document.getElementById('p-wynik').textContent !== '' &&
       document.getElementById('p-wynik').dataset.limit === String(l), other, { timeout: 60000 });
     const otherRow = execFileSync(sweep, ['--csv', '--uczenie', rate, '--beta', beta, '--limit-epok', String(other)])
@@ -131,17 +96,18 @@ test('the page loads, zooms, tells a cell, and restores its view', { timeout: 60
     await page.waitForTimeout(100);
     const told = await page.locator('#kursor').textContent();
     const under = await page.evaluate(({ x, y }) => document.elementsFromPoint(x, y)
-      .filter((e) => e.classList.contains('leaflet-tile') && e.src.includes('/kafelki/10000/'))
-      .map((e) => ({ loaded: e.classList.contains('leaflet-tile-loaded'),
+      .filter((e) => e.classList.contains('leaflet-tile') && [...e.querySelectorAll('img')]
+        .some((i) => i.src.includes('/10000/')))
+      .map((e) => ({ loaded: e.classList.contains('gotowy'),
         hatched: getComputedStyle(e).visibility !== 'hidden' &&
-          getComputedStyle(e).backgroundImage.includes('repeating-linear-gradient') })), spot);
+          getComputedStyle(e, '::after').backgroundImage.includes('repeating-linear-gradient') })), spot);
     for (const tile of under) {
       if (!tile.loaded) {
         assert.ok(tile.hatched, 'a tile still computing is not hatched');
         assert.match(told, /jeszcze się liczy/);
       }
     }
-    await page.selectOption('#limit', String(LIMIT));
+    await chooseLimit(page, LIMIT);
     await page.waitForFunction((l) => document.getElementById('p-wynik').dataset.limit === String(l),
       LIMIT, { timeout: 60000 });
     assert.equal(await page.locator('#p-wynik').getAttribute('data-epoki'), epochs);
@@ -173,17 +139,21 @@ function rowsByPair(csv) {
   return rows;
 }
 
-// The two buttons that take a view away: the command shown, run as it is
-// (with --csv for its rows), gives the view's cells, those of the tiles on
-// the screen; the SVG downloaded is the one that command writes, and renders.
-// A view with ranges, and one so deep that its values are lists.
+// The two buttons that take a view away: the command shown, copied by its
+// button and run as the README runs it (from a folder with build/xor_sweep,
+// with --csv added for its rows), gives the view's cells, those of the tiles
+// on the screen; the SVG downloaded is the one that command writes, and
+// renders, the button busy until it is there. A view with ranges, and one
+// so deep that its values are lists.
 test('the view leaves as a sweep command and as an SVG', { timeout: 600000 }, async () => {
   const limit = 100; // quick cells: the sweep below trains the whole view
   const folder = mkdtempSync(join(tmpdir(), 'xor-atlas-'));
   const { server, url } = await startServer(folder, limit);
   const browser = await startBrowser();
   try {
-    const page = await browser.newPage({ viewport: { width: 720, height: 480 }, acceptDownloads: true });
+    const context = await browser.newContext({ viewport: { width: 720, height: 480 }, acceptDownloads: true,
+      permissions: ['clipboard-read', 'clipboard-write'] });
+    const page = await context.newPage();
     const range = '[0-9.]+:[0-9.]+:[0-9.]+';
     const list = '[0-9.]+(,[0-9.]+)+';
     for (const [z, axis] of [[3, range], [36, list]]) {
@@ -193,13 +163,16 @@ test('the view leaves as a sweep command and as an SVG', { timeout: 600000 }, as
 
       await page.locator('#polecenie').click();
       await page.locator('#okno').waitFor({ state: 'visible' });
-      const command = await page.locator('#okno-tekst').textContent();
-      const form = new RegExp(`^xor_sweep --uczenie ${axis} --beta ${axis} --limit-epok ${limit} --svg widok\\.svg$`);
+      await page.locator('#okno-kopiuj').click();
+      await page.waitForFunction(() => document.getElementById('okno-kopiuj').textContent.startsWith('Skopiowano'));
+      const command = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(command, await page.locator('#okno-tekst').textContent());
+      const form = new RegExp(`^\\./build/xor_sweep --uczenie ${axis} --beta ${axis} --limit-epok ${limit} --svg widok\\.svg$`);
       assert.ok(form.test(command), `zoom ${z}: ${command.slice(0, 200)}...`);
-      const [name, ...args] = command.split(' ');
-      assert.equal(name, 'xor_sweep');
       const run = mkdtempSync(join(folder, 'polecenie-'));
-      const sweepRows = rowsByPair(execFileSync(sweep, [...args, '--csv'], { cwd: run, maxBuffer: 1 << 30 })
+      mkdirSync(join(run, 'build'));
+      symlinkSync(resolve(sweep), join(run, 'build', 'xor_sweep'));
+      const sweepRows = rowsByPair(execFileSync('sh', ['-c', `${command} --csv`], { cwd: run, maxBuffer: 1 << 30 })
         .toString());
       await page.locator('#okno-zamknij').click();
 
@@ -236,8 +209,20 @@ test('the view leaves as a sweep command and as an SVG', { timeout: 600000 }, as
       }
       assert.equal(compared, sweepRows.size);
 
+      await page.evaluate(() => {
+        const button = document.getElementById('svg');
+        // Each change of the attribute: set (it had none) or removed; the
+        // second view is the same page, its address's hash changed.
+        if (!window.svgStates) {
+          new MutationObserver((changes) => changes.forEach((c) => window.svgStates.push(c.oldValue === null)))
+            .observe(button, { attributes: true, attributeFilter: ['disabled'], attributeOldValue: true });
+        }
+        window.svgStates = [];
+      });
       const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#svg').click()]);
       assert.equal(download.suggestedFilename(), 'atlas-widok.svg');
+      await page.waitForFunction(() => !document.getElementById('svg').disabled);
+      assert.deepEqual(await page.evaluate(() => window.svgStates), [true, false], 'the button was not busy');
       const svgFile = join(run, 'pobrany.svg');
       await download.saveAs(svgFile);
       assert.ok(readFileSync(svgFile).equals(readFileSync(join(run, 'widok.svg'))),
