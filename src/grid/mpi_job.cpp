@@ -256,11 +256,11 @@ Job::Job(int& argc, char**& argv) {
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
   if (size_ > 1) {
+    learn_hosts(rank_, size_);
     if (!same_arithmetic(rank_, size_)) {
       end();  // the others told there is nothing to do
       std::exit(1);
     }
-    learn_hosts(rank_, size_);
     watchdog().start("xor_sweep (proces " + std::to_string(rank_) + ")");
   }
 }

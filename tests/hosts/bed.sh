@@ -81,7 +81,7 @@ bed_remove() {
 }
 
 bed_make() {
-  trap 'bed_remove' EXIT
+  trap 'bed_remove || { echo "the bed was not removed whole"; exit 1; }' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP

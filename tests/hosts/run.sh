@@ -43,11 +43,17 @@ now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 # Cells recorded in state file $1 (each slot's 8 bytes past the header).
 cells() { tail -c +4097 "$1" 2> /dev/null | od -An -v -w8 -tx8 | grep -cv '^ *0*$' || true; }
+# Runs `COMMAND...` and waits for it where a signal is seen at once, so
+# that the bed is removed when the test is interrupted.
+waited() {
+  "$@" &
+  wait $!
+}
 # The job on the four hosts, standard output to $1, error to $2.
 job() {
   local csv=$1 err=$2
   shift 2
-  bed_on xorh4 "${mpi[@]}" "$sweep" "${grid[@]}" "$@" > "$csv" 2> "$err"
+  waited bed_on xorh4 "${mpi[@]}" "$sweep" "${grid[@]}" "$@" > "$csv" 2> "$err"
 }
 
 failed=0
@@ -74,7 +80,7 @@ ended_within() {
 }
 
 # The threaded sweep, alone on one host: what every job must write.
-bed_on xorh1 "$sweep" "${pairs[@]}" --watki 12 > "$out/threaded.csv"
+waited bed_on xorh1 "$sweep" "${pairs[@]}" --watki 12 > "$out/threaded.csv"
 start=$(now)
 job "$out/plain.csv" "$out/plain.err"
 plain=$(seconds "$start" "$(now)")
@@ -217,6 +223,8 @@ for case in "${cases[@]}"; do
   esac
 done
 
+# What each job said, kept where XOR_HOSTS_LOGS names.
+[ -z "${XOR_HOSTS_LOGS:-}" ] || { mkdir -p "$XOR_HOSTS_LOGS" && cp "$out"/*.err "$XOR_HOSTS_LOGS"; }
 stray=$(bed_stray_packets)
 if [ "$stray" = 0 ]; then
   pass no_stray_traffic "no packet to any address but the bed's and the loopback"
