@@ -19,7 +19,7 @@ fi
 bed_make
 cases=("$@")
 [ "${#cases[@]}" -gt 0 ] || cases=(slow_link worker_killed lead_killed lasting_partition
-  healing_partition)
+  healing_partition partition_seen_by_the_job)
 
 # One rank a host, in the hostfile's order (rank 0, the lead, on xorh1);
 # mpirun on xorh4, as on the machine a user types at. The daemons' own
@@ -29,9 +29,9 @@ printf '%s slots=1\n' "${bed_hosts[@]}" > "$bed_dir/hosts"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 mpi=(mpirun --hostfile "$bed_dir/hosts" --mca rmaps seq --bind-to none
   --mca plm_rsh_agent "$here/agent.sh" --mca plm_rsh_no_tree_spawn 1
-  --mca btl tcp,self --mca btl_tcp_if_include eth0 --mca oob_tcp_if_include eth0
-  --mca oob_tcp_keepalive_time 1 --mca oob_tcp_keepalive_intvl 1
-  --mca oob_tcp_keepalive_probes 2 -np 4)
+  --mca btl tcp,self --mca btl_tcp_if_include eth0 --mca oob_tcp_if_include eth0 -np 4)
+probes=(--mca oob_tcp_keepalive_time 1 --mca oob_tcp_keepalive_intvl 1
+  --mca oob_tcp_keepalive_probes 2)
 # 512 x 512 cells at a limit of 5000, three threads a host.
 pairs=(--uczenie 0.01:5.12:0.01 --beta 0.02:10.24:0.02 --limit-epok 5000 --csv)
 grid=("${pairs[@]}" --watki 3)
@@ -53,7 +53,7 @@ waited() {
 job() {
   local csv=$1 err=$2
   shift 2
-  waited bed_on xorh4 "${mpi[@]}" "$sweep" "${grid[@]}" "$@" > "$csv" 2> "$err"
+  waited bed_on xorh4 "${mpi[@]}" "${probes[@]}" "$sweep" "${grid[@]}" "$@" > "$csv" 2> "$err"
 }
 
 failed=0
@@ -166,6 +166,53 @@ cut_briefly() {
   healer=$!
 }
 
+# mpirun as it comes, its daemons' connections probed after 300 s idle:
+# the job's own watch must find the host cut off, name its rank, keep what
+# was finished and end the job; mpirun itself ends once the link is back.
+seen_by_the_job() {
+  local name=partition_seen_by_the_job state=$out/seen.st status=0 pid start said=
+  probes=()
+  job "$out/seen.csv" "$out/seen.err" --stan "$state" &
+  pid=$!
+  probes=(--mca oob_tcp_keepalive_time 1 --mca oob_tcp_keepalive_intvl 1
+    --mca oob_tcp_keepalive_probes 2)
+  while kill -0 "$pid" 2> /dev/null && [ "$(cells "$state")" -lt $((cells_in_grid / 3)) ]; do
+    sleep 0.05
+  done
+  before=$(cells "$state")
+  bed_partition xorh3 on
+  start=$(now)
+  while [ "$(seconds "$start" "$(now)" | cut -d . -f 1)" -lt 20 ]; do
+    if grep -q "plik stanu .* ma [0-9]* z $cells_in_grid" "$out/seen.err"; then
+      said=$(seconds "$start" "$(now)")
+      break
+    fi
+    sleep 0.1
+  done
+  bed_partition xorh3 off
+  start=$(now)
+  while kill -0 "$pid" 2> /dev/null && [ "$(seconds "$start" "$(now)" | cut -d . -f 1)" -lt 30 ]; do
+    sleep 0.1
+  done
+  kill -0 "$pid" 2> /dev/null && kill_host xorh4
+  wait "$pid" || status=$?
+  local ended
+  ended=$(seconds "$start" "$(now)")
+  if ! ended_within 15; then
+    fail $name "processes left after the job ended"
+  elif [ -z "$said" ] || ! grep -q "proces 2 (host xorh3) milczy od 5 s" "$out/seen.err"; then
+    fail $name "the lead did not name rank 2 within 20 s: $(cat "$out/seen.err")"
+  elif [ "$status" = 0 ]; then
+    fail $name "ended with status 0"
+  elif [ "$(cells "$state")" -lt "$before" ]; then
+    fail $name "the state file lost cells: $before before, $(cells "$state") after"
+  else
+    resumed=
+    resumed_whole $name "$out/seen.csv" "$state"
+    [ -z "$resumed" ] || pass $name "rank 2 named and the state closed $said s after the cut, mpirun ended $ended s after the link came back (status $status), $resumed"
+  fi
+}
+
 for case in "${cases[@]}"; do
   case $case in
     slow_link)
@@ -216,6 +263,7 @@ for case in "${cases[@]}"; do
         [ -z "$resumed" ] || pass healing_partition "ended with status $status; $resumed"
       fi
       ;;
+    partition_seen_by_the_job) seen_by_the_job ;;
     *)
       echo "no case $case"
       exit 2
