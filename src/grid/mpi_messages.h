@@ -73,6 +73,7 @@ class Outbox {
     Sending& s = sending_.back();
     MPI_Isend(s.words.data(), static_cast<int>(s.words.size()), MPI_UINT64_T, to, tag,
               MPI_COMM_WORLD, &s.request);
+    // NOLINTNEXTLINE(clang-analyzer-optin.mpi.MPI-Checker): tested in progress(), never waited on
   }
   // Those gone forgotten.
   void progress() {

@@ -6,5 +6,6 @@
 # XORH_BED names the bed's namespaces (bed.sh exports it).
 host=$1
 shift
+# shellcheck disable=SC2016 # expanded by the inner shell
 exec ip netns exec "$XORH_BED-${host#xorh}" unshare --uts sh -c 'hostname "$0" && eval "$*"' \
   "$host" "$@"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A test bed of four hosts on this machine, sourced by tests/hosts/run.sh:
 # four network namespaces, xorh1 to xorh4 (10.36.0.1 to .4 on eth0, no
 # route elsewhere, no IPv6), joined by a bridge in a fifth namespace that
@@ -22,6 +23,7 @@ bed_ns() { echo "$XORH_BED-${1#xorh}"; }
 bed_on() {
   local host=$1
   shift
+  # shellcheck disable=SC2016 # expanded by the inner shell
   ip netns exec "$(bed_ns "$host")" unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host" "$@"
 }
 

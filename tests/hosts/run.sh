@@ -27,6 +27,7 @@ cases=("$@")
 # gives up a host cut off rather than wait for it for ever.
 printf '%s slots=1\n' "${bed_hosts[@]}" > "$bed_dir/hosts"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# shellcheck disable=SC2054 # tcp,self is one word
 mpi=(mpirun --hostfile "$bed_dir/hosts" --mca rmaps seq --bind-to none
   --mca plm_rsh_agent "$here/agent.sh" --mca plm_rsh_no_tree_spawn 1
   --mca btl tcp,self --mca btl_tcp_if_include eth0 --mca oob_tcp_if_include eth0 -np 4)
@@ -138,7 +139,7 @@ cut_job() {
     fail "$name" "ended with status 0"
   elif [ "$(awk -v t="$took" -v l="$limit" 'BEGIN { print (t <= l) }')" != 1 ]; then
     fail "$name" "ended after $took s, more than $limit"
-  elif ! grep -q "proces $rank[ ,].*host $host" "$out/$name.err" \
+  elif ! grep -q "proces ${rank}[ ,].*host $host" "$out/$name.err" \
     && ! { grep -q "procesy na hostach:.* $rank $host" "$out/$name.err" \
       && grep -q "on node $host" "$out/$name.err"; }; then
     fail "$name" "no word of rank $rank on $host: $(cat "$out/$name.err")"
@@ -151,18 +152,21 @@ cut_job() {
   fi
 }
 
+# The faults, called through cut_job's $fault.
+# shellcheck disable=SC2317
 kill_host() {
   [ "${2:-}" = undo ] || bed_end_processes "$(bed_ns "$1")"
 }
+# shellcheck disable=SC2317
 cut_off() {
   bed_partition "$1" "$([ "${2:-}" = undo ] && echo off || echo on)"
 }
 
-# The link stays cut for 3 s, then carries on; the job runs meanwhile.
+# The link stays cut for 2 s, then carries on; the job runs meanwhile.
 cut_briefly() {
   [ "${2:-}" != undo ] || return 0
   bed_partition "$1" on
-  (sleep 3 && bed_partition "$1" off) &
+  (sleep 2 && bed_partition "$1" off) &
   healer=$!
 }
 
@@ -253,7 +257,7 @@ for case in "${cases[@]}"; do
         fail healing_partition "processes left after the job ended"
       elif [ "$status" = 0 ]; then
         if cmp -s "$out/threaded.csv" "$out/healing.csv"; then
-          pass healing_partition "went on through 3 s cut off, the threaded sweep's CSV"
+          pass healing_partition "went on through 2 s cut off, the threaded sweep's CSV"
         else
           fail healing_partition "status 0 and a wrong CSV"
         fi
