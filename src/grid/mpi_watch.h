@@ -24,8 +24,9 @@ constexpr auto kBeat = std::chrono::seconds(1);
 // host delays its main thread.
 constexpr auto kSilence = std::chrono::seconds(5);
 constexpr int kSilenceSeconds = 5;
-// The most a rank keeps waiting, a thread: enough for a link of a few
-// hundred milliseconds, well within the window even on many ranks.
+// The most a rank keeps waiting, a thread: enough for a round trip of
+// tens of milliseconds at cells of a few microseconds. A rank that asks
+// for more than the window holds gets what is in it and waits for the rest.
 constexpr std::uint64_t kMostLowWater = 1024;
 
 // Rank `rank` has been silent for kSilence.
