@@ -18,7 +18,7 @@ if ! why=$(bed_possible); then
 fi
 bed_make
 cases=("$@")
-[ "${#cases[@]}" -gt 0 ] || cases=(slow_link worker_killed lead_killed lasting_partition
+[ "${#cases[@]}" -gt 0 ] || cases=(slow_link worker_killed lead_killed lasting_partition lead_cut_off
   healing_partition partition_seen_by_the_job)
 
 # One rank a host, in the hostfile's order (rank 0, the lead, on xorh1);
@@ -241,6 +241,7 @@ for case in "${cases[@]}"; do
     worker_killed) cut_job worker_killed kill_host xorh2 10 ;;
     lead_killed) cut_job lead_killed kill_host xorh1 10 ;;
     lasting_partition) cut_job lasting_partition cut_off xorh3 30 ;;
+    lead_cut_off) cut_job lead_cut_off cut_off xorh1 30 ;;
     healing_partition)
       healer=
       state=$out/healing.st
