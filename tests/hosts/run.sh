@@ -32,7 +32,7 @@ mpi=(mpirun --hostfile "$bed_dir/hosts" --mca rmaps seq --bind-to none
   --mca plm_rsh_agent "$here/agent.sh" --mca plm_rsh_no_tree_spawn 1
   --mca btl tcp,self --mca btl_tcp_if_include eth0 --mca oob_tcp_if_include eth0 -np 4)
 probes=(--mca oob_tcp_keepalive_time 1 --mca oob_tcp_keepalive_intvl 1
-  --mca oob_tcp_keepalive_probes 2)
+  --mca oob_tcp_keepalive_probes 3)
 # 512 x 512 cells at a limit of 5000, three threads a host.
 pairs=(--uczenie 0.01:5.12:0.01 --beta 0.02:10.24:0.02 --limit-epok 5000 --csv)
 grid=("${pairs[@]}" --watki 3)
@@ -179,7 +179,7 @@ seen_by_the_job() {
   job "$out/seen.csv" "$out/seen.err" --stan "$state" &
   pid=$!
   probes=(--mca oob_tcp_keepalive_time 1 --mca oob_tcp_keepalive_intvl 1
-    --mca oob_tcp_keepalive_probes 2)
+    --mca oob_tcp_keepalive_probes 3)
   while kill -0 "$pid" 2> /dev/null && [ "$(cells "$state")" -lt $((cells_in_grid / 3)) ]; do
     sleep 0.05
   done
