@@ -27,6 +27,10 @@ cases=("$@")
 # gives up a host cut off rather than wait for it for ever.
 printf '%s slots=1\n' "${bed_hosts[@]}" > "$bed_dir/hosts"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# OpenMPI's session folders (one a host, left behind by a killed daemon)
+# go into the bed's own folder, removed with it.
+mkdir -p "$bed_dir/tmp"
+export TMPDIR=$bed_dir/tmp
 # shellcheck disable=SC2054 # tcp,self is one word
 mpi=(mpirun --hostfile "$bed_dir/hosts" --mca rmaps seq --bind-to none
   --mca plm_rsh_agent "$here/agent.sh" --mca plm_rsh_no_tree_spawn 1
