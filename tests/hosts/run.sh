@@ -61,6 +61,23 @@ job() {
   waited bed_on xorh4 "${mpi[@]}" "${probes[@]}" "$sweep" "${grid[@]}" "$@" > "$csv" 2> "$err"
 }
 
+# Waits for job $1 at most $2 seconds; a job still running then is ended
+# with every process of the bed's hosts, and its status is 124.
+wait_at_most() {
+  local pid=$1 start
+  start=$(now)
+  while kill -0 "$pid" 2> /dev/null; do
+    if [ "$(seconds "$start" "$(now)" | cut -d . -f 1)" -ge "$2" ]; then
+      local host
+      for host in "${bed_hosts[@]}"; do bed_end_processes "$(bed_ns "$host")"; done
+      wait "$pid" || true
+      return 124
+    fi
+    sleep 0.1
+  done
+  wait "$pid"
+}
+
 failed=0
 pass() { echo "case $1: passed ($2)"; }
 fail() {
@@ -133,7 +150,7 @@ cut_job() {
   before=$(cells "$state")
   start=$(now)
   $fault "$host"
-  wait "$pid" || status=$?
+  wait_at_most "$pid" $((limit + 30)) || status=$?
   took=$(seconds "$start" "$(now)")
   $fault "$host" undo
   local rank=$((${host#xorh} - 1))
@@ -199,15 +216,13 @@ seen_by_the_job() {
   done
   bed_partition xorh3 off
   start=$(now)
-  while kill -0 "$pid" 2> /dev/null && [ "$(seconds "$start" "$(now)" | cut -d . -f 1)" -lt 30 ]; do
-    sleep 0.1
-  done
-  kill -0 "$pid" 2> /dev/null && kill_host xorh4
-  wait "$pid" || status=$?
+  wait_at_most "$pid" 30 || status=$?
   local ended
   ended=$(seconds "$start" "$(now)")
   if ! ended_within 15; then
     fail $name "processes left after the job ended"
+  elif [ "$status" = 124 ]; then
+    fail $name "mpirun still ran 30 s after the link came back"
   elif [ -z "$said" ] || ! grep -q "proces 2 (host xorh3) milczy od 5 s" "$out/seen.err"; then
     fail $name "the lead did not name rank 2 within 20 s: $(cat "$out/seen.err")"
   elif [ "$status" = 0 ]; then
@@ -256,10 +271,12 @@ for case in "${cases[@]}"; do
         sleep 0.05
       done
       cut_briefly xorh3
-      wait "$pid" || status=$?
+      wait_at_most "$pid" 60 || status=$?
       wait "$healer" || true
       if ! ended_within 15; then
         fail healing_partition "processes left after the job ended"
+      elif [ "$status" = 124 ]; then
+        fail healing_partition "still running 60 s after the cut"
       elif [ "$status" = 0 ]; then
         if cmp -s "$out/threaded.csv" "$out/healing.csv"; then
           pass healing_partition "went on through 2 s cut off, the threaded sweep's CSV"
