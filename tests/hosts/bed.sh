@@ -142,9 +142,10 @@ bed_stray_packets() {
 # Host $1's link slowed by $2 ms each way, or (with no $2) as it was. Its
 # veth goes onto a bridge of its own with one tap; another tap is on the
 # network's bridge; a vde_switch on each tap and a wirefilter between the
-# two switches carry the frames, late.
+# two switches carry the frames, late. They run before the hosts' work,
+# as a network's switches do not wait for its hosts' cores.
 bed_slow_link() {
-  local n=${1#xorh} run="ip netns exec $bed_net"
+  local n=${1#xorh} run="ip netns exec $bed_net nice -n -10"
   if [ -z "${2:-}" ]; then
     local pid
     for pid in wire a b; do
