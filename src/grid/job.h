@@ -40,7 +40,8 @@ class Job {
              unsigned threads, unsigned others_threads, const SweepCalls& calls);
 
   // Leaves the job now (the destructor does it otherwise); on the lead, the
-  // other ranks are first told that there is nothing (more) to do.
+  // other ranks are first told that there is nothing (more) to do. After a
+  // rank was lost, the whole job is ended instead, with status 1.
   void end();
 
  private:
@@ -48,6 +49,7 @@ class Job {
   int size_ = 1;
   bool ended_ = false;
   bool served_ = false;  // the lead has sent the others a grid or its absence
+  bool lost_ = false;    // a rank went silent: the job is ended, not left
 };
 
 }  // namespace xor_grid

@@ -18,6 +18,7 @@ bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& bet
 void Job::end() {
   served_ = true;
   ended_ = true;
+  lost_ = false;  // no other rank to lose
 }
 
 }  // namespace xor_grid

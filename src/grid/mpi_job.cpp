@@ -26,6 +26,7 @@
 #include "grid/job.h"
 #include "grid/mpi_lead.h"
 #include "grid/mpi_messages.h"
+#include "grid/mpi_watch.h"
 #include "os/process.h"
 #include "os/signals.h"
 
@@ -90,12 +91,57 @@ Watchdog& watchdog() {
   return w;
 }
 
+// The name of each rank's host, as MPI knows it, for the messages.
+std::vector<std::string>& hosts() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void learn_hosts(int rank, int size) {
+  std::vector<char> mine(MPI_MAX_PROCESSOR_NAME, 0);
+  int length = 0;
+  MPI_Get_processor_name(mine.data(), &length);
+  mine.back() = 0;
+  const auto each = static_cast<std::size_t>(MPI_MAX_PROCESSOR_NAME);
+  std::vector<char> all(static_cast<std::size_t>(size) * each, 0);
+  MPI_Allgather(mine.data(), MPI_MAX_PROCESSOR_NAME, MPI_CHAR, all.data(), MPI_MAX_PROCESSOR_NAME,
+                MPI_CHAR, MPI_COMM_WORLD);
+  std::string table;
+  for (std::size_t r = 0; r < static_cast<std::size_t>(size); ++r) {
+    hosts().emplace_back(all.data() + r * each);
+    table += (r == 0 ? " " : ", ") + std::to_string(r) + " " + hosts().back();
+  }
+  // Across machines, mpirun names a host it lost, not its ranks.
+  if (rank == 0 && std::count(hosts().begin(), hosts().end(), hosts()[0]) < size) {
+    xor_cli::say("xor_sweep: procesy na hostach:" + table + "\n");
+  }
+}
+
+std::string silent(int rank) {
+  return "proces " + std::to_string(rank) + (rank == 0 ? ", prowadzacy," : "") + " (host " +
+         hosts()[static_cast<std::size_t>(rank)] + ") milczy od " +
+         std::to_string(kSilenceSeconds) + " s: jego host padl albo siec go odciela";
+}
+
+// Ends the whole job now: a rank is gone, and MPI_Finalize would wait for
+// it for ever. mpirun ends the other ranks; should MPI_Abort itself wait on
+// a network that is cut, this process ends on its own a little later.
+[[noreturn]] void abort_job() {
+  xor_os::start_thread([] {
+    std::this_thread::sleep_for(kSilence);
+    std::_Exit(1);
+  }).detach();
+  MPI_Abort(MPI_COMM_WORLD, 1);
+  std::_Exit(1);
+}
+
 // Every rank but the lead: trains the runs of cells it is given, asks for
 // more before its threads run dry, sends what finished.
 class Follower {
  public:
   Follower(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const std::string& name) {
+           unsigned threads, const std::string& name)
+      : name_(name), contacts_(1) {
     try {
       pool_.emplace(rates, betas, limit, threads);
     } catch (const std::system_error&) {
@@ -107,21 +153,23 @@ class Follower {
                    std::to_string(threads) + " watkow; wynik jest ten sam\n");
     }
     warn_if_bound(name, pool_->started());
+    supply_.emplace(pool_->started());
   }
 
-  // Until the lead says stop.
+  // Until the lead says stop; ends the job when the lead has been silent
+  // for kSilence.
   void run() {
-    const std::uint64_t threads = pool_->started();
-    auto reported = std::chrono::steady_clock::now();
+    auto reported = Clock::now();
     while (!stopping_) {
       look();
       for (const IndexedCell& c : pool_->finished(kLook)) {
         add_cell(report_, c);
       }
-      const bool ask = !asked_ && !none_left_ && pool_->waiting() < kLowWater * threads;
-      const auto now = std::chrono::steady_clock::now();
-      if (!stopping_ && (ask || (report_.size() > 1 && now - reported >= kReportEvery))) {
-        report_[0] = ask ? kAsk * threads : 0;
+      const bool ask = !asked_ && !none_left_ && supply_->short_of(pool_->waiting());
+      const auto now = Clock::now();
+      const bool cells = report_.size() > 1 && now - reported >= kReportEvery;
+      if (!stopping_ && (ask || cells || now - reported >= kBeat)) {
+        report_[0] = ask ? supply_->ask() : 0;
         send_report();
         asked_ = asked_ || ask;
         reported = now;
@@ -134,15 +182,23 @@ class Follower {
   // What the lead has sent.
   void look() {
     for (std::optional<Message> m = poll(0); m; m = poll(0)) {
+      contacts_.heard(0);
       if (m->tag == kStop) {
         stopping_ = true;
       } else if (m->tag == kChunk) {
         asked_ = false;
+        supply_->came(pool_->waiting());
         none_left_ = m->words.empty();
         for (std::size_t k = 0; k + 1 < m->words.size(); k += 2) {
           pool_->give(m->words[k], m->words[k + 1]);
         }
       }
+    }
+    try {
+      contacts_.check({0}, Clock::now());
+    } catch (const Lost&) {
+      xor_cli::say(name_ + ": " + silent(0) + "; ten proces konczy prace\n");
+      abort_job();
     }
   }
 
@@ -161,7 +217,10 @@ class Follower {
     report_.assign(1, 0);
   }
 
+  std::string name_;
+  Contacts contacts_;  // of the lead alone
   std::optional<Trainers> pool_;
+  std::optional<Supply> supply_;
   Words report_ = Words(1, 0);  // how many more it wants, then finished cells
   bool asked_ = false;          // an answer is on its way
   bool none_left_ = false;      // every cell has been handed out
@@ -197,6 +256,7 @@ Job::Job(int& argc, char**& argv) {
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
   if (size_ > 1) {
+    learn_hosts(rank_, size_);
     if (!same_arithmetic(rank_, size_)) {
       end();  // the others told there is nothing to do
       std::exit(1);
@@ -256,7 +316,14 @@ bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& bet
     stop_ranks(size_, [](const Message& /*m*/) {});
     throw;
   }
-  const bool all = lead->run();
+  bool all = false;
+  try {
+    all = lead->run();
+  } catch (const Lost& lost) {
+    xor_cli::say("xor_sweep: " + silent(lost.rank()) + "; zadanie konczy sie\n");
+    lost_ = true;
+    return false;
+  }
   std::string counts;
   std::uint64_t cells = 0;
   for (const std::uint64_t n : lead->sent_by()) {
@@ -274,6 +341,9 @@ void Job::end() {
     return;
   }
   ended_ = true;
+  if (lost_) {
+    abort_job();
+  }
   if (rank_ == 0 && !served_) {
     for (int r = 1; r < size_; ++r) {
       send({0, 0, 0, 0}, r, kGrid);

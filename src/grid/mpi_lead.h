@@ -10,9 +10,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "grid/mpi_messages.h"
+#include "grid/mpi_watch.h"
 #include "grid/sweep.h"
 #include "grid/window.h"
 
@@ -28,14 +30,21 @@ class Lead {
         window_(static_cast<std::uint64_t>(rates.size()) * betas.size(), calls.known),
         sent_by_(static_cast<std::size_t>(size), 0),
         heard_(static_cast<std::size_t>(size), 0),
-        local_(rates, betas, limit, threads) {
+        contacts_(size),
+        local_(rates, betas, limit, threads),
+        local_supply_(local_.started()) {
+    for (int r = 1; r < size; ++r) {
+      others_.push_back(r);
+    }
     if (local_.started() < threads && calls_.fewer_threads) {
       calls_.fewer_threads(local_.started());
     }
   }
 
   // True when every cell went to `in_order`; false when `keep_going`
-  // stopped it. The other ranks have stopped either way.
+  // stopped it. The other ranks have stopped either way. Throws Lost when
+  // a rank has been silent for kSilence, once the others have stopped and
+  // every cell they finished has gone to `finished`.
   bool run() {
     try {
       for (;;) {
@@ -46,6 +55,10 @@ class Lead {
         pass();
         hand_out();
         report();
+        outbox_.progress();
+        const Clock::time_point now = Clock::now();
+        beat(now);
+        contacts_.check(others_, now);
         const bool all = window_.all_passed();
         const bool go_on = !calls_.keep_going || calls_.keep_going(window_.passed());
         if (all || !go_on) {
@@ -54,6 +67,14 @@ class Lead {
         }
         put(0, local_.finished(kLook));
       }
+    } catch (const Lost& lost) {
+      others_.erase(std::find(others_.begin(), others_.end(), lost.rank()));
+      try {
+        stop_others(true);
+      } catch (const Lost&) {
+        // Another one gone: the job ends all the same.
+      }
+      throw;
     } catch (...) {
       stop_others(false);
       throw;
@@ -68,6 +89,7 @@ class Lead {
  private:
   void take(const Message& m) {
     ++messages_;
+    contacts_.heard(m.from);
     if (m.tag == kReport && !m.words.empty()) {
       std::vector<IndexedCell> cells;
       for (std::size_t k = 1; k + 2 < m.words.size(); k += 3) {
@@ -150,13 +172,16 @@ class Lead {
       if (runs.empty() && !window_.all_handed_out()) {
         return;  // the window is full: the rank waits for it to move on
       }
-      send(runs, asking_.front().rank, kChunk);
+      outbox_.post(runs, asking_.front().rank, kChunk);
+      contacts_.told(asking_.front().rank);
       ++messages_;
       asking_.pop_front();
     }
-    const std::uint64_t threads = local_.started();
-    if (local_.waiting() < kLowWater * threads) {
-      const Words runs = cells_for(kAsk * threads);
+    if (local_supply_.short_of(local_.waiting())) {
+      const Words runs = cells_for(local_supply_.ask());
+      if (!runs.empty()) {
+        local_supply_.came(local_.waiting());
+      }
       for (std::size_t k = 0; k < runs.size(); k += 2) {
         local_.give(runs[k], runs[k + 1]);
       }
@@ -171,12 +196,39 @@ class Lead {
     }
   }
 
+  // A word to each rank that has had none for a beat.
+  void beat(Clock::time_point now) {
+    for (const int r : others_) {
+      if (contacts_.due(r, now)) {
+        outbox_.post({}, r, kAlive);
+        contacts_.told(r);
+        ++messages_;
+      }
+    }
+  }
+
   // Every other rank told to stop, and its last messages read; the cells
-  // in them recorded when `record`, since they are finished.
+  // in them recorded when `record`, since they are finished. Throws Lost
+  // for a rank silent for kSilence meanwhile.
   void stop_others(bool record) {
-    const int size = static_cast<int>(sent_by_.size());
-    messages_ += static_cast<std::uint64_t>(size - 1);
-    stop_ranks(size, [this](const Message& m) { take(m); });
+    for (const int r : others_) {
+      outbox_.post({}, r, kStop);
+      ++messages_;
+    }
+    std::vector<int> left = others_;
+    while (!left.empty()) {
+      const std::optional<Message> m = poll(MPI_ANY_SOURCE);
+      if (!m) {
+        outbox_.progress();
+        contacts_.check(left, Clock::now());
+        std::this_thread::sleep_for(kLook);
+        continue;
+      }
+      take(*m);
+      if (m->tag == kStopped && !m->words.empty()) {
+        left.erase(std::remove(left.begin(), left.end(), m->from), left.end());
+      }
+    }
     asking_.clear();
     if (record) {
       put(0, local_.finished(std::chrono::microseconds(0)));
@@ -194,7 +246,11 @@ class Lead {
   ReorderWindow window_;
   std::vector<std::uint64_t> sent_by_;
   std::vector<char> heard_;  // whether each rank has said anything yet
+  std::vector<int> others_;  // every rank but the lead, while in the job
+  Contacts contacts_;
+  Outbox outbox_;
   Trainers local_;
+  Supply local_supply_;
   std::vector<IndexedCell> finished_;  // the last ones passed to `finished`
   std::deque<Asking> asking_;
   int ranks_heard_ = 0;

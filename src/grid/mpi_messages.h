@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "grid/sweep.h"
@@ -22,6 +25,7 @@ enum Tag : int {
   kChunk,     // lead: runs of cells (first, count); none: no more to hand out
   kStop,      // lead: the sweep is over, drop what is left
   kStopped,   // rank: the number of cells it sent, its last message
+  kAlive,     // lead: nothing, only that it is there (see mpi_watch.h)
 };
 
 using Words = std::vector<std::uint64_t>;
@@ -45,6 +49,48 @@ constexpr auto kLook = std::chrono::microseconds(500);
 inline void send(const Words& words, int to, int tag) {
   MPI_Send(words.data(), static_cast<int>(words.size()), MPI_UINT64_T, to, tag, MPI_COMM_WORLD);
 }
+
+// Messages on their way, each sent without waiting: a rank whose host has
+// died or been cut off never takes what is sent to it, and a blocking send
+// to it would stop the sender for good.
+class Outbox {
+ public:
+  Outbox() = default;
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+  Outbox(Outbox&&) = delete;
+  Outbox& operator=(Outbox&&) = delete;
+  // What is still on its way (to a rank lost) stays where MPI may read it
+  // until the job is ended.
+  ~Outbox() {
+    progress();
+    static std::list<Sending> left;
+    left.splice(left.end(), sending_);
+  }
+
+  void post(Words words, int to, int tag) {
+    sending_.push_back({std::move(words), MPI_REQUEST_NULL});
+    Sending& s = sending_.back();
+    MPI_Isend(s.words.data(), static_cast<int>(s.words.size()), MPI_UINT64_T, to, tag,
+              MPI_COMM_WORLD, &s.request);
+    // NOLINTNEXTLINE(clang-analyzer-optin.mpi.MPI-Checker): tested in progress(), never waited on
+  }
+  // Those gone forgotten.
+  void progress() {
+    for (auto it = sending_.begin(); it != sending_.end();) {
+      int done = 0;
+      MPI_Test(&it->request, &done, MPI_STATUS_IGNORE);
+      it = done != 0 ? sending_.erase(it) : std::next(it);
+    }
+  }
+
+ private:
+  struct Sending {
+    Words words;
+    MPI_Request request;
+  };
+  std::list<Sending> sending_;  // stays where MPI_Isend was told it is
+};
 
 inline Message receive(const MPI_Status& status) {
   int count = 0;
