@@ -220,10 +220,11 @@ class VectorEpoch : public testing::TestWithParam<xor_net::Form> {
 // busy: every weight as the scalar epochs leave it, to the bit.
 TEST_P(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
   // None of them ends before epoch 3000.
-  const double pairs[][2] = {{0.5, 1},   {5, 1},       {0.25, 3},    {8, 0.125},
-                             {8, 3},     {1, 0.75},    {1, 2.5},     {1.25, 0.375},
-                             {1.25, 3},  {1.5, 0.875}, {1.5, 2.625}, {1.75, 1.375},
-                             {2, 0.125}, {2, 2.75},    {2.25, 1.5},  {2.25, 2.375}};
+  const double pairs[][2] = {
+      {0.5, 1},   {5, 1},        {0.25, 3},     {8, 0.125},    {8, 3},       {1, 0.75},
+      {1, 2.5},   {1.25, 0.375}, {1.25, 3},     {1.5, 0.875},  {1.5, 2.625}, {1.75, 1.375},
+      {2, 0.125}, {2, 2.75},     {2.25, 1.5},   {2.25, 2.375}, {2, 1},       {1.75, 2.25},
+      {1, 1.625}, {1.25, 1.25},  {1.25, 2.125}, {1.5, 1.75},   {1.75, 0.5},  {2.25, 0.625}};
   const int width = xor_net::lanes_of(GetParam());
   ASSERT_LE(width, static_cast<int>(std::size(pairs)));
   xor_net::Lanes lanes;

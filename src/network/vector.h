@@ -19,7 +19,7 @@ enum class Form : std::int8_t { avx512, avx2 };
 constexpr Form kForms[] = {Form::avx512, Form::avx2};
 
 // The most cells any form trains at once.
-constexpr int kMostLanes = 16;
+constexpr int kMostLanes = 24;
 // exp_in_lanes() takes its values in blocks of this many.
 constexpr int kExpBlock = 8;
 

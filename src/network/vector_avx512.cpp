@@ -107,16 +107,19 @@ __attribute__((noinline, cold)) __m512d off_main_path(__m512d x, __m512d y, __mm
 // into a register each, in lane order. Cheaper than a gather or reading
 // each half on its own.
 __attribute__((always_inline)) inline void table_read(__m512i ki, __m512d& tail, __m512i& sbits) {
-  alignas(64) std::uint64_t at[kWidth];
-  _mm512_store_si512(at, ki);
+  // Each lane's index is in the low byte of its ki: the eight bytes packed
+  // into one integer register in one step, instead of eight moves out of
+  // the vector register by the very units the arithmetic needs.
+  const auto at = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_cvtepi64_epi8(ki)));
   const auto entry = [&](int lane) {
-    return _mm_loadu_pd(reinterpret_cast<const double*>(&kTable[2 * (at[lane] % kTableSize)]));
+    const std::uint64_t k = (at >> (8 * lane)) % kTableSize;
+    return _mm_loadu_pd(reinterpret_cast<const double*>(&kTable[2 * k]));
+  };
+  const auto two = [&](int first) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(first)), entry(first + 2), 1);
   };
   const auto four = [&](int first) {
-    __m512d v = _mm512_castpd128_pd512(entry(first));
-    v = _mm512_insertf64x2(v, entry(first + 2), 1);
-    v = _mm512_insertf64x2(v, entry(first + 4), 2);
-    return _mm512_insertf64x2(v, entry(first + 6), 3);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(two(first)), two(first + 4), 1);
   };
   const __m512d even = four(0);
   const __m512d odd = four(1);
@@ -207,6 +210,8 @@ __attribute__((always_inline)) inline void outputs(const Cells<G>& v, Pack<G> (&
                                                    Pack<G> (&Y)[kPatterns]) {
   const Pack<G> minus_beta =
       each<G>([&](int g) { return _mm512_xor_pd(v.beta.v[g], _mm512_set1_pd(-0.0)); });
+  // Unrolled, so that the four patterns' chains of exp and division overlap.
+#pragma GCC unroll 4
   for (int i = 0; i < kPatterns; ++i) {
     Pack<G> s1 = splat<G>(0.0);
     Pack<G> s2 = splat<G>(0.0);

@@ -9,7 +9,7 @@
 namespace xor_net::forms {
 
 // Cells the AVX-512 form keeps in flight: two groups of eight lanes.
-constexpr int kAvx512Lanes = 16;
+constexpr int kAvx512Lanes = 24;
 
 void exp_avx2(const double* x, double* y, std::size_t count, Exp build);
 unsigned epochs_avx2(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd* ends, Exp build);

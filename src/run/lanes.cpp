@@ -60,8 +60,10 @@ Path check(xor_net::Form form, xor_net::Exp exp) {
     return {false, why.str()};
   }
   const int lanes = xor_net::lanes_of(form);
+  // 2, 3, 4, 22, 23, 24 ... komorki; 5 to 21 ... komorek.
+  const bool few = lanes % 10 >= 2 && lanes % 10 <= 4 && (lanes % 100 < 12 || lanes % 100 > 14);
   why << "wektorowa (" << xor_net::form_name(form) << ", " << lanes << " komor"
-      << (lanes < 5 ? "ki" : "ek") << " naraz";
+      << (few ? "ki" : "ek") << " naraz";
   if (form == xor_net::Form::avx512) {
     why << ": " << lanes / 8 << " grupy po 8";
   }
