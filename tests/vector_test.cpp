@@ -224,7 +224,9 @@ TEST_P(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
       {0.5, 1},   {5, 1},        {0.25, 3},     {8, 0.125},    {8, 3},       {1, 0.75},
       {1, 2.5},   {1.25, 0.375}, {1.25, 3},     {1.5, 0.875},  {1.5, 2.625}, {1.75, 1.375},
       {2, 0.125}, {2, 2.75},     {2.25, 1.5},   {2.25, 2.375}, {2, 1},       {1.75, 2.25},
-      {1, 1.625}, {1.25, 1.25},  {1.25, 2.125}, {1.5, 1.75},   {1.75, 0.5},  {2.25, 0.625}};
+      {1, 1.625}, {1.25, 1.25},  {1.25, 2.125}, {1.5, 1.75},   {1.75, 0.5},  {2.25, 0.625},
+      {1, 0.125}, {1, 1.25},     {1.25, 0.75},  {1.5, 0.25},   {1.5, 1.25},  {1.75, 1},
+      {2, 0.5},   {2, 1.5}};
   const int width = xor_net::lanes_of(GetParam());
   ASSERT_LE(width, static_cast<int>(std::size(pairs)));
   xor_net::Lanes lanes;
@@ -237,7 +239,8 @@ TEST_P(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
   }
   for (std::int64_t limit = 1; limit <= 3000; limit += limit < 10 ? 1 : 997) {
     xor_net::LaneEnd ends[xor_net::kMostLanes];
-    ASSERT_EQ(xor_net::epochs(GetParam(), lanes, limit, limit, ends), (1U << width) - 1)
+    ASSERT_EQ(xor_net::epochs(GetParam(), lanes, limit, limit, ends),
+              static_cast<unsigned>((std::uint64_t{1} << width) - 1))
         << "all reach the limit";
     for (int lane = 0; lane < width; ++lane) {
       while (scalar[lane].epoka < limit) {

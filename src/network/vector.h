@@ -1,7 +1,7 @@
 // The epoch of many cells at once, one in each lane of a vector of doubles,
 // and the exp over such vectors it runs on, in the two builds of glibc's exp
 // (see glibc_exp.h), each bit for bit the scalar copy of that build. Two
-// forms: eight lanes in AVX-512 registers, two groups of them in flight, and
+// forms: eight lanes in AVX-512 registers, four groups of them in flight, and
 // four lanes in AVX2 ones. Built for x86-64 with glibc; every other build
 // has only stand-ins that are never to be called, as vector_built() says.
 #pragma once
@@ -19,11 +19,11 @@ enum class Form : std::int8_t { avx512, avx2 };
 constexpr Form kForms[] = {Form::avx512, Form::avx2};
 
 // The most cells any form trains at once.
-constexpr int kMostLanes = 24;
+constexpr int kMostLanes = 32;
 // exp_in_lanes() takes its values in blocks of this many.
 constexpr int kExpBlock = 8;
 
-// Cells a form trains at once: 16 (two groups of eight) or 4.
+// Cells a form trains at once: 32 (four groups of eight) or 4.
 int lanes_of(Form form);
 // Its name for messages, e.g. "AVX-512".
 const char* form_name(Form form);

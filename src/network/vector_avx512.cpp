@@ -22,8 +22,6 @@ namespace {
 using namespace glibc;
 
 constexpr int kWidth = 8;
-// Groups of eight lanes in flight: two measured faster than one (see
-// docs/vector.md).
 constexpr int kGroups = kAvx512Lanes / kWidth;
 
 // G registers of eight lanes; every operation below is done on each of
@@ -246,6 +244,9 @@ __attribute__((always_inline)) inline Ends<G> epoch_lanes(Cells<G>& v) {
       failing[g] |= _mm512_cmp_pd_mask(square.v[g], _mm512_set1_pd(kThreshold), _CMP_GT_OQ);
     }
   }
+  // Unrolled too: the corrections' products of each pattern and group are
+  // independent, and kept in registers.
+#pragma GCC unroll 4
   for (int i = 0; i < kPatterns; ++i) {
     const Pack<G> d1 = mul(delta[i], before.W[6]);
     const Pack<G> d2 = mul(delta[i], before.W[7]);
@@ -263,6 +264,7 @@ __attribute__((always_inline)) inline Ends<G> epoch_lanes(Cells<G>& v) {
       v.W[3 + j] = add(c2, v.W[3 + j]);
     }
   }
+#pragma GCC unroll 4
   for (int i = 0; i < kPatterns; ++i) {
     const Pack<G> common = mul(delta[i], v.wsp_ucz);
     const Pack<G> y_slope = sub(one, Y[i]);
@@ -295,7 +297,8 @@ bool any_end(const Ends<G>& e) {
 template <bool kFused, int G>
 unsigned run_epochs(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd* ends) {
   constexpr int kCells = kWidth * G;
-  static_assert(kCells <= kMostLanes, "the lanes hold every cell in flight");
+  static_assert(kCells <= kMostLanes && kCells <= 32,
+                "the lanes and the bits of the result hold every cell in flight");
   Cells<G> v;
   for (int g = 0; g < G; ++g) {
     v.wsp_ucz.v[g] = _mm512_loadu_pd(lanes.wsp_ucz + kWidth * g);

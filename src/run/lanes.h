@@ -1,5 +1,5 @@
 // Many runs at once: the sweep's cells in the lanes of the vector epoch,
-// sixteen at a time with AVX-512 or four with AVX2, where this machine has
+// 32 at a time with AVX-512 or four with AVX2, where this machine has
 // been found to give the very digits of the scalar steps.
 #pragma once
 #include <cstdint>
