@@ -113,10 +113,10 @@ Path decide(xor_net::Exp exp) {
       p.why += not_taken;
       return p;
     }
-    not_taken += std::string(not_taken.empty() ? "" : ";") + " nie " + xor_net::form_name(form) +
-                 ": " + p.why.substr(std::strlen(kScalar));
+    not_taken += std::string("; nie ") + xor_net::form_name(form) + ": " +
+                 p.why.substr(std::strlen(kScalar));
   }
-  return {false, kScalar + not_taken.substr(1)};
+  return {false, kScalar + not_taken.substr(2)};
 }
 
 // A lane's end as the run's state.
