@@ -51,7 +51,7 @@ bool agrees(xor_net::Form form, std::uint64_t count) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %llu arguments and the special cases, %s, %.1f s on %zu threads\n",
-              xor_net::form_name(form), static_cast<unsigned long long>(blocks * kBlock),
+              xor_net::form_name(form), static_cast<unsigned long long>(blocks) * kBlock,
               differs ? "DIFFERENCES" : "no difference", seconds, pool.size());
   return !differs;
 }

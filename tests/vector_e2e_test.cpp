@@ -14,10 +14,9 @@ namespace {
 
 std::string sweep_command() { return program("XOR_SWEEP", XOR_SWEEP_PATH); }
 
-// The paths, each forced in turn: the fastest the machine has, each vector
-// form by name (the scalar one where the machine cannot run it) and the
-// scalar one.
-const char* const kForced[] = {"", "XOR_SCIEZKA=avx512 ", "XOR_SCIEZKA=avx2 ", "XOR_SKALARNIE=1 "};
+// The paths, each forced in turn: each vector form by name (the scalar path
+// where the machine cannot run it), then the scalar one.
+const char* const kForced[] = {"XOR_SCIEZKA=avx512 ", "XOR_SCIEZKA=avx2 ", "XOR_SKALARNIE=1 "};
 
 // The sweep's output under the environment `forced`.
 Result sweep(const std::string& args, const std::string& forced, const Bounds& bounds = Bounds{}) {

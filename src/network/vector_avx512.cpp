@@ -8,6 +8,7 @@
 // been asked.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -301,10 +302,11 @@ unsigned run_epochs(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd
                 "the lanes and the bits of the result hold every cell in flight");
   Cells<G> v;
   for (int g = 0; g < G; ++g) {
-    v.wsp_ucz.v[g] = _mm512_loadu_pd(lanes.wsp_ucz + kWidth * g);
-    v.beta.v[g] = _mm512_loadu_pd(lanes.beta + kWidth * g);
+    const std::ptrdiff_t at = std::ptrdiff_t{kWidth} * g;
+    v.wsp_ucz.v[g] = _mm512_loadu_pd(lanes.wsp_ucz + at);
+    v.beta.v[g] = _mm512_loadu_pd(lanes.beta + at);
     for (int k = 0; k < kWeights; ++k) {
-      v.W[k].v[g] = _mm512_loadu_pd(lanes.W[k] + kWidth * g);
+      v.W[k].v[g] = _mm512_loadu_pd(lanes.W[k] + at);
     }
   }
   std::int64_t furthest = lanes.epoka[0];
@@ -318,8 +320,9 @@ unsigned run_epochs(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd
     ++run;
   } while (!any_end(e) && furthest + run < limit && run < most);
   for (int g = 0; g < G; ++g) {
+    const std::ptrdiff_t at = std::ptrdiff_t{kWidth} * g;
     for (int k = 0; k < kWeights; ++k) {
-      _mm512_storeu_pd(lanes.W[k] + kWidth * g, v.W[k].v[g]);
+      _mm512_storeu_pd(lanes.W[k] + at, v.W[k].v[g]);
     }
   }
   unsigned ended = 0;

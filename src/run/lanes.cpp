@@ -17,10 +17,13 @@ namespace {
 constexpr std::size_t kRandomChecks = 4096;
 constexpr const char* kScalar = "skalarna: ";
 
-bool set(const char* variable) {
+// The variable's value; empty where it is unset or "0".
+std::string value_of(const char* variable) {
   const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+  return value == nullptr || std::strcmp(value, "0") == 0 ? std::string() : std::string(value);
 }
+
+bool set(const char* variable) { return !value_of(variable).empty(); }
 
 // Why `form` cannot run here at all, if it cannot.
 std::optional<std::string> cannot_run(xor_net::Form form) {
@@ -91,7 +94,7 @@ Path decide(xor_net::Exp exp) {
   if (!xor_net::vector_built()) {
     return {false, kScalar + *cannot_run(xor_net::Form::avx2)};
   }
-  const std::string forced = set(kPathVariable) ? std::getenv(kPathVariable) : "";
+  const std::string forced = value_of(kPathVariable);
   const std::string by_variable = std::string("wymuszona zmienna ") + kPathVariable;
   if (forced == "skalarna") {
     return {false, kScalar + by_variable};
