@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -21,6 +22,13 @@
 #include "os/cpu.h"
 #include "run/arithmetics.h"
 #include "run/lanes.h"
+
+namespace xor_net {
+
+// A form as the tests' names show it.
+void PrintTo(Form form, std::ostream* os) { *os << (form == Form::avx512 ? "avx512" : "avx2"); }
+
+}  // namespace xor_net
 
 namespace {
 
