@@ -1,8 +1,8 @@
 // The eight-lane epoch and exp, for AVX-512 (F and DQ), in glibc's two
 // builds: the same operations as vector_avx2.cpp in the same order, in
 // registers twice as wide, with several groups of eight cells in flight in
-// one loop so that one group's chains of exp and division fill the gaps of
-// the other's. This file alone is compiled for these instructions, and it
+// one loop so that each group's chains of exp and division fill the gaps of
+// the others'. This file alone is compiled for these instructions, and it
 // defines nothing inline or templated that another file could pick up: only
 // what vector_forms.h declares runs them, and only once the processor has
 // been asked.
