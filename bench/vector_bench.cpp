@@ -1,5 +1,7 @@
-// The vector path against the scalar one: the exp alone, and ns per
-// cell-epoch on one thread over cells of every kind, side by side.
+// Every path side by side, each vector form forced in turn: the exp alone,
+// ns per cell-epoch on one thread over cells of every kind, and a map on
+// every core. The argument "path" is 0 for the scalar path, 1 for AVX2, 2
+// for AVX-512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,20 +44,31 @@ void BM_ExpScalar(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpScalar);
 
+// The vector form of a benchmark's "path" argument, if it is one that runs
+// here; skips the benchmark with the reason otherwise.
+bool form_of(benchmark::State& state, xor_net::Form& form) {
+  form = state.range(0) == 2 ? xor_net::Form::avx512 : xor_net::Form::avx2;
+  const xor_run::Path& path = xor_run::form_path(form);
+  if (!path.vector) {
+    state.SkipWithError(path.why.c_str());
+  }
+  return path.vector;
+}
+
 void BM_ExpVector(benchmark::State& state) {
-  if (!xor_run::path().vector) {
-    state.SkipWithError(xor_run::path().why.c_str());
+  xor_net::Form form{};
+  if (!form_of(state, form)) {
     return;
   }
   const std::vector<double> xs = arguments();
   std::vector<double> ys(xs.size());
   for (auto _ : state) {
-    xor_net::exp4(xs.data(), ys.data(), xs.size());
+    xor_net::exp_in_lanes(form, xs.data(), ys.data(), xs.size());
     benchmark::DoNotOptimize(ys.data());
   }
   exp_counters(state, xs.size());
 }
-BENCHMARK(BM_ExpVector);
+BENCHMARK(BM_ExpVector)->ArgName("path")->Arg(1)->Arg(2);
 
 // Every 8th pair of the grid rate 0.25..8 by 0.25 against beta 0.125..3 by
 // 0.125 (trained, limit, nan and zastoj cells alike) at limit 20000.
@@ -72,9 +85,10 @@ std::vector<xor_run::Pair> pairs() {
 }
 constexpr std::int64_t kLimit = 20000;
 
-void cell_epochs(benchmark::State& state, bool vector) {
-  if (vector && !xor_run::path().vector) {
-    state.SkipWithError(xor_run::path().why.c_str());
+void BM_CellEpoch(benchmark::State& state) {
+  const bool vector = state.range(0) != 0;
+  xor_net::Form form{};
+  if (vector && !form_of(state, form)) {
     return;
   }
   const std::vector<xor_run::Pair> cells = pairs();
@@ -94,7 +108,7 @@ void cell_epochs(benchmark::State& state, bool vector) {
       epochs += outcome.epochs;
     };
     if (vector) {
-      xor_run::train_cells_in_lanes(kLimit, next, done);
+      xor_run::train_cells_in_lanes(form, xor_net::Exp::platform, kLimit, next, done);
     } else {
       std::uint64_t id = 0;
       xor_run::Pair pair{};
@@ -107,19 +121,14 @@ void cell_epochs(benchmark::State& state, bool vector) {
       benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(epochs),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-void BM_CellEpochScalar(benchmark::State& state) { cell_epochs(state, false); }
-BENCHMARK(BM_CellEpochScalar)->Unit(benchmark::kMillisecond);
-
-void BM_CellEpochVector(benchmark::State& state) { cell_epochs(state, true); }
-BENCHMARK(BM_CellEpochVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellEpoch)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The atlas's 1024 x 1024 map (rates 0.0025 to 2.56 by 0.0025, betas 0.01
 // to 10.24 by 0.01) at limit 2000 on every core, each path in turn.
 void BM_MapOnAllCores(benchmark::State& state) {
   const bool vector = state.range(0) != 0;
-  if (vector && !xor_run::path().vector) {
-    state.SkipWithError(xor_run::path().why.c_str());
+  xor_net::Form form{};
+  if (vector && !form_of(state, form)) {
     return;
   }
   std::vector<double> rates(1024);
@@ -132,7 +141,8 @@ void BM_MapOnAllCores(benchmark::State& state) {
   xor_grid::SweepCalls calls;
   calls.in_order = [&](const xor_grid::IndexedCell& c) { epochs += c.cell.epochs; };
   const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-  const xor_grid::BatchTrainer trainer = vector ? xor_grid::in_lanes() : xor_grid::one_by_one();
+  const xor_grid::BatchTrainer trainer =
+      vector ? xor_grid::in_lanes(xor_net::Exp::platform, form) : xor_grid::one_by_one();
   for (auto _ : state) {
     xor_grid::sweep(rates, betas, 2000, threads, calls, trainer);
   }
@@ -141,9 +151,10 @@ void BM_MapOnAllCores(benchmark::State& state) {
       static_cast<double>(epochs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MapOnAllCores)
-    ->ArgName("vector")
+    ->ArgName("path")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -167,22 +167,32 @@ TEST(Signals, WithoutAStateFileSayWhatWasPrinted) {
     GTEST_SKIP() << "POSIX signals, sent to the program itself";
   }
   const std::string name = "rows_" + std::to_string(getpid());
-  const std::vector<std::string> pairs = {
-      "--pary", "0.5/5,0.5/4.5,0.5/4,5/1,5/2", "--limit-epok", "1000000000", "--watki", "1",
-      "--csv"};
-  const auto rows = [&] {
+  // 33 pairs that train within a few hundred epochs, then one that never
+  // does: the rows go out a batch of cells at a time, however wide the
+  // lanes, and the last batch never ends.
+  std::string list;
+  for (int k = 0; k < 33; ++k) {
+    list += "0.5/4." + std::to_string(60 + k) + ",";
+  }
+  const std::vector<std::string> pairs = {"--pary",  list + "5/2", "--limit-epok", "1000000000",
+                                          "--watki", "1",          "--csv"};
+  const auto lines = [&] {
     std::ifstream in(name + ".csv");
-    long lines = 0;
+    long count = 0;
     for (std::string line; std::getline(in, line);) {
-      ++lines;
+      ++count;
     }
-    return lines >= 5;  // the header and four pairs
+    return count;
   };
-  EXPECT_EQ(signalled_when(pairs, rows, SIGTERM, name + ".csv", name + ".err"), 128 + SIGTERM);
-  const std::string said = read_file(name + ".err");
-  EXPECT_EQ(said,
-            "xor_sweep: przerwano; na standardowe wyjscie poszlo 4 z 5 wierszy, dalszych nie "
-            "policzono.\n");
+  EXPECT_EQ(signalled_when(
+                pairs, [&] { return lines() >= 2; }, SIGTERM, name + ".csv", name + ".err"),
+            128 + SIGTERM);
+  const long rows = lines() - 1;
+  EXPECT_GE(rows, 1);
+  EXPECT_LE(rows, 33);
+  EXPECT_EQ(read_file(name + ".err"), "xor_sweep: przerwano; na standardowe wyjscie poszlo " +
+                                          std::to_string(rows) +
+                                          " z 34 wierszy, dalszych nie policzono.\n");
   std::remove((name + ".csv").c_str());
   std::remove((name + ".err").c_str());
 }

@@ -1,9 +1,10 @@
-// The sweep on the vector path and on the scalar one: the very same bytes in
-// every output, and the trainer's own stop epochs; --version names the path.
+// The sweep on every path, each forced in turn: the very same bytes in every
+// output, and the trainer's own stop epochs; --version names the path.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "run/lanes.h"
@@ -13,10 +14,12 @@ namespace {
 
 std::string sweep_command() { return program("XOR_SWEEP", XOR_SWEEP_PATH); }
 
-// The sweep's output, on the path this machine gets or (`scalar`) forced
-// onto the scalar one.
-Result sweep(const std::string& args, bool scalar, const Bounds& bounds = Bounds{}) {
-  const std::string forced = scalar ? std::string(xor_run::kScalarVariable) + "=1 " : "";
+// The paths, each forced in turn: each vector form by name (the scalar path
+// where the machine cannot run it), then the scalar one.
+const char* const kForced[] = {"XOR_SCIEZKA=avx512 ", "XOR_SCIEZKA=avx2 ", "XOR_SKALARNIE=1 "};
+
+// The sweep's output under the environment `forced`.
+Result sweep(const std::string& args, const std::string& forced, const Bounds& bounds = Bounds{}) {
   return run_shell("", forced + "$SWEEP --watki 4 " + args + " > \"$OUT\" 2> \"$ERR\"",
                    "SWEEP='" + sweep_command() + "'", bounds);
 }
@@ -29,26 +32,29 @@ struct Grid {
 
 void PrintTo(const Grid& g, std::ostream* os) { *os << g.name; }
 
-class BothPaths : public testing::TestWithParam<Grid> {};
+class EveryPath : public testing::TestWithParam<Grid> {};
 
-TEST_P(BothPaths, WriteTheSameBytes) {
+TEST_P(EveryPath, WritesTheSameBytes) {
   const Grid& g = GetParam();
   const Bounds bounds{std::uint64_t{64} << 20, g.seconds};
-  const Result vector = sweep(g.args, false, bounds);
-  const Result scalar = sweep(g.args, true, bounds);
-  ASSERT_EQ(vector.status, 0) << vector.err;
+  const Result scalar = sweep(g.args, kForced[std::size(kForced) - 1], bounds);
   ASSERT_EQ(scalar.status, 0) << scalar.err;
-  EXPECT_TRUE(vector.out == scalar.out) << vector.out.substr(0, 400) << "\n---\n"
-                                        << scalar.out.substr(0, 400);
+  for (const std::string forced : kForced) {
+    const Result vector =
+        forced == kForced[std::size(kForced) - 1] ? scalar : sweep(g.args, forced, bounds);
+    ASSERT_EQ(vector.status, 0) << forced << vector.err;
+    EXPECT_TRUE(vector.out == scalar.out) << forced << vector.out.substr(0, 400) << "\n---\n"
+                                          << scalar.out.substr(0, 400);
+  }
   for (const char* state : {",nauczona\n", ",limit\n", ",nan\n", ",zastoj\n"}) {
     if (std::string(g.name) == "all four states, 512 x 512") {
-      EXPECT_NE(vector.out.find(state), std::string::npos) << state;
+      EXPECT_NE(scalar.out.find(state), std::string::npos) << state;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Grids, BothPaths,
+    Grids, EveryPath,
     testing::Values(
         Grid{"768 pairs", "--uczenie 0.25:8:0.25 --beta 0.125:3:0.125 --limit-epok 100000 --csv",
              60},
@@ -90,11 +96,13 @@ TEST_P(TrainersEpoch, IsTheSweeps) {
   ASSERT_NE(at, std::string::npos) << run.err;
   const std::string epoch =
       run.out.substr(at + mark.size(), run.out.find(' ', at + mark.size()) - at - mark.size());
-  const Result swept = sweep(
-      std::string("--uczenie ") + s.rate + " --beta " + s.beta + " --limit-epok 1000000 --csv",
-      false);
-  EXPECT_NE(swept.out.find("," + epoch + ",nauczona\n"), std::string::npos)
-      << "trainer " << epoch << ", sweep " << swept.out;
+  for (const char* forced : kForced) {
+    const Result swept = sweep(
+        std::string("--uczenie ") + s.rate + " --beta " + s.beta + " --limit-epok 1000000 --csv",
+        forced);
+    EXPECT_NE(swept.out.find("," + epoch + ",nauczona\n"), std::string::npos)
+        << forced << "trainer " << epoch << ", sweep " << swept.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TrainersEpoch,
@@ -103,11 +111,29 @@ INSTANTIATE_TEST_SUITE_P(Table, TrainersEpoch,
                                          Stop{"8", "0.875"}, Stop{"0.25", "3"}));
 
 TEST(Version, NamesThePathAndWhy) {
-  const Result here = sweep("--version", false);
-  const Result forced = sweep("--version", true);
+  const Result here = sweep("--version", "");
   EXPECT_NE(here.out.find(xor_run::path().why), std::string::npos) << here.out;
-  EXPECT_NE(forced.out.find("skalarna: wymuszona zmienna XOR_SKALARNIE"), std::string::npos)
-      << forced.out;
+  const struct {
+    const char* forced;
+    const char* said;  // where the path is vector, else any scalar reason
+  } cases[] = {
+      {"XOR_SKALARNIE=1 ", "sciezka: skalarna: wymuszona zmienna XOR_SKALARNIE"},
+      {"XOR_SCIEZKA=skalarna ", "sciezka: skalarna: wymuszona zmienna XOR_SCIEZKA"},
+      {"XOR_SCIEZKA=avx512 ", "sciezka: wektorowa (AVX-512"},
+      {"XOR_SCIEZKA=avx2 ", "sciezka: wektorowa (AVX2 + FMA"},
+      {"XOR_SCIEZKA=avx ", "sciezka: skalarna: zmienna XOR_SCIEZKA ma nieznana wartosc \"avx\""},
+  };
+  for (const auto& c : cases) {
+    const Result forced = sweep("--version", c.forced);
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    const bool said = forced.out.find(c.said) != std::string::npos;
+    EXPECT_TRUE(said || forced.out.find("sciezka: skalarna: ") != std::string::npos)
+        << c.forced << forced.out;
+    if (said && std::string(c.said).find("wektorowa") != std::string::npos) {
+      EXPECT_NE(forced.out.find("(wymuszona zmienna XOR_SCIEZKA)"), std::string::npos)
+          << forced.out;
+    }
+  }
 }
 
 }  // namespace

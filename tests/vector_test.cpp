@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -21,6 +22,13 @@
 #include "os/cpu.h"
 #include "run/arithmetics.h"
 #include "run/lanes.h"
+
+namespace xor_net {
+
+// A form as the tests' names show it.
+void PrintTo(Form form, std::ostream* os) { *os << (form == Form::avx512 ? "avx512" : "avx2"); }
+
+}  // namespace xor_net
 
 namespace {
 
@@ -93,51 +101,64 @@ TEST(GlibcExp, SpecialValuesAsGlibcGivesThem) {
   }
 }
 
-class VectorExp : public testing::Test {
+// Whether `form` runs here and its exp is the one to compare with libm's.
+std::string form_skip(xor_net::Form form) {
+  if (!xor_net::vector_built()) {
+    return "no vector path in this build";
+  }
+  if (!(form == xor_net::Form::avx512 ? xor_os::has_avx512() : xor_os::has_avx2_fma())) {
+    return std::string("this processor cannot run ") + xor_net::form_name(form) + ": skipped";
+  }
+  if (!libm_fused() || scalar_forced()) {
+    return "libm runs its SSE2 build here, or the sweep's path is forced";
+  }
+  return "";
+}
+
+class VectorExp : public testing::TestWithParam<xor_net::Form> {
  protected:
   void SetUp() override {
-    if (!vector_runs_here()) {
-      GTEST_SKIP() << "no vector path in this build or on this processor";
-    }
-    if (!libm_fused() || scalar_forced()) {
-      GTEST_SKIP() << "libm runs its SSE2 build here, or the sweep's path is forced";
+    const std::string skip = form_skip(GetParam());
+    if (!skip.empty()) {
+      GTEST_SKIP() << skip;
     }
   }
 };
 
-TEST_F(VectorExp, EqualsTheScalarOneOnTheCheckArguments) {
-  const auto difference = xor_net::exp4_difference(xor_net::exp_check_arguments(100000));
+std::string form_test_name(const testing::TestParamInfo<xor_net::Form>& info) {
+  return info.param == xor_net::Form::avx512 ? "avx512" : "avx2";
+}
+
+TEST_P(VectorExp, EqualsTheScalarOneOnTheCheckArguments) {
+  const auto difference = xor_net::exp_difference(GetParam(), xor_net::exp_check_arguments(100000));
   EXPECT_FALSE(difference.has_value()) << "x = " << *difference;
 }
 
 // 10^8 arguments in blocks; about 1 s on one core (the benchmark script runs
 // 10^9).
-TEST_F(VectorExp, EqualsTheScalarOneOnAHundredMillionArguments) {
+TEST_P(VectorExp, EqualsTheScalarOneOnAHundredMillionArguments) {
   std::mt19937_64 random(2);
   for (int block = 0; block < 100; ++block) {
-    const auto difference = xor_net::exp4_difference(random_arguments(random, 1000000));
+    const auto difference = xor_net::exp_difference(GetParam(), random_arguments(random, 1000000));
     ASSERT_FALSE(difference.has_value()) << "x = " << *difference;
   }
 }
 
 // The SSE2 build's vector form, whatever libm runs, against its scalar copy.
-TEST(VectorExpSse2, EqualsItsScalarCopyOnAHundredMillionArguments) {
-  if (!vector_runs_here()) {
-    GTEST_SKIP() << "no vector path in this build or on this processor";
-  }
-  if (!libm_fused() || scalar_forced()) {
-    GTEST_SKIP() << "libm plays no part: once is enough";
-  }
-  const auto difference = xor_net::exp4_difference(
-      xor_net::exp_check_arguments(100000), xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
+TEST_P(VectorExp, Sse2BuildEqualsItsScalarCopyOnAHundredMillionArguments) {
+  const auto difference =
+      xor_net::exp_difference(GetParam(), xor_net::exp_check_arguments(100000),
+                              xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
   ASSERT_FALSE(difference.has_value()) << "x = " << *difference;
   std::mt19937_64 random(3);
   for (int block = 0; block < 100; ++block) {
-    const auto differs = xor_net::exp4_difference(
-        random_arguments(random, 1000000), xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
+    const auto differs = xor_net::exp_difference(GetParam(), random_arguments(random, 1000000),
+                                                 xor_net::Exp::glibc_sse2, xor_net::exp_glibc_sse2);
     ASSERT_FALSE(differs.has_value()) << "x = " << *differs;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, VectorExp, testing::ValuesIn(xor_net::kForms), form_test_name);
 
 // Of the three arithmetics, each one a build or machine lacks is said,
 // with its column, so that --arytmetyki never drops a column in silence.
@@ -177,40 +198,59 @@ TEST(Arithmetics, AllCopiesPassTheCheckAndLibmsBuildIsNamed) {
 
 TEST(Path, FollowsTheBuildTheProcessorTheVariableAndTheCheck) {
   const xor_run::Path& path = xor_run::path();
-  const bool scalar_asked = scalar_forced();
+  const bool scalar_asked = scalar_forced() || std::getenv(xor_run::kPathVariable) != nullptr;
   EXPECT_EQ(path.vector, vector_runs_here() && !scalar_asked && libm_fused()) << path.why;
   const std::string start = path.vector ? "wektorowa" : "skalarna";
   EXPECT_EQ(path.why.rfind(start, 0), 0U) << path.why;
   if (vector_runs_here() && !scalar_asked && !libm_fused()) {
     EXPECT_NE(path.why.find("rozni sie"), std::string::npos) << path.why;
   }
+  // The fastest form the processor runs, or why it was passed over.
+  if (path.vector) {
+    EXPECT_EQ(path.form == xor_net::Form::avx512, xor_os::has_avx512()) << path.why;
+    EXPECT_EQ(path.why.find("nie AVX-512: procesor nie ma AVX-512") != std::string::npos,
+              !xor_os::has_avx512())
+        << path.why;
+  }
 }
 
-class VectorEpoch : public testing::Test {
+// Each form in turn, the way the tests force it.
+class VectorEpoch : public testing::TestWithParam<xor_net::Form> {
  protected:
   void SetUp() override {
-    if (!xor_run::path().vector) {
-      GTEST_SKIP() << xor_run::path().why;
+    if (!xor_run::form_path(GetParam()).vector) {
+      GTEST_SKIP() << xor_run::form_path(GetParam()).why;
     }
   }
 };
 
-// Four long runs side by side for a number of epochs: every weight as the
-// scalar epochs leave it, to the bit.
-TEST_F(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
-  const double pairs[xor_net::kLanes][2] = {{0.5, 1}, {5, 1}, {0.25, 3}, {8, 0.125}};
+// Long runs side by side for a number of epochs, every lane of the form
+// busy: every weight as the scalar epochs leave it, to the bit.
+TEST_P(VectorEpoch, WeightsEqualTheScalarStepsEpochByEpoch) {
+  // None of them ends before epoch 3000.
+  const double pairs[][2] = {
+      {0.5, 1},   {5, 1},        {0.25, 3},     {8, 0.125},    {8, 3},       {1, 0.75},
+      {1, 2.5},   {1.25, 0.375}, {1.25, 3},     {1.5, 0.875},  {1.5, 2.625}, {1.75, 1.375},
+      {2, 0.125}, {2, 2.75},     {2.25, 1.5},   {2.25, 2.375}, {2, 1},       {1.75, 2.25},
+      {1, 1.625}, {1.25, 1.25},  {1.25, 2.125}, {1.5, 1.75},   {1.75, 0.5},  {2.25, 0.625},
+      {1, 0.125}, {1, 1.25},     {1.25, 0.75},  {1.5, 0.25},   {1.5, 1.25},  {1.75, 1},
+      {2, 0.5},   {2, 1.5}};
+  const int width = xor_net::lanes_of(GetParam());
+  ASSERT_LE(width, static_cast<int>(std::size(pairs)));
   xor_net::Lanes lanes;
-  std::vector<xor_net::Network> scalar(xor_net::kLanes);
-  for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+  std::vector<xor_net::Network> scalar(static_cast<std::size_t>(width));
+  for (int lane = 0; lane < width; ++lane) {
     xor_net::load_lane(lanes, lane, pairs[lane][0], pairs[lane][1]);
     scalar[lane].wsp_ucz = pairs[lane][0];
     scalar[lane].beta = pairs[lane][1];
     xor_net::load(scalar[lane]);
   }
   for (std::int64_t limit = 1; limit <= 3000; limit += limit < 10 ? 1 : 997) {
-    xor_net::LaneEnd ends[xor_net::kLanes];
-    ASSERT_EQ(xor_net::epochs4(lanes, limit, limit, ends), 0xfU) << "all four reach the limit";
-    for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+    xor_net::LaneEnd ends[xor_net::kMostLanes];
+    ASSERT_EQ(xor_net::epochs(GetParam(), lanes, limit, limit, ends),
+              static_cast<unsigned>((std::uint64_t{1} << width) - 1))
+        << "all reach the limit";
+    for (int lane = 0; lane < width; ++lane) {
       while (scalar[lane].epoka < limit) {
         xor_net::epoch(scalar[lane]);
       }
@@ -229,12 +269,13 @@ struct Cell {
   double beta;
 };
 
-std::map<std::uint64_t, xor_run::Outcome> in_lanes(const std::vector<Cell>& cells,
+std::map<std::uint64_t, xor_run::Outcome> in_lanes(xor_net::Form form,
+                                                   const std::vector<Cell>& cells,
                                                    std::int64_t limit) {
   std::map<std::uint64_t, xor_run::Outcome> outcomes;
   std::uint64_t given = 0;
   xor_run::train_cells_in_lanes(
-      limit,
+      form, xor_net::Exp::platform, limit,
       [&](std::uint64_t& id, xor_run::Pair& pair) {
         if (given == cells.size()) {
           return false;
@@ -250,14 +291,16 @@ std::map<std::uint64_t, xor_run::Outcome> in_lanes(const std::vector<Cell>& cell
   return outcomes;
 }
 
-// Cells of every state and of very different lengths, more than four and
-// not a multiple of four, so that lanes are refilled, copied and left idle.
-TEST_F(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
+// Cells of every state and of very different lengths, more than the lanes
+// and not a multiple of them, so that lanes are refilled, copied and left
+// idle.
+TEST_P(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
   std::vector<Cell> cells = {{5, 1},     {0.5, 1},   {0, 1},      {1, 0},   {8, 3},
                              {0.25, 3},  {3, 1.5},   {1.75, 1.5}, {2.5, 2}, {5.75, 1.25},
-                             {8, 0.875}, {1e300, 1}, {NAN, 1},    {-1, 1},  {40, 40}};
+                             {8, 0.875}, {1e300, 1}, {NAN, 1},    {-1, 1},  {40, 40},
+                             {0.5, 5},   {1e200, 2}, {0.75, 1},   {6, 2},   {1e9, 1}};
   for (const std::int64_t limit : {0, 1, 2, 50, 30000}) {
-    const auto outcomes = in_lanes(cells, limit);
+    const auto outcomes = in_lanes(GetParam(), cells, limit);
     ASSERT_EQ(outcomes.size(), cells.size());
     for (std::uint64_t id = 0; id < cells.size(); ++id) {
       const xor_run::Outcome scalar = xor_run::train(cells[id].wsp_ucz, cells[id].beta, limit);
@@ -272,8 +315,8 @@ TEST_F(VectorEpoch, EveryCellGetsTheScalarRunsOutcome) {
   }
 }
 
-TEST_F(VectorEpoch, TheTrainersStopEpoch) {
-  const auto outcomes = in_lanes({{5, 1}}, 100000);
+TEST_P(VectorEpoch, TheTrainersStopEpoch) {
+  const auto outcomes = in_lanes(GetParam(), {{5, 1}}, 100000);
   EXPECT_EQ(outcomes.at(0).state, xor_run::State::trained);
   EXPECT_EQ(outcomes.at(0).epochs, 18384);
   // Its results block: 0.010, 0.993, 0.993, 0.009.
@@ -282,12 +325,12 @@ TEST_F(VectorEpoch, TheTrainersStopEpoch) {
 
 // A run far too long to wait for ends soon after the stop is asked for,
 // and its cell is not given out as if finished.
-TEST_F(VectorEpoch, AStopEndsTheCallAndDropsTheCells) {
+TEST_P(VectorEpoch, AStopEndsTheCallAndDropsTheCells) {
   int asked = 0;
   int finished = 0;
   bool given = false;
   const bool all = xor_run::train_cells_in_lanes(
-      std::int64_t{1} << 40,
+      GetParam(), xor_net::Exp::platform, std::int64_t{1} << 40,
       [&](std::uint64_t& id, xor_run::Pair& pair) {
         id = 0;
         pair = {0.25, 0.125};
@@ -298,6 +341,8 @@ TEST_F(VectorEpoch, AStopEndsTheCallAndDropsTheCells) {
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(finished, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, VectorEpoch, testing::ValuesIn(xor_net::kForms), form_test_name);
 
 }  // namespace
 
@@ -315,8 +360,14 @@ TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
     routines.push_back(a.exp);
   }
   for (const xor_net::Exp exp : routines) {
-    for (const xor_grid::BatchTrainer& trainer :
-         {xor_grid::one_by_one(exp), xor_grid::fastest(exp)}) {
+    std::vector<xor_grid::BatchTrainer> trainers = {xor_grid::one_by_one(exp),
+                                                    xor_grid::fastest(exp)};
+    for (const xor_net::Form form : xor_net::kForms) {
+      if (xor_run::form_path(form, exp).vector) {
+        trainers.push_back(xor_grid::in_lanes(exp, form));
+      }
+    }
+    for (const xor_grid::BatchTrainer& trainer : trainers) {
       xor_grid::Batch batch;
       for (std::uint64_t i = 0; i < rates.size() * betas.size(); ++i) {
         batch.indices.push_back(i);

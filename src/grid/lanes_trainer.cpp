@@ -9,11 +9,11 @@ namespace xor_grid {
 
 namespace {
 
-bool train_in_lanes(xor_net::Exp exp, const Pairs& pairs, Batch& batch,
+bool train_in_lanes(xor_net::Form form, xor_net::Exp exp, const Pairs& pairs, Batch& batch,
                     const std::atomic<bool>& abandon) {
   std::size_t given = 0;
   return xor_run::train_cells_in_lanes(
-      exp, pairs.limit,
+      form, exp, pairs.limit,
       [&](std::uint64_t& id, xor_run::Pair& pair) {
         if (given == batch.indices.size()) {
           return false;
@@ -33,10 +33,12 @@ bool train_in_lanes(xor_net::Exp exp, const Pairs& pairs, Batch& batch,
 
 BatchTrainer in_lanes() { return in_lanes(xor_net::Exp::platform); }
 
-BatchTrainer in_lanes(xor_net::Exp exp) {
-  return {xor_net::kLanes,
-          [exp](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
-            return train_in_lanes(exp, pairs, batch, abandon);
+BatchTrainer in_lanes(xor_net::Exp exp) { return in_lanes(exp, xor_run::path(exp).form); }
+
+BatchTrainer in_lanes(xor_net::Exp exp, xor_net::Form form) {
+  return {static_cast<unsigned>(xor_net::lanes_of(form)),
+          [exp, form](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
+            return train_in_lanes(form, exp, pairs, batch, abandon);
           }};
 }
 

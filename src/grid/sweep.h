@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/vector.h"
 #include "run/run.h"
 
 namespace xor_grid {
@@ -83,7 +84,7 @@ struct BatchTrainer {
 
 // The cells of a batch trained one by one on this thread.
 BatchTrainer one_by_one();
-// Four cells at once in the lanes of the vector epoch (see run/lanes.h);
+// Many cells at once in the lanes of the vector epoch (see run/lanes.h);
 // only where xor_run::path().vector holds.
 BatchTrainer in_lanes();
 // The fastest that gives this machine the trainer's very digits: in_lanes()
@@ -96,6 +97,9 @@ BatchTrainer fastest();
 BatchTrainer one_by_one(xor_net::Exp exp);
 BatchTrainer in_lanes(xor_net::Exp exp);
 BatchTrainer fastest(xor_net::Exp exp);
+// in_lanes(exp) on the vector form `form`, whatever path(exp) chose; only
+// where xor_run::form_path(form, exp).vector holds.
+BatchTrainer in_lanes(xor_net::Exp exp, xor_net::Form form);
 
 // Each pair under several arithmetics: cell `index` of pairs whose
 // `repeats` is trainers.size() trained by trainers[index % repeats], so

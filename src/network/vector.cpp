@@ -7,8 +7,27 @@
 #include <vector>
 
 #include "network/glibc_exp.h"
+#include "network/vector_forms.h"
 
 namespace xor_net {
+
+int lanes_of(Form form) { return form == Form::avx512 ? forms::kAvx512Lanes : 4; }
+
+const char* form_name(Form form) { return form == Form::avx512 ? "AVX-512" : "AVX2 + FMA"; }
+
+void exp_in_lanes(Form form, const double* x, double* y, std::size_t count, Exp build) {
+  if (form == Form::avx512) {
+    forms::exp_avx512(x, y, count, build);
+  } else {
+    forms::exp_avx2(x, y, count, build);
+  }
+}
+
+unsigned epochs(Form form, Lanes& lanes, std::int64_t limit, std::int64_t most,
+                LaneEnd (&ends)[kMostLanes], Exp build) {
+  return form == Form::avx512 ? forms::epochs_avx512(lanes, limit, most, ends, build)
+                              : forms::epochs_avx2(lanes, limit, most, ends, build);
+}
 
 void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta) {
   Network n;
@@ -53,7 +72,7 @@ std::vector<double> exp_check_arguments(std::size_t random_count) {
   for (std::size_t i = 0; i < random_count; ++i) {
     xs.push_back(i % 2 == 0 ? wide(random) : near(random));
   }
-  while (xs.size() % kLanes != 0) {
+  while (xs.size() % kExpBlock != 0) {
     xs.push_back(0.5);
   }
   return xs;
@@ -69,10 +88,10 @@ std::uint64_t bits(double x) {
 
 }  // namespace
 
-std::optional<double> exp4_difference(const std::vector<double>& xs, Exp build,
-                                      ExpFunction reference) {
+std::optional<double> exp_difference(Form form, const std::vector<double>& xs, Exp build,
+                                     ExpFunction reference) {
   std::vector<double> ys(xs.size());
-  exp4(xs.data(), ys.data(), xs.size(), build);
+  exp_in_lanes(form, xs.data(), ys.data(), xs.size(), build);
   for (std::size_t i = 0; i < xs.size(); ++i) {
     if (bits(ys[i]) != bits(reference(xs[i]))) {
       return xs[i];

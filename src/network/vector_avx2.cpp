@@ -7,12 +7,15 @@
 
 #include "network/glibc_exp.h"
 #include "network/vector.h"
+#include "network/vector_forms.h"
 
 namespace xor_net {
 
 namespace {
 
 using namespace glibc;
+
+constexpr int kLanes = 4;
 
 __m256d splat(double x) { return _mm256_set1_pd(x); }
 
@@ -175,15 +178,17 @@ bool vector_built() { return true; }
 
 bool vector_form(Exp build) { return build == Exp::glibc_fma || build == Exp::glibc_sse2; }
 
-void exp4(const double* x, double* y, std::size_t count, Exp build) {
+namespace forms {
+
+void exp_avx2(const double* x, double* y, std::size_t count, Exp build) {
   for (std::size_t i = 0; i + kLanes <= count; i += kLanes) {
     const __m256d xs = _mm256_loadu_pd(x + i);
     _mm256_storeu_pd(y + i, build == Exp::glibc_fma ? exp_lanes<true>(xs) : exp_lanes<false>(xs));
   }
 }
 
-unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&ends)[kLanes],
-                 Exp build) {
+unsigned epochs_avx2(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd* ends,
+                     Exp build) {
   Vectors v{_mm256_loadu_pd(lanes.wsp_ucz), _mm256_loadu_pd(lanes.beta), {}};
   for (int k = 0; k < kWeights; ++k) {
     v.W[k] = _mm256_loadu_pd(lanes.W[k]);
@@ -227,5 +232,7 @@ unsigned epochs4(Lanes& lanes, std::int64_t limit, std::int64_t most, LaneEnd (&
   }
   return ended;
 }
+
+}  // namespace forms
 
 }  // namespace xor_net

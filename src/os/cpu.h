@@ -8,4 +8,9 @@ namespace xor_os {
 // here: the processor has them and the system saves their registers.
 bool has_avx2_fma();
 
+// True when eight-double AVX-512 instructions (F and DQ) can run here, and
+// AVX2 with FMA too: the processor has them and the system saves the
+// registers and masks.
+bool has_avx512();
+
 }  // namespace xor_os

@@ -5,4 +5,6 @@ namespace xor_os {
 
 bool has_avx2_fma() { return false; }
 
+bool has_avx512() { return false; }
+
 }  // namespace xor_os

@@ -1,5 +1,6 @@
 #include "run/lanes.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,58 +15,111 @@ namespace xor_run {
 namespace {
 
 constexpr std::size_t kRandomChecks = 4096;
+constexpr const char* kScalar = "skalarna: ";
 
-// Why the vector path cannot be taken at all, if it cannot.
-std::optional<std::string> no_vector_path() {
-  const char* forced = std::getenv(kScalarVariable);
-  if (forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0) {
-    return std::string("skalarna: wymuszona zmienna ") + kScalarVariable;
-  }
+// The variable's value; empty where it is unset or "0".
+std::string value_of(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value == nullptr || std::strcmp(value, "0") == 0 ? std::string() : std::string(value);
+}
+
+bool set(const char* variable) { return !value_of(variable).empty(); }
+
+// Why `form` cannot run here at all, if it cannot.
+std::optional<std::string> cannot_run(xor_net::Form form) {
   if (!xor_net::vector_built()) {
-    return "skalarna: ta kompilacja nie ma sciezki wektorowej (jest tylko dla x86-64 "
-           "z biblioteka glibc)";
+    return "ta kompilacja nie ma sciezki wektorowej (jest tylko dla x86-64 z biblioteka glibc)";
   }
-  if (!xor_os::has_avx2_fma()) {
-    return "skalarna: procesor nie ma AVX2 i FMA";
+  if (form == xor_net::Form::avx512 && !xor_os::has_avx512()) {
+    return "procesor nie ma AVX-512 (F i DQ)";
+  }
+  if (form == xor_net::Form::avx2 && !xor_os::has_avx2_fma()) {
+    return "procesor nie ma AVX2 i FMA";
   }
   return std::nullopt;
 }
 
-Path decide() {
-  if (const auto why_not = no_vector_path()) {
-    return {false, *why_not};
+// `form` under `exp`: its vector exp against the C library's (against the
+// routine's scalar copy for a copy, which must itself have passed the start
+// check).
+Path check(xor_net::Form form, xor_net::Exp exp) {
+  if (const auto why_not = cannot_run(form)) {
+    return {false, kScalar + *why_not};
   }
-  const std::vector<double> xs = xor_net::exp_check_arguments(kRandomChecks);
-  std::ostringstream why;
-  why.precision(17);
-  if (const auto x = xor_net::exp4_difference(xs)) {
-    why << "skalarna: exp wektorowy rozni sie od exp biblioteki C dla x = " << *x;
-    return {false, why.str()};
-  }
-  why << "wektorowa (AVX2 + FMA, 4 komorki naraz): exp zgodny bit w bit z exp biblioteki C na "
-      << xs.size() << " argumentach sprawdzonych przy starcie";
-  return {true, why.str()};
-}
-
-// The vector path of a copy: its vector form against its scalar copy,
-// which must itself have passed the start check.
-Path decide_for(xor_net::Exp build) {
-  if (const auto why_not = no_vector_path()) {
-    return {false, *why_not};
-  }
-  if (!trusted(build)) {
+  const bool copy = exp != xor_net::Exp::platform;
+  if (copy && !trusted(exp)) {
     return {false, "skalarna: kopia exp nie przeszla sprawdzenia przy starcie"};
   }
+  // The platform's exp is on the vector path only where it is the FMA build.
+  const xor_net::Exp build = copy ? exp : xor_net::Exp::glibc_fma;
+  const xor_net::ExpFunction reference = copy ? xor_net::exp_function(exp) : xor_net::exp_platform;
+  const char* against = copy ? "swojej kopii skalarnej" : "exp biblioteki C";
   const std::vector<double> xs = xor_net::exp_check_arguments(kRandomChecks);
   std::ostringstream why;
   why.precision(17);
-  if (const auto x = xor_net::exp4_difference(xs, build, xor_net::exp_function(build))) {
-    why << "skalarna: exp wektorowy rozni sie od swojej kopii skalarnej dla x = " << *x;
+  if (const auto x = xor_net::exp_difference(form, xs, build, reference)) {
+    why << "skalarna: exp wektorowy " << xor_net::form_name(form) << " rozni sie od " << against
+        << " dla x = " << *x;
     return {false, why.str()};
   }
-  why << "wektorowa (AVX2 + FMA, 4 komorki naraz): exp zgodny bit w bit z kopia skalarna na "
+  const int lanes = xor_net::lanes_of(form);
+  // 2, 3, 4, 22, 23, 24 ... komorki; 5 to 21 ... komorek.
+  const bool few = lanes % 10 >= 2 && lanes % 10 <= 4 && (lanes % 100 < 12 || lanes % 100 > 14);
+  why << "wektorowa (" << xor_net::form_name(form) << ", " << lanes << " komor"
+      << (few ? "ki" : "ek") << " naraz";
+  if (form == xor_net::Form::avx512) {
+    why << ": " << lanes / 8 << " grupy po 8";
+  }
+  why << "): exp zgodny bit w bit z " << (copy ? "kopia skalarna" : "exp biblioteki C") << " na "
       << xs.size() << " argumentach sprawdzonych przy starcie";
-  return {true, why.str()};
+  return {true, why.str(), form};
+}
+
+// The form a value of kPathVariable names, if it names one.
+std::optional<xor_net::Form> named_form(const std::string& name) {
+  if (name == "avx512") {
+    return xor_net::Form::avx512;
+  }
+  if (name == "avx2") {
+    return xor_net::Form::avx2;
+  }
+  return std::nullopt;
+}
+
+// The fastest form that passes, and why each faster one did not.
+Path decide(xor_net::Exp exp) {
+  if (set(kScalarVariable)) {
+    return {false, std::string(kScalar) + "wymuszona zmienna " + kScalarVariable};
+  }
+  if (!xor_net::vector_built()) {
+    return {false, kScalar + *cannot_run(xor_net::Form::avx2)};
+  }
+  const std::string forced = value_of(kPathVariable);
+  const std::string by_variable = std::string("wymuszona zmienna ") + kPathVariable;
+  if (forced == "skalarna") {
+    return {false, kScalar + by_variable};
+  }
+  if (!forced.empty()) {
+    const auto form = named_form(forced);
+    if (!form) {
+      return {false, std::string(kScalar) + "zmienna " + kPathVariable + " ma nieznana wartosc \"" +
+                         forced + "\" (avx512, avx2 albo skalarna)"};
+    }
+    Path p = form_path(*form, exp);
+    p.why += " (" + by_variable + ")";
+    return p;
+  }
+  std::string not_taken;
+  for (const xor_net::Form form : xor_net::kForms) {
+    Path p = form_path(form, exp);
+    if (p.vector) {
+      p.why += not_taken;
+      return p;
+    }
+    not_taken += std::string("; nie ") + xor_net::form_name(form) + ": " +
+                 p.why.substr(std::strlen(kScalar));
+  }
+  return {false, kScalar + not_taken.substr(2)};
 }
 
 // A lane's end as the run's state.
@@ -95,22 +149,41 @@ void copy_lane(xor_net::Lanes& lanes, int from, int to) {
 
 }  // namespace
 
-const Path& path() {
-  static const Path chosen = decide();
-  return chosen;
-}
+const Path& path() { return path(xor_net::Exp::platform); }
 
 const Path& path(xor_net::Exp exp) {
-  static const Path fma = decide_for(xor_net::Exp::glibc_fma);
-  static const Path sse2 = decide_for(xor_net::Exp::glibc_sse2);
+  static const Path platform = decide(xor_net::Exp::platform);
+  static const Path fma = decide(xor_net::Exp::glibc_fma);
+  static const Path sse2 = decide(xor_net::Exp::glibc_sse2);
   static const Path none{false, "skalarna: ta arytmetyka nie ma postaci wektorowej"};
   switch (exp) {
     case xor_net::Exp::platform:
-      return path();
+      return platform;
     case xor_net::Exp::glibc_fma:
       return fma;
     case xor_net::Exp::glibc_sse2:
       return sse2;
+    default:
+      return none;
+  }
+}
+
+const Path& form_path(xor_net::Form form, xor_net::Exp exp) {
+  const auto both = [](xor_net::Exp e) {
+    return std::array<Path, 2>{check(xor_net::Form::avx512, e), check(xor_net::Form::avx2, e)};
+  };
+  static const auto platform = both(xor_net::Exp::platform);
+  static const auto fma = both(xor_net::Exp::glibc_fma);
+  static const auto sse2 = both(xor_net::Exp::glibc_sse2);
+  static const Path none{false, "skalarna: ta arytmetyka nie ma postaci wektorowej"};
+  const std::size_t at = form == xor_net::Form::avx512 ? 0 : 1;
+  switch (exp) {
+    case xor_net::Exp::platform:
+      return platform[at];
+    case xor_net::Exp::glibc_fma:
+      return fma[at];
+    case xor_net::Exp::glibc_sse2:
+      return sse2[at];
     default:
       return none;
   }
@@ -123,11 +196,17 @@ bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDo
 
 bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& next,
                           const CellDone& done, const Stop& stop) {
+  return train_cells_in_lanes(path(exp).form, exp, limit, next, done, stop);
+}
+
+bool train_cells_in_lanes(xor_net::Form form, xor_net::Exp exp, std::int64_t limit,
+                          const NextCell& next, const CellDone& done, const Stop& stop) {
   // The platform's exp is on the vector path only where it is the FMA build.
   const xor_net::Exp build = exp == xor_net::Exp::platform ? xor_net::Exp::glibc_fma : exp;
+  const int width = xor_net::lanes_of(form);
   xor_net::Lanes lanes;
-  std::uint64_t ids[xor_net::kLanes] = {};
-  bool busy[xor_net::kLanes] = {};
+  std::uint64_t ids[xor_net::kMostLanes] = {};
+  bool busy[xor_net::kMostLanes] = {};
   bool more = true;
   // Fills an idle lane with the next cell; a cell with no epoch to run ends
   // at once, as train() ends it.
@@ -143,12 +222,12 @@ bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& 
       }
     }
   };
-  for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+  for (int lane = 0; lane < width; ++lane) {
     fill(lane);
   }
   for (;;) {
     int running = -1;
-    for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+    for (int lane = 0; lane < width; ++lane) {
       running = busy[lane] ? lane : running;
     }
     if (running < 0) {
@@ -157,14 +236,14 @@ bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& 
     if (stop && stop()) {
       return false;
     }
-    for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+    for (int lane = 0; lane < width; ++lane) {
       if (!busy[lane]) {
         copy_lane(lanes, running, lane);
       }
     }
-    xor_net::LaneEnd ends[xor_net::kLanes];
-    const unsigned ended = xor_net::epochs4(lanes, limit, kEpochsBetweenStops, ends, build);
-    for (int lane = 0; lane < xor_net::kLanes; ++lane) {
+    xor_net::LaneEnd ends[xor_net::kMostLanes];
+    const unsigned ended = xor_net::epochs(form, lanes, limit, kEpochsBetweenStops, ends, build);
+    for (int lane = 0; lane < width; ++lane) {
       if (busy[lane] && (ended & (1U << lane)) != 0) {
         busy[lane] = false;
         Outcome outcome{state_of(ends[lane]), lanes.epoka[lane]};

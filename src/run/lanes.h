@@ -1,11 +1,12 @@
-// Many runs at once: the sweep's cells four at a time in the lanes of the
-// vector epoch, where this machine has been found to give the very digits of
-// the scalar steps.
+// Many runs at once: the sweep's cells in the lanes of the vector epoch,
+// 32 at a time with AVX-512 or four with AVX2, where this machine has
+// been found to give the very digits of the scalar steps.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "network/vector.h"
 #include "run/run.h"
 
 namespace xor_run {
@@ -14,16 +15,22 @@ namespace xor_run {
 struct Path {
   bool vector;
   std::string why;
+  xor_net::Form form = xor_net::Form::avx2;  // where `vector` holds
 };
 
 // The environment variable that, set to anything but "0", forces the scalar
-// path (to compare the two).
+// path (to compare the paths).
 constexpr const char* kScalarVariable = "XOR_SKALARNIE";
+// The one that forces one path alone, for tests and benchmarks: "avx512",
+// "avx2" or "skalarna". A vector form this machine cannot run, or whose
+// check fails, leaves the scalar path, and --version says why.
+constexpr const char* kPathVariable = "XOR_SCIEZKA";
 
-// Decided on the first call, once for the whole process: the vector path
-// when the build has it, the processor runs it, the variable does not forbid
-// it and its exp agrees bit for bit with the C library's on every check
-// argument.
+// Decided on the first call, once for the whole process: the fastest vector
+// form (see xor_net::kForms) that the build has, the processor runs, the
+// variables do not forbid and whose exp agrees bit for bit with the C
+// library's on every check argument; `why` also says why each faster form
+// was not taken.
 const Path& path();
 
 // The same for cells trained under `exp` (see run.h): the vector path where
@@ -31,6 +38,10 @@ const Path& path();
 // agrees with the routine's scalar copy at start. path(Exp::platform) is
 // path().
 const Path& path(xor_net::Exp exp);
+
+// The vector form `form` alone under `exp`, checked as above whatever the
+// variables ask: for tests and benchmarks that set the paths side by side.
+const Path& form_path(xor_net::Form form, xor_net::Exp exp = xor_net::Exp::platform);
 
 struct Pair {
   double wsp_ucz;
@@ -54,5 +65,9 @@ bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDo
 // path(exp).vector holds.
 bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& next,
                           const CellDone& done, const Stop& stop = {});
+// The same on the vector form `form`; only where form_path(form, exp).vector
+// holds.
+bool train_cells_in_lanes(xor_net::Form form, xor_net::Exp exp, std::int64_t limit,
+                          const NextCell& next, const CellDone& done, const Stop& stop = {});
 
 }  // namespace xor_run
