@@ -44,7 +44,9 @@ long peak_kilobytes(const std::vector<std::string>& args) {
   return usage.ru_maxrss;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The programs are sanitized (XOR_SANITIZED_*: this test program itself is
+// compiled plain).
+#if defined(XOR_SANITIZED_ADDRESS) || defined(XOR_SANITIZED_THREAD)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

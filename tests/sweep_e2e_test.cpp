@@ -316,14 +316,10 @@ TEST(Sweep, PictureFailingAtTheEndStillGivesTheTable) {
   EXPECT_NE(r.err.find("\"/dev/full\": brak miejsca"), std::string::npos) << r.err;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The programs are sanitized (XOR_SANITIZED_*: this test program itself is
+// compiled plain).
+#if defined(XOR_SANITIZED_ADDRESS) || defined(XOR_SANITIZED_THREAD)
 constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 #else
 constexpr bool kSanitized = false;
 #endif
@@ -395,7 +391,7 @@ TEST_P(EndingSignals, LeaveNoTemporaryBehind) {
   if (windows_build()) {
     GTEST_SKIP() << "POSIX signals reach Wine, not the Windows program";
   }
-#if defined(__SANITIZE_THREAD__)
+#if defined(XOR_SANITIZED_THREAD)
   // ThreadSanitizer holds asynchronous signals back to points of its own
   // choosing, so what this measures there is its own timing; the plain and
   // the address-sanitized builds run it.

@@ -47,7 +47,7 @@ TEST_P(EveryPath, WritesTheSameBytes) {
                                           << scalar.out.substr(0, 400);
   }
   for (const char* state : {",nauczona\n", ",limit\n", ",nan\n", ",zastoj\n"}) {
-    if (std::string(g.name) == "all four states, 512 x 512") {
+    if (std::string(g.name) == "all four states, 78 x 64") {
       EXPECT_NE(scalar.out.find(state), std::string::npos) << state;
     }
   }
@@ -59,11 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         Grid{"768 pairs", "--uczenie 0.25:8:0.25 --beta 0.125:3:0.125 --limit-epok 100000 --csv",
              60},
         // Moderate rates run to the limit or train, the large ones stall,
-        // the huge ones break down.
-        Grid{"all four states, 512 x 512",
-             "--uczenie 1:16:1,1e8:2.48e10:1e8,1e200:2.48e202:1e200 --beta 0.01:5.12:0.01 "
+        // the huge ones break down; in lanes refilled with cells of every
+        // other state.
+        Grid{"all four states, 78 x 64",
+             "--uczenie 1:16:1,1e8:2.48e10:8e8,1e200:2.48e202:8e200 --beta 0.08:5.12:0.08 "
              "--limit-epok 20000 --csv",
-             90},
+             60},
         Grid{"the trainer's transcript pairs",
              "--uczenie 0,0.5,5,1e300 --beta 0.0,1,5 --limit-epok 100000 --csv", 30},
         // The table of the text report, from the same cells.

@@ -79,14 +79,16 @@ TEST(GlibcExp, TheCopyOfTheBuildLibmRunsGivesItsBits) {
   std::mt19937_64 random(1);
   const std::vector<double> more = random_arguments(random, 10000000);
   xs.insert(xs.end(), more.begin(), more.end());
-  std::size_t differ_from_other = 0;
+  // The two builds are told apart by these arguments at all. The other build
+  // is asked only until it differs once: with libm's FMA build hidden, the
+  // FMA copy calls glibc's software fma, which costs the test seconds.
+  bool told_apart = false;
   for (const double x : xs) {
     const double expected = std::exp(x);
     ASSERT_EQ(bits(copy(x)), bits(expected)) << "x = " << x;
-    differ_from_other += bits(other(x)) != bits(expected) ? 1 : 0;
+    told_apart = told_apart || bits(other(x)) != bits(expected);
   }
-  // The two builds are told apart by these arguments at all.
-  EXPECT_GT(differ_from_other, 0U);
+  EXPECT_TRUE(told_apart);
 }
 
 TEST(GlibcExp, SpecialValuesAsGlibcGivesThem) {
