@@ -75,6 +75,8 @@ bed_remove() {
     rm -rf "/etc/netns/$ns"
   done
   bed_made=()
+  # /etc/netns itself only where the bed made it, so /etc is left as it was.
+  [ -z "${bed_made_etc_netns:-}" ] || rmdir /etc/netns 2> /dev/null || true
   [ -z "$bed_dir" ] || rm -rf "$bed_dir"
   for ns in $(ip netns list | cut -d ' ' -f 1); do
     case $ns in "$XORH_BED"-*) echo "left behind: namespace $ns"; status=1 ;; esac
@@ -88,6 +90,7 @@ bed_make() {
   trap 'exit 143' TERM
   trap 'exit 129' HUP
   bed_dir=$(mktemp -d /tmp/xorh-bed.XXXXXX)
+  [ -d /etc/netns ] || bed_made_etc_netns=yes
   local ns host n=0
   for ns in "$bed_net" $(for host in "${bed_hosts[@]}"; do bed_ns "$host"; done); do
     ip netns add "$ns"
