@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -52,16 +54,54 @@ std::uint64_t repeats(const Request& request) {
   return std::max<std::uint64_t>(1, request.arithmetics.size());
 }
 
+// Why a limit cannot be trained, if it cannot.
+std::string limit_refusal(std::int64_t limit) {
+  if (limit >= 1 && limit <= kMostLimit) {
+    return "";
+  }
+  return "limit must be an integer from 1 to " + std::to_string(kMostLimit) + ", not " +
+         std::to_string(limit);
+}
+
+constexpr std::size_t kPerEpoch = xor_net::kPatterns;
+
+// A run checks with its caller this often: about a hundredth of a second
+// of epochs on x86-64.
+constexpr std::int64_t kRunCheckEvery = 65536;
+
+// Thrown from a run's epoch to end it before the trainer would.
+struct RunStop {};
+
+// The run's outputs made room for `epochs` epochs; false, with the old
+// ones kept, when the system gives no more memory. realloc moves a large
+// block by remapping its pages, not by copying them, so a run that grows
+// to gigabytes still checks with its caller every few milliseconds.
+bool resize(Run& r, std::int64_t epochs) {
+  constexpr auto kMostEpochs =
+      std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double) / kPerEpoch;
+  if (epochs <= 0 || static_cast<std::uint64_t>(epochs) > kMostEpochs) {
+    return false;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(epochs) * kPerEpoch * sizeof(double);
+  void* const moved = std::realloc(r.outputs.get(), bytes);
+  if (moved == nullptr) {
+    return false;
+  }
+  static_cast<void>(r.outputs.release());
+  r.outputs.reset(static_cast<double*>(moved));
+  return true;
+}
+
 }  // namespace
 
 std::string refusal(const Request& request) {
   std::ostringstream why;
-  if (request.limit <= 0) {
-    why << "limit must be a positive number of epochs, not " << request.limit;
-    return why.str();
+  std::string limit = limit_refusal(request.limit);
+  if (!limit.empty()) {
+    return limit;
   }
   if (request.threads == 0 || request.threads > kMostThreads) {
-    why << "threads must be from 1 to " << kMostThreads << ", not " << request.threads;
+    why << "threads must be an integer from 1 to " << kMostThreads << ", not " << request.threads;
     return why.str();
   }
   for (const auto& [name, values] :
@@ -112,22 +152,45 @@ bool train(const Request& request, const Answers& answers,
 }
 
 std::string run_refusal(double rate, double beta, std::int64_t limit) {
-  std::ostringstream why;
-  why.precision(17);
-  if (limit <= 0) {
-    why << "limit must be a positive number of epochs, not " << limit;
-  } else if (!std::isfinite(rate) || !std::isfinite(beta)) {
-    why << (std::isfinite(rate) ? "beta is " : "rate is ") << (std::isfinite(rate) ? beta : rate)
+  std::string why = limit_refusal(limit);
+  if (why.empty() && (!std::isfinite(rate) || !std::isfinite(beta))) {
+    std::ostringstream bad;
+    bad.precision(17);
+    bad << (std::isfinite(rate) ? "beta is " : "rate is ") << (std::isfinite(rate) ? beta : rate)
         << ": the trainer takes only finite numbers";
+    why = bad.str();
   }
-  return why.str();
+  return why;
 }
 
-Run run(double rate, double beta, std::int64_t limit) {
+Run run(double rate, double beta, std::int64_t limit, const std::function<bool()>& keep_going) {
   Run r;
-  r.outcome = xor_run::train(rate, beta, limit, [&r](const xor_net::Network& n) {
-    r.outputs.insert(r.outputs.end(), n.Y.begin(), n.Y.end());
-  });
+  std::int64_t room = 0;
+  try {
+    r.outcome = xor_run::train(rate, beta, limit, [&](const xor_net::Network& n) {
+      if (r.epochs == room) {
+        // Twice the room each time: the copies realloc may make cost a
+        // constant time an epoch.
+        const std::int64_t more = std::min(limit, room == 0 ? std::int64_t{1024} : room * 2);
+        if (!resize(r, more)) {
+          r.end = RunEnd::no_memory;
+          throw RunStop{};
+        }
+        room = more;
+      }
+      std::copy(n.Y.begin(), n.Y.end(), r.outputs.get() + r.epochs * kPerEpoch);
+      ++r.epochs;
+      if (r.epochs % kRunCheckEvery == 0 && !keep_going()) {
+        r.end = RunEnd::stopped;
+        throw RunStop{};
+      }
+    });
+  } catch (const RunStop&) {
+    r.outputs.reset();
+    return r;
+  }
+  // The room left unused goes back; a failed shrink keeps the block as it was.
+  static_cast<void>(resize(r, r.epochs));
   return r;
 }
 

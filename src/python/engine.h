@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ namespace xor_py {
 
 // Threads a sweep may be given, as xor_sweep's --watki.
 constexpr unsigned kMostThreads = 1024;
+
+// The largest limit of epochs, as xor_sweep's --limit-epok: 18 digits.
+constexpr std::int64_t kMostLimit = 999999999999999999;
 
 // What to train: every rate with every beta (a grid), or rates[k] with
 // betas[k] (given pairs), each pair under every arithmetic of
@@ -52,17 +57,33 @@ std::uint64_t cell_count(const Request& request);
 bool train(const Request& request, const Answers& answers,
            const std::function<bool(std::uint64_t)>& keep_going);
 
-// One run: Y0..Y3 of every epoch, epoch after epoch, and how it ended.
+// A block of memory from malloc or realloc, freed with free.
+struct FreeMemory {
+  void operator()(double* p) const { std::free(p); }
+};
+
+// How a run ended: by the trainer's own rule, by `keep_going`, or when the
+// system gave no more memory for its outputs.
+enum class RunEnd { ended, stopped, no_memory };
+
+// One run: Y0..Y3 of every epoch, epoch after epoch (4 * epochs values),
+// and how it ended. The outputs grow as the run goes, so that a run that
+// trains early takes little memory whatever its limit; a run that did not
+// end by the trainer's rule keeps none.
 struct Run {
-  std::vector<double> outputs;
-  xor_run::Outcome outcome;
+  std::unique_ptr<double[], FreeMemory> outputs;
+  std::int64_t epochs = 0;
+  xor_run::Outcome outcome{};
+  RunEnd end = RunEnd::ended;
 };
 
 // Why the pair cannot be run, in English; empty when it can.
 std::string run_refusal(double rate, double beta, std::int64_t limit);
 
-// Trains the pair for at most `limit` epochs as xor_curve does.
-Run run(double rate, double beta, std::int64_t limit);
+// Trains the pair for at most `limit` epochs as xor_curve does, calling
+// `keep_going` on the calling thread at least ten times a second; false
+// stops the run.
+Run run(double rate, double beta, std::int64_t limit, const std::function<bool()>& keep_going);
 
 // The arithmetics this build trains with, as --arytmetyki has them: their
 // routines and the short names of the CSV's columns.

@@ -151,3 +151,68 @@ def test_a_4096_square_sweep_holds_its_arrays_alone():
     # The arrays and the sweep's window of a few MB; a second copy of the
     # grid would add at least 16 MB.
     assert arrays <= grew < arrays + 12 * 2**20
+
+
+# A run in a child of its own, its address space bounded to what it has and
+# `room` more, so that a run that cannot be stopped fails soon rather than
+# taking the machine's memory.
+RUN_CHILD = """
+    import os, resource, signal, threading, time, xor_trainer
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    def status(field):
+        with open("/proc/self/status") as status:
+            return int(next(l for l in status if l.startswith(field)).split()[1]) * 1024
+    alone = status("VmRSS:")
+    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") + {room}, resource.RLIM_INFINITY))
+"""
+
+
+def run_child(room, script):
+    return child(textwrap.dedent(RUN_CHILD.format(room=room)) + textwrap.dedent(script))
+
+
+def test_ctrl_c_stops_a_run_within_a_second_and_frees_its_outputs():
+    proc = run_child(2 * 2**30, """
+        # The run trains on the calling thread with the GIL let go: this
+        # thread can then watch its outputs grow, and says when they pass 64 MB.
+        def watch():
+            while status("VmRSS:") < alone + 64 * 2**20:
+                time.sleep(0.001)
+            print("training", flush=True)
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            # Would take days, and terabytes.
+            xor_trainer.run(5.0, 2.0, 10**12)
+        except KeyboardInterrupt:
+            watcher.join()
+            print("stopped", (status("VmRSS:") - alone) // 2**20, flush=True)
+    """)
+    try:
+        assert line_of(proc, 30) == "training\n"
+        sent = time.monotonic()
+        proc.send_signal(signal.SIGINT)
+        line = line_of(proc, 10)
+        took = time.monotonic() - sent
+        stopped, kept = line.split()
+        assert stopped == "stopped" and int(kept) < 16
+        assert took < 1.0
+        assert proc.wait(timeout=30) == 0
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+def test_a_run_the_memory_cannot_hold_raises_memory_error_and_frees_what_it_took():
+    proc = run_child(256 * 2**20, """
+        try:
+            xor_trainer.run(5.0, 2.0, 10**12)
+        except MemoryError as e:
+            print(e)
+        outputs, state = xor_trainer.run(5.0, 1.0)
+        print(len(outputs), state)
+    """)
+    out = proc.communicate(timeout=120)[0].splitlines()
+    assert proc.returncode == 0
+    assert len(out) == 2 and out[1] == "18384 nauczona"
+    assert out[0].startswith("the run's outputs could not grow past ") and " epochs " in out[0]
