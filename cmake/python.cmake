@@ -47,17 +47,7 @@ set(XOR_PYTHON_BUILT ON)
 # The engine's part of the libraries, compiled again as position-independent
 # code for a shared module; the programs keep their own code as it is.
 add_library(xor_engine_pic STATIC
-  src/network/network.cpp
-  src/network/exp.cpp
-  src/network/exp_stream.cpp
-  src/network/glibc_exp.cpp
-  ${XOR_FMA_SOURCE}
-  ${XOR_MINGW_EXP_SOURCE}
-  src/network/vector.cpp
-  ${XOR_VECTOR_SOURCE}
-  ${XOR_CPU_SOURCE}
-  src/run/run.cpp
-  src/run/arithmetics.cpp
+  ${XOR_ENGINE_SOURCES}
   src/run/lanes.cpp
   src/grid/batch_trainers.cpp
   src/grid/lanes_trainer.cpp
