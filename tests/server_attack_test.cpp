@@ -141,8 +141,11 @@ TEST(AtlasAttack, OneServerPerStore) {
   EXPECT_EQ(row_of_tiles(*first, 1), kept);
   EXPECT_EQ(tile_counts(*first),
             "{\"policzone\":1,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0");
+  // A note put in the place of its own is someone else's: the first leaves it.
+  std::ofstream(path + ".lock") << "1\n";
   EXPECT_EQ(first->end(SIGTERM, 2 * time_factor()), 0);
   first.reset();
+  EXPECT_EQ(read_file(path + ".lock"), "1\n");
   const Atlas second(path);
   EXPECT_EQ(row_of_tiles(second, 1), kept);
   EXPECT_EQ(tile_counts(second),
