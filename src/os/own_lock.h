@@ -40,8 +40,7 @@ class OwnLock {
 
  private:
   std::string note_;
-  std::uint64_t note_device_ = 0;
-  std::uint64_t note_inode_ = 0;
+  int note_fd_ = -1;  // the note, kept open
   int fd_ = -1;
   bool made_ = false;
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "os/own_lock.h"
 #include "os/process.h"
@@ -74,20 +75,21 @@ OwnLock::Taken OwnLock::take(const std::string& path, const std::string& note) {
   }
   fd_ = fd;
   // The note is written beside its name and renamed, so a reader never
-  // sees half of it; one left by a program killed before is replaced.
+  // sees half of it; one left by a program killed before is replaced. It
+  // stays open, so that its inode is not given to another file while this
+  // one holds the lock.
   const std::string part = note + ".part";
-  bool written = false;
-  {
-    std::ofstream out(part, std::ios::trunc);
-    out << this_process() << "\n";
-    written = static_cast<bool>(out.flush());
-  }
-  struct stat held {};
-  if (written && ::rename(part.c_str(), note.c_str()) == 0 && ::stat(note.c_str(), &held) == 0) {
+  const int written = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string pid = std::to_string(this_process()) + "\n";
+  if (written >= 0 &&
+      ::write(written, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size()) &&
+      ::rename(part.c_str(), note.c_str()) == 0) {
     note_ = note;
-    note_device_ = held.st_dev;
-    note_inode_ = held.st_ino;
+    note_fd_ = written;
   } else {
+    if (written >= 0) {
+      (void)::close(written);
+    }
     (void)::unlink(part.c_str());
   }
   return Taken::yes;
@@ -100,10 +102,15 @@ void OwnLock::release() {
   // Still holding the lock, so no other program has written a note yet;
   // one put there by someone else is theirs and stays.
   struct stat named {};
-  if (!note_.empty() && ::stat(note_.c_str(), &named) == 0 && named.st_dev == note_device_ &&
-      named.st_ino == note_inode_) {
+  struct stat own {};
+  if (note_fd_ >= 0 && ::stat(note_.c_str(), &named) == 0 && ::fstat(note_fd_, &own) == 0 &&
+      named.st_dev == own.st_dev && named.st_ino == own.st_ino) {
     (void)::unlink(note_.c_str());
   }
+  if (note_fd_ >= 0) {
+    (void)::close(note_fd_);
+  }
+  note_fd_ = -1;
   note_.clear();
   (void)::close(fd_);
   fd_ = -1;
