@@ -78,7 +78,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
   // The address is bound before the store is opened, so that a bad address
   // or a port in use leaves no new store file behind.
-  xor_os::FileLock lock;  // outlives the store
+  xor_os::OwnLock lock;  // outlives the store
   xor_atlas::Store store;
   xor_atlas::Engine engine(store, threads);
   xor_atlas::Server server(engine, xor_atlas::built_in_pages(), {limits, limit},
@@ -102,7 +102,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   }
   store.tell_with(
       [&tool](const std::string& line) { xor_cli::say(tool.name() + ": " + line + "\n"); });
-  if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap)) {
+  if (!store.open(path, xor_grid::arithmetic_fingerprint(), kStoreCap, lock.made())) {
     return tool.failure(named + store.error());
   }
   if (!store.note().empty()) {

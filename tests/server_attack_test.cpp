@@ -104,27 +104,48 @@ std::vector<std::string> row_of_tiles(const Atlas& atlas, int count) {
 }
 
 // A second server on the store of one running is refused, whatever name
-// it is given, saying which process holds it; the first goes on with its
-// tiles, and once it ends the store is free again.
+// it is given (a hard link in another folder too) and with the note beside
+// the store removed, saying which process holds it; the first goes on with
+// its tiles, and once it ends the store is free again.
 TEST(AtlasAttack, OneServerPerStore) {
   const std::string path = store_path();
   const std::string folder = std::filesystem::path(path).parent_path().string();
   std::optional<Atlas> first(std::in_place, path);
   const std::vector<std::string> kept = row_of_tiles(*first, 1);
-  for (const std::string& name :
-       {path,
-        folder + "/../" + std::filesystem::path(folder).filename().string() + "/kafelki.sqlite"}) {
+  const std::string other = folder + ".links";
+  std::filesystem::remove_all(other);
+  std::filesystem::create_directories(other);
+  std::filesystem::create_hard_link(path, other + "/twardy.sqlite");
+  struct Case {
+    std::string name;
+    bool note_removed;  // the note PATH.lock taken away first
+  };
+  const std::vector<Case> cases = {
+      {path, false},
+      {folder + "/../" + std::filesystem::path(folder).filename().string() + "/kafelki.sqlite",
+       false},
+      {other + "/twardy.sqlite", false},
+      {path, true},
+  };
+  for (const Case& c : cases) {
+    if (c.note_removed) {
+      ASSERT_TRUE(std::filesystem::remove(path + ".lock"));
+    }
     const Result r = run_shell("", "\"$ATLAS\" --port 0 --pamiec \"$P\" > \"$OUT\" 2> \"$ERR\"",
-                               "ATLAS='" XOR_ATLAS_PATH "' P='" + name + "'");
+                               "ATLAS='" XOR_ATLAS_PATH "' P='" + c.name + "'");
     expect_refusal(r, BadCall{"", 1, "uzywa jej inny xor_atlas (proces numer "});
     EXPECT_NE(r.err.find("numer " + std::to_string(first->pid()) + ","), std::string::npos)
-        << r.err;
+        << c.name << ": " << r.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(path + ".lock"));  // a refused one writes none
   EXPECT_EQ(row_of_tiles(*first, 1), kept);
   EXPECT_EQ(tile_counts(*first),
             "{\"policzone\":1,\"porzucone\":0,\"liczy\":false,\"punkty\":0,\"punkty_porzucone\":0");
+  // A note put in the place of its own is someone else's: the first leaves it.
+  std::ofstream(path + ".lock") << "1\n";
   EXPECT_EQ(first->end(SIGTERM, 2 * time_factor()), 0);
   first.reset();
+  EXPECT_EQ(read_file(path + ".lock"), "1\n");
   const Atlas second(path);
   EXPECT_EQ(row_of_tiles(second, 1), kept);
   EXPECT_EQ(tile_counts(second),

@@ -421,7 +421,7 @@ TEST(AtlasServer, EndsWithinASecondOfSigterm) {
   // A tile that takes long, being trained when the signal comes.
   std::thread asker([&atlas] { (void)atlas.get("/kafelki/100000/12/1000/300.png"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(atlas.end(SIGTERM, 1.5 * time_factor()), 0);
+  EXPECT_EQ(atlas.end(SIGTERM, 1.0 * time_factor()), 0);
   asker.join();
 }
 

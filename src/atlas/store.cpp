@@ -130,12 +130,13 @@ std::string Store::value_of(const char* key) {
              : "";
 }
 
-bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes) {
+bool Store::open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes,
+                 bool made) {
   const std::lock_guard<std::mutex> lock(mutex_);
   cap_tiles_ = cap_bytes / kCellBytes;  // the cells; the checks are not counted
   path_ = path;
   std::error_code unknown;
-  created_ = !std::filesystem::exists(path, unknown) && !unknown;
+  created_ = made || (!std::filesystem::exists(path, unknown) && !unknown);
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "atlas/tile.h"
-#include "os/lock.h"
+#include "os/own_lock.h"
 
 struct sqlite3;
 
@@ -32,7 +32,10 @@ class Store {
   // saying why, when it cannot be used. `note()` then says whether tiles of
   // another arithmetic were dropped. At most `cap_bytes` of tiles are kept;
   // those used longest ago go first.
-  bool open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes);
+  // `made`: the file was made empty just before (for its lock), so it is
+  // taken away again as one that open() made.
+  bool open(const std::string& path, std::uint64_t arithmetic, std::uint64_t cap_bytes,
+            bool made = false);
 
   // Virtual so that a test can stand a slow disk in for it.
   virtual std::optional<Cells> get(const TileKey& key);
@@ -89,9 +92,10 @@ std::string store_path_problem(const std::string& path);
 // "" when it is there; otherwise why it cannot be made.
 std::string make_default_store_folder(const std::string& path);
 
-// Takes the lock that keeps a second server off the store at `path` (a
-// file PATH.lock beside it, naming the process that holds it). "" when it
-// is taken; otherwise why not, naming that process.
-std::string lock_store(xor_os::FileLock& lock, const std::string& path);
+// Takes the lock that keeps a second server off the store at `path`: on
+// the file itself, whatever its name, with a note PATH.lock beside it naming
+// the process that holds it. "" when it is taken; otherwise why not, naming
+// that process.
+std::string lock_store(xor_os::OwnLock& lock, const std::string& path);
 
 }  // namespace xor_atlas

@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "atlas/store.h"
-#include "os/lock.h"
-#include "os/process.h"
+#include "os/own_lock.h"
 #include "os/reasons.h"
 #include "text/quote.h"
 
@@ -66,30 +65,29 @@ std::string make_default_store_folder(const std::string& path) {
   return "";
 }
 
-std::string lock_store(xor_os::FileLock& lock, const std::string& path) {
+std::string lock_store(xor_os::OwnLock& lock, const std::string& path) {
   std::error_code failed;
-  // Every name of one file (a symbolic link, ./k, dir/../k) meets one lock.
+  // The note is found by every name of the one it was written beside (a
+  // symbolic link, ./k, dir/../k); the lock itself by any name, hard links
+  // too, since it is the file's own.
   const std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
-  const std::string name = (failed ? path : real.string()) + ".lock";
-  switch (lock.take(name)) {
-    case xor_os::FileLock::Taken::yes: {
-      // Who holds it, for a second server to say.
-      std::ofstream(name, std::ios::trunc) << xor_os::this_process() << "\n";
+  const std::string note = (failed ? path : real.string()) + ".lock";
+  switch (lock.take(path, note)) {
+    case xor_os::OwnLock::Taken::yes:
       return "";
-    }
-    case xor_os::FileLock::Taken::busy: {
-      std::string holder;
-      std::ifstream(name) >> holder;
+    case xor_os::OwnLock::Taken::busy: {
+      const std::uint64_t holder = xor_os::OwnLock::holder(path, note);
       return "uzywa jej inny xor_atlas (" +
-             (holder.empty() ? std::string("proces, ktory wlasnie ja otwiera")
-                             : "proces numer " + holder) +
-             ", blokada " + xor_text::quote(name) + "); zakoncz go albo podaj inny plik --pamiec";
+             (holder == 0 ? std::string("proces, ktory wlasnie ja otwiera")
+                          : "proces numer " + std::to_string(holder)) +
+             ", blokada na samym pliku, opis w " + xor_text::quote(note) +
+             "); zakoncz go albo podaj inny plik --pamiec";
     }
-    case xor_os::FileLock::Taken::failed:
+    case xor_os::OwnLock::Taken::failed:
       break;
   }
-  return "nie mozna zalozyc blokady " + xor_text::quote(name) + ": " +
-         xor_os::creation_reason(errno, std::filesystem::path(name).parent_path().string());
+  return "nie mozna zalozyc blokady na " + xor_text::quote(path) + ": " +
+         xor_os::creation_reason(errno, std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace xor_atlas
