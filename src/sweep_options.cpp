@@ -216,7 +216,10 @@ std::optional<int> check_pictures_on_stdout(const xor_cli::Tool& tool, const Giv
           (given.as_csv ? "--csv" : "--arkusz") + " wypisuje tam wiersze; podaj inna nazwe pliku");
     }
     if (!taken.empty()) {
-      return tool.usage_error(taken + " i " + option + " ida na standardowe wyjscie");
+      taken += " i ";
+      taken += option;
+      taken += " ida na standardowe wyjscie";
+      return tool.usage_error(taken);
     }
     taken = option;
     o.outputs.text_on_stderr = true;

@@ -262,9 +262,11 @@ std::optional<double> label_font_size(const Grid& grid, const Layout& l) {
       widest = std::move(label);
     }
   }
-  for (double size = kFont; size >= 8; size -= 1) {
-    if (text_width(widest, size) + 4 <= l.cell_width && size + 3 <= l.cell_height) {
-      return size;
+  constexpr int kSmallest = 8;
+  for (auto size = static_cast<int>(kFont); size >= kSmallest; --size) {
+    const auto points = static_cast<double>(size);
+    if (text_width(widest, points) + 4 <= l.cell_width && points + 3 <= l.cell_height) {
+      return points;
     }
   }
   return std::nullopt;
