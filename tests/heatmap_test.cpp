@@ -157,7 +157,9 @@ struct LabelCase {
   const char* size;   // of every cell's label; "" for none labelled
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.rates << " x " << c.betas; }
+void PrintTo(const LabelCase& c, std::ostream* os) {
+  *os << c.rates << " x " << c.betas << ", at most " << c.most;
+}
 
 class CellLabels : public testing::TestWithParam<LabelCase> {};
 

@@ -300,6 +300,8 @@ struct PipedPicture {
   std::string err;  // a part of what standard error says
 };
 
+void PrintTo(const PipedPicture& c, std::ostream* os) { *os << c.args; }
+
 class PipedPictures : public testing::TestWithParam<PipedPicture> {};
 
 // The picture arrives alone and whole; the table, the summary or the
