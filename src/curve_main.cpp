@@ -107,7 +107,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.failure(surface->error());
   }
   std::vector<xor_curve::Record> runs = runs_of(o);
-  xor_console::Output out(stdout);
+  xor_console::Output out(o.text_on_stderr ? stderr : stdout);
   train(runs, o, out);
   if (!out.flush()) {
     return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out));

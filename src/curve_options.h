@@ -21,6 +21,9 @@ struct Options {
   std::string curve_path;    // --svg
   std::string surface_path;  // --powierzchnia
   bool rows = false;         // every epoch as a row, in `form`
+  // A picture goes where standard output goes (--svg /dev/stdout on a
+  // pipe): the line that describes each run goes to standard error.
+  bool text_on_stderr = false;
   xor_curve::Form form = xor_curve::Form::csv;
   std::int64_t every = 1;
   xor_curve::EpochAxis axis;

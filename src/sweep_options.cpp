@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "console/terminal.h"
 #include "grid/dimension_sink.h"
@@ -83,7 +84,7 @@ std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text
     if (same) {
       return tool.usage_error("--pary " + xor_text::quote(text) +
                               " to plik, do ktorego idzie standardowe " + stream +
-                              " (przekierowanie > oproznia go, zanim program ruszy); podaj "
+                              " (pisaloby sie w pliku, z ktorego czytane sa pary); podaj "
                               "inna nazwe");
     }
   }
@@ -195,6 +196,37 @@ std::optional<int> check_results(const xor_cli::Tool& tool, Options& o) {
   return std::nullopt;
 }
 
+// A picture written where standard output goes (--svg /dev/stdout through
+// a pipe) must be all that arrives there: what would be printed goes to
+// standard error instead. The rows of --csv cannot share the stream, nor
+// can two pictures.
+std::optional<int> check_pictures_on_stdout(const xor_cli::Tool& tool, const Given& given,
+                                            Options& o) {
+  std::string taken;
+  for (const auto& [option, path] :
+       {std::pair<std::string, const std::string&>{"--svg", o.outputs.svg_path},
+        {"--png", o.outputs.png_path},
+        {"--wymiar-svg", o.outputs.dimension_svg_path}}) {
+    if (path.empty() || !xor_os::reaches_standard_output(path)) {
+      continue;
+    }
+    if (given.as_csv || given.as_sheet) {
+      return tool.usage_error(
+          option + " " + xor_text::quote(path) + " idzie na standardowe wyjscie, a " +
+          (given.as_csv ? "--csv" : "--arkusz") + " wypisuje tam wiersze; podaj inna nazwe pliku");
+    }
+    if (!taken.empty()) {
+      taken += " i ";
+      taken += option;
+      taken += " ida na standardowe wyjscie";
+      return tool.usage_error(taken);
+    }
+    taken = option;
+    o.outputs.text_on_stderr = true;
+  }
+  return std::nullopt;
+}
+
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   if (const std::optional<int> status = check_pairs(tool, given, o)) {
@@ -228,6 +260,9 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
                                     {"--wymiar-svg", o.outputs.dimension_svg_path}})) {
     return tool.usage_error(*problem);
   }
+  if (const std::optional<int> status = check_pictures_on_stdout(tool, given, o)) {
+    return status;
+  }
   const std::uint64_t rows = o.rates.values.size();
   const std::uint64_t columns = o.betas.values.size();
   const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
@@ -237,7 +272,8 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   }
   o.outputs.scale =
       given.scale > 0 ? static_cast<int>(given.scale) : xor_grid::png_scale(rows, columns);
-  o.outputs.width = xor_console::is_terminal(stdout) ? xor_console::terminal_width(stdout) : 0;
+  std::FILE* const text = o.outputs.text_on_stderr ? stderr : stdout;
+  o.outputs.width = xor_console::is_terminal(text) ? xor_console::terminal_width(text) : 0;
   const std::optional<std::size_t> cells =
       o.outputs.listed
           ? std::optional<std::size_t>(o.rates.values.size())

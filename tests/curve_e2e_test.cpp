@@ -363,6 +363,53 @@ INSTANTIATE_TEST_SUITE_P(
                   "d/same.svg", Where::posix},
         SamePlace{"in a different case", "true", "same.svg", "SAME.SVG", Where::windows}));
 
+// A picture sent through a pipe by its name for standard output.
+struct PipedPicture {
+  std::string args;
+  int status;
+  std::string begins;  // what arrives through the pipe, at its start and end
+  std::string ends;
+  std::string err;  // a part of what standard error says
+};
+
+void PrintTo(const PipedPicture& c, std::ostream* os) { *os << c.args; }
+
+class PipedPictures : public testing::TestWithParam<PipedPicture> {};
+
+// The picture arrives alone and whole, the line describing the run on
+// standard error; rows, which cannot move there, are refused.
+TEST_P(PipedPictures, ArriveAloneAndWhole) {
+  if (windows_build()) {
+    GTEST_SKIP() << "/dev/stdout is a POSIX name";
+  }
+  const PipedPicture& c = GetParam();
+  const Result r = run_shell("",
+                             "{ $CURVE " + c.args +
+                                 " 2> \"$ERR\"; echo $? > \"$IN.status\"; } | cat > \"$OUT\"; "
+                                 "s=$(cat \"$IN.status\"); rm -f \"$IN.status\"; exit $s",
+                             curve_command());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out.substr(0, 200);
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.ends.size())), c.ends);
+  if (c.status != 0) {
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PipedPictures,
+    testing::Values(PipedPicture{"--uczenie 0.5 --beta 5 --svg /dev/stdout", 0, "<?xml", "</svg>\n",
+                                 "wsp_ucz 0.5, beta 5: nauczona w epoce 221\n"},
+                    PipedPicture{"--uczenie 0.5 --beta 5 --powierzchnia /dev/fd/1", 0, "<?xml",
+                                 "</svg>\n", "nauczona w epoce 221"},
+                    PipedPicture{"--csv --uczenie 0.5 --beta 5 --svg /dev/stdout", 2, "", "",
+                                 "--svg \"/dev/stdout\" idzie na standardowe wyjscie, a --csv "
+                                 "wypisuje tam wiersze"},
+                    PipedPicture{"--uczenie 0.5 --beta 5 --svg /dev/stdout --powierzchnia "
+                                 "/dev/fd/1",
+                                 2, "", "", "--svg i --powierzchnia ida na standardowe wyjscie"}));
+
 // Epochs past every run's end would be empty panels: said, status 1, and no
 // picture left, while a range the run reaches is drawn.
 TEST(EpochRange, PastTheRunsEndWritesNoCurve) {

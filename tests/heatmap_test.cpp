@@ -150,6 +150,60 @@ TEST(Heatmap, WritesEachCellsEpochWhereItFits) {
   EXPECT_EQ(wide.find(">123 456</text>", bar + 1), std::string::npos);
 }
 
+struct LabelCase {
+  const char* rates;
+  const char* betas;
+  std::int64_t most;  // the epochs of the first cell; the others have fewer
+  const char* size;   // of every cell's label; "" for none labelled
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+  *os << c.rates << " x " << c.betas << ", at most " << c.most;
+}
+
+class CellLabels : public testing::TestWithParam<LabelCase> {};
+
+// Every cell carries its epoch or mark, all in one size that the widest fits,
+// or none does: a blank cell among labelled ones would read as missing.
+TEST_P(CellLabels, AreOnEveryCellOrOnNone) {
+  const LabelCase& c = GetParam();
+  const xor_grid::Range rates = xor_grid::parse_range(c.rates, 400);
+  const xor_grid::Range betas = xor_grid::parse_range(c.betas, 400);
+  const std::size_t n = rates.values.size() * betas.values.size();
+  std::vector<xor_grid::Cell> cells(n, {State::trained, 221});
+  cells.at(0) = {State::trained, c.most};
+  cells.at(1) = {State::limit, 1000000};
+  cells.at(2) = {State::nan, 7};
+  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 1000000});
+  const std::size_t from = svg.find("shape-rendering=\"crispEdges\"");
+  const std::string area = svg.substr(from, svg.find("</g>", from) - from);
+  const std::regex label("<text[^>]* font-size=\"([0-9.]+)\"");
+  std::set<std::string> sizes;
+  std::size_t labelled = 0;
+  for (auto it = std::sregex_iterator(area.begin(), area.end(), label);
+       it != std::sregex_iterator(); ++it) {
+    sizes.insert((*it)[1]);
+    ++labelled;
+  }
+  if (*c.size == '\0') {
+    EXPECT_EQ(labelled, 0u);
+  } else {
+    EXPECT_EQ(labelled, n);
+    EXPECT_EQ(sizes, std::set<std::string>{c.size});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellLabels,
+                         testing::Values(LabelCase{"1:2:1", "1:2:1", 18384, "11"},
+                                         LabelCase{"1:15:1", "1:15:1", 999999, "9"},
+                                         LabelCase{"1:20:1", "1:20:1", 99999, "8"},
+                                         // "100 000" does not fit a cell 36 pixels wide even in 8.
+                                         LabelCase{"1:20:1", "1:20:1", 100000, ""},
+                                         LabelCase{"1:20:1", "1:20:1", 999999, ""},
+                                         // Rows too low for any label.
+                                         LabelCase{"1:100:1", "1:3:1", 221, ""},
+                                         LabelCase{"1:3:1", "1:360:1", 221, ""}));
+
 // The colours of such a picture: one for every cell and the whole bar.
 TEST(ColourBar, OfOneEpochIsOneColour) {
   const xor_grid::Range rates = xor_grid::parse_list("5,5.5", 10);

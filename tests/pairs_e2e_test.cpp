@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ukosnikiem (np. 5/1) (nie ma tez pliku o tej nazwie)"},
         // Standard output or error onto the pairs' file: refused before it is read.
         BadCall{"--pary \"$OUT\" --csv", 2,
-                "to plik, do ktorego idzie standardowe wyjscie (przekierowanie > oproznia go"},
+                "to plik, do ktorego idzie standardowe wyjscie (pisaloby sie w pliku, z ktorego"},
         BadCall{"--pary \"$ERR\"", 2, "to plik, do ktorego idzie standardowe wyjscie bledow"},
         BadCall{"--pary 5/1 --uczenie 1", 2, "--uczenie i --pary wykluczaja sie"},
         BadCall{"--pary 5/1 --beta 1", 2, "--beta i --pary wykluczaja sie"},

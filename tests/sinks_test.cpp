@@ -127,6 +127,7 @@ struct ResultsCase {
   xor_grid::RowFormat format;
   bool both;  // under both arithmetics, or the first alone
   const char* text;
+  int width = 0;  // the terminal's; 0 for none
 };
 
 void PrintTo(const ResultsCase& c, std::ostream* os) { *os << c.name; }
@@ -138,7 +139,7 @@ TEST_P(Results, GiveTheTrainersOutputsBesideEachEpoch) {
   WithResults w;
   const std::vector<std::string> names = c.both ? w.names : std::vector<std::string>{};
   const std::string text = captured([&](xor_console::Output& out) {
-    xor_grid::Rows rows({w.rates, w.betas, true}, c.format, out, 20000, names, true);
+    xor_grid::Rows rows({w.rates, w.betas, true}, c.format, out, 20000, names, true, c.width);
     for (xor_grid::IndexedCell cell : w.cells) {
       if (c.both || cell.index % 2 == 0) {
         cell.index /= c.both ? 1 : 2;
@@ -149,8 +150,15 @@ TEST_P(Results, GiveTheTrainersOutputsBesideEachEpoch) {
     if (c.both) {
       rows.add({5, {State::limit, 20000}});
     }
+    if (c.width > 0) {
+      rows.end();  // the blocks after the first, then the legend
+    }
   });
-  EXPECT_EQ(text, c.text);
+  if (c.width > 0) {
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+  } else {
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "5        1     18384  0.010  0.993  0.993  0.500  18384  0.011  0.993  0.993"
                     "  0.500  *\n"
                     "5        2         L      -      -      -      -      L      -      -      -"
-                    "      -\n"}),
+                    "      -\n"},
+        // Too wide for a terminal of 86 columns: a block an arithmetic, each
+        // with the pairs again.
+        ResultsCase{"table_in_blocks", xor_grid::RowFormat::table, true,
+                    "Epoka, w ktorej siec zostala nauczona\n\n"
+                    "wsp_ucz  beta      a     Y0     Y1     Y2     Y3\n"
+                    "0.5      5       221  0.010  0.995  0.995  0.004\n"
+                    "5        1     18384  0.010  0.993  0.993  0.500  *\n"
+                    "5        2         L      -      -      -      -\n"
+                    "\n"
+                    "wsp_ucz  beta      b     Y0     Y1     Y2     Y3\n"
+                    "0.5      5       221  0.010  0.995  0.995  0.004\n"
+                    "5        1     18384  0.011  0.993  0.993  0.500  *\n"
+                    "5        2         L      -      -      -      -\n"
+                    "\nLegenda:",
+                    86},
+        // The whole line and its mark leave the last column free.
+        ResultsCase{"table_just_fitting", xor_grid::RowFormat::table, true,
+                    "Epoka, w ktorej siec zostala nauczona\n\n"
+                    "wsp_ucz  beta      a     Y0     Y1     Y2     Y3      b     Y0     Y1     Y2"
+                    "     Y3\n",
+                    87}),
     [](const testing::TestParamInfo<ResultsCase>& info) { return info.param.name; });
 
 TEST(Arithmetics, TableMarksAndListsThePairsThatDiffer) {

@@ -291,20 +291,58 @@ TEST(Sweep, PictureGoesThroughAFifoToItsReader) {
   EXPECT_NE(r.out.find("still a fifo"), std::string::npos) << r.out;
 }
 
-TEST(Sweep, PictureAndTableShareAPipe) {
+// A picture sent through a pipe by its name for standard output.
+struct PipedPicture {
+  std::string args;
+  int status;
+  std::string begins;  // what arrives through the pipe, at its start and end
+  std::string ends;
+  std::string err;  // a part of what standard error says
+};
+
+void PrintTo(const PipedPicture& c, std::ostream* os) { *os << c.args; }
+
+class PipedPictures : public testing::TestWithParam<PipedPicture> {};
+
+// The picture arrives alone and whole; the table, the summary or the
+// dimension go to standard error, and rows, which cannot, are refused.
+TEST_P(PipedPictures, ArriveAloneAndWhole) {
   if (windows_build()) {
     GTEST_SKIP() << "/dev/stdout is a POSIX name";
   }
-  const Result r = sweep_shell(
-      "$SWEEP --csv --uczenie 0.5 --beta 5 --limit-epok 1000 --svg /dev/stdout 2> \"$ERR\" | cat "
-      "> \"$OUT\"");
-  EXPECT_EQ(r.status, 0) << r.err;
-  // The rows are streamed as cells finish, the picture follows them whole.
-  EXPECT_EQ(r.out.rfind("wsp_ucz,beta,epoki,stan\n0.5,5,221,nauczona\n<?xml", 0), 0u)
-      << r.out.substr(0, 200);
-  const std::string end = "</svg>\n";
-  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end);
+  const PipedPicture& c = GetParam();
+  const Result r = sweep_shell("{ $SWEEP " + c.args +
+                               " 2> \"$ERR\"; echo $? > \"$IN.status\"; } | cat > \"$OUT\"; "
+                               "s=$(cat \"$IN.status\"); rm -f \"$IN.status\"; exit $s");
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out.substr(0, 200);
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.ends.size())), c.ends);
+  if (c.status != 0) {
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
 }
+
+const std::string kPngEnd("IEND\xae\x42\x60\x82", 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, PipedPictures,
+    testing::Values(
+        PipedPicture{"--uczenie 0.5 --beta 5 --svg /dev/stdout", 0, "<?xml", "</svg>\n",
+                     "0.5             221\n"},
+        PipedPicture{"--uczenie 0.5 --beta 5 --png /dev/fd/1", 0, "\x89PNG", kPngEnd, "221"},
+        PipedPicture{"--arytmetyki --uczenie 0.5 --beta 5 --svg /dev/stdout", 0, "<?xml",
+                     "</svg>\n", "221"},
+        PipedPicture{"--uczenie 0.05:3.25:0.05 --beta 0.5:3.7:0.05 --limit-epok 100 --wymiar "
+                     "--wymiar-svg /dev/stdout",
+                     0, "<?xml", "</svg>\n", "Wymiar pudelkowy granicy"},
+        PipedPicture{"--csv --uczenie 0.5 --beta 5 --svg /dev/stdout", 2, "", "",
+                     "--svg \"/dev/stdout\" idzie na standardowe wyjscie, a --csv wypisuje tam "
+                     "wiersze"},
+        PipedPicture{"--arkusz --uczenie 0.5 --beta 5 --png /dev/stdout", 2, "", "",
+                     "a --arkusz wypisuje tam wiersze"},
+        PipedPicture{"--uczenie 0.5 --beta 5 --svg /dev/stdout --png /dev/fd/1", 2, "", "",
+                     "--svg i --png ida na standardowe wyjscie"}));
 
 TEST(Sweep, PictureFailingAtTheEndStillGivesTheTable) {
   if (access("/dev/full", W_OK) != 0) {

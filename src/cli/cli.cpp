@@ -257,8 +257,8 @@ std::optional<std::string> misnamed_output(const std::vector<OutputName>& output
       continue;
     }
     if (file.path == "-") {
-      // /dev/stdout is there for whoever wants a picture mixed into the
-      // results all the same.
+      // /dev/stdout is there for whoever sends the picture alone through a
+      // pipe.
       return file.option + " - : standardowe wyjscie jest na wyniki; podaj nazwe pliku";
     }
     if (xor_os::is_standard_output(file.path)) {

@@ -244,16 +244,32 @@ bool draws_cells(std::uint64_t rows, std::uint64_t columns) {
 
 namespace {
 
-// The size of the cells' epochs: the page's own where the most epochs fit
-// a cell, else a smaller one, down to 8; cells too narrow even then go
-// without.
-double epoch_font_size(const EpochRange& range, double cell_width) {
-  const std::string widest = xor_picture::whole_number(range.most);
-  double size = kFont;
-  while (size > 8 && text_width(widest, size) + 4 > cell_width) {
-    size -= 1;
+// What a cell is labelled with, so that a printed map can be read without
+// its tooltips: the epoch of a trained cell, the table's mark of the rest.
+std::string label_of(const Cell& c) {
+  return c.state == State::trained ? xor_picture::whole_number(c.epochs) : mark(c);
+}
+
+// The one size of every cell's label: the page's own where the widest label
+// fits a cell, else a smaller one, down to 8; none when even that does not
+// fit, and then no cell is labelled, since a cell left blank among labelled
+// ones would look like a missing one.
+std::optional<double> label_font_size(const Grid& grid, const Layout& l) {
+  std::string widest;
+  for (const Cell& c : grid.cells) {
+    std::string label = label_of(c);
+    if (text_width(label, kFont) > text_width(widest, kFont)) {
+      widest = std::move(label);
+    }
   }
-  return size;
+  constexpr int kSmallest = 8;
+  for (auto size = static_cast<int>(kFont); size >= kSmallest; --size) {
+    const auto points = static_cast<double>(size);
+    if (text_width(widest, points) + 4 <= l.cell_width && points + 3 <= l.cell_height) {
+      return points;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -282,11 +298,7 @@ std::string svg(const Grid& grid) {
       std::find(grid.differs->begin(), grid.differs->end(), true) != grid.differs->end();
   Layout l{};
   xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, differing, l);
-  // The table's marks, where a cell has room for the longest of them, and
-  // each trained cell's epoch where it fits, so that a printed map can be
-  // read without its tooltips.
-  const bool marked = l.cell_width >= text_width("NaN", kFont) + 4 && l.cell_height >= 14;
-  const double epoch_font = epoch_font_size(range, l.cell_width);
+  const std::optional<double> label_font = label_font_size(grid, l);
   // Cells edge to edge, without the seams smoothing would draw between them.
   s.group(" shape-rendering=\"crispEdges\"");
   for (std::size_t r = 0; r < grid.rates.size(); ++r) {
@@ -302,16 +314,13 @@ std::string svg(const Grid& grid) {
           x, y, w, h, xor_picture::hex(cell_colour(c, range)),
           "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " +
               (grid.differs_at(r, b) ? (*grid.notes)[r * grid.betas.size() + b] : ending(c)));
-      if (marked && c.state != State::trained) {
-        s.text(x + l.cell_width / 2, y + l.cell_height / 2 + 4, mark(c), Anchor::middle);
-      } else if (marked) {
-        const std::string epochs = xor_picture::whole_number(c.epochs);
-        if (text_width(epochs, epoch_font) + 4 <= l.cell_width) {
-          s.text(x + l.cell_width / 2, y + l.cell_height / 2 + epoch_font / 3, epochs,
-                 Anchor::middle,
-                 " font-size=\"" + xor_picture::number(epoch_font) + "\" fill=\"" +
-                     xor_picture::ink_on(cell_colour(c, range)) + "\"");
-        }
+      if (label_font) {
+        const std::string look = " font-size=\"" + xor_picture::number(*label_font) + "\"";
+        s.text(x + l.cell_width / 2, y + l.cell_height / 2 + *label_font / 3, label_of(c),
+               Anchor::middle,
+               c.state == State::trained
+                   ? look + " fill=\"" + xor_picture::ink_on(cell_colour(c, range)) + "\""
+                   : look);
       }
     }
   }

@@ -58,7 +58,7 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   const PairValues pairs{rates_, betas_, choice_.listed};
   if (choice_.rows || choice_.listed) {
     rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_, choice_.arithmetics,
-                  choice_.results);
+                  choice_.results, choice_.width);
   } else {
     overview_.emplace(rates_, betas_, limit_, choice_.width, choice_.arithmetics);
   }

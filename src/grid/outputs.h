@@ -34,6 +34,9 @@ struct OutputChoice {
   std::vector<std::string> arithmetics;
   // Each row with what the trainer's results block shows (--wyniki).
   bool results = false;
+  // A picture goes where standard output goes (--svg /dev/stdout on a
+  // pipe): the table, the summary and the dimension go to standard error.
+  bool text_on_stderr = false;
 };
 
 class SweepOutputs {
@@ -65,7 +68,7 @@ class SweepOutputs {
   const std::vector<GridValue>& betas_;
   std::int64_t limit_;
   OutputChoice choice_;
-  xor_console::Output out_{stdout};
+  xor_console::Output out_{choice_.text_on_stderr ? stderr : stdout};
   std::optional<xor_os::OutputFile> svg_file_;
   std::optional<xor_os::OutputFile> png_file_;
   std::optional<xor_os::OutputFile> dimension_file_;

@@ -51,7 +51,7 @@ Rows::Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& be
     : Rows(PairValues{rates, betas}, format, out, 0, {}) {}
 
 Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
-           const std::vector<std::string>& arithmetics, bool with_results)
+           const std::vector<std::string>& arithmetics, bool with_results, int width)
     : pairs_(pairs),
       format_(format),
       out_(out),
@@ -60,7 +60,11 @@ Rows::Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, 
       answers_(arithmetics.size()) {
   if (format_ == RowFormat::table) {
     list_.emplace(pairs.rates, pairs.betas, limit, arithmetics, with_results);
+    list_->fit(width);
     out_.text(list_->header());
+    for (std::size_t b = 1; b < list_->blocks(); ++b) {
+      later_blocks_.push_back("\n" + list_->header(b));
+    }
   } else {
     row(arithmetics_.empty() ? csv_header(with_results) : csv_header(arithmetics_, with_results));
   }
@@ -75,6 +79,9 @@ void Rows::add(const IndexedCell& cell) {
   ++written_;
   if (list_) {
     out_.text(list_->line(rate, beta, answers_.all()));
+    for (std::size_t b = 1; b < list_->blocks(); ++b) {
+      later_blocks_[b - 1] += list_->line(rate, beta, answers_.all(), b);
+    }
   } else {
     row(arithmetics_.empty() ? csv_row(rate, beta, cell.cell, with_results_)
                              : csv_row(rate, beta, answers_.all(), with_results_));
@@ -83,6 +90,9 @@ void Rows::add(const IndexedCell& cell) {
 
 void Rows::end() {
   if (list_) {
+    for (const std::string& block : later_blocks_) {
+      out_.text(block);
+    }
     out_.text(list_->legend());
   }
 }

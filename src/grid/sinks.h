@@ -89,8 +89,11 @@ class Rows : public Sink {
  public:
   Rows(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas, RowFormat format,
        xor_console::Output& out);
+  // A list's table wider than a terminal of `width` columns (0 for none)
+  // is split into blocks of arithmetics: the first block's lines come as
+  // the cells do, the others' at the end.
   Rows(const PairValues& pairs, RowFormat format, xor_console::Output& out, std::int64_t limit,
-       const std::vector<std::string>& arithmetics, bool with_results = false);
+       const std::vector<std::string>& arithmetics, bool with_results = false, int width = 0);
   void add(const IndexedCell& cell) override;
   bool tick(std::uint64_t added) override;
   // Once every cell was added: what follows the rows (the table's legend).
@@ -108,6 +111,7 @@ class Rows : public Sink {
   std::vector<std::string> arithmetics_;
   bool with_results_;
   std::optional<ListTable> list_;
+  std::vector<std::string> later_blocks_;  // held until the end, one a block after the first
   Answers answers_;
   std::uint64_t written_ = 0;
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();

@@ -166,7 +166,8 @@ ListTable::ListTable(const std::vector<GridValue>& rates, const std::vector<Grid
       with_results_(with_results),
       rate_width_(std::string("wsp_ucz").size()),
       beta_width_(std::string("beta").size()),
-      epoch_width_(std::max<std::size_t>(std::to_string(limit).size(), 3)) {
+      epoch_width_(std::max<std::size_t>(std::to_string(limit).size(), 3)),
+      per_block_(columns_.size()) {
   for (const GridValue& v : rates) {
     rate_width_ = std::max(rate_width_, v.text.size());
   }
@@ -178,12 +179,27 @@ ListTable::ListTable(const std::vector<GridValue>& rates, const std::vector<Grid
   }
 }
 
-std::string ListTable::header() const {
-  std::string text = "Epoka, w ktorej siec zostala nauczona\n\n" +
+void ListTable::fit(int width) {
+  const std::size_t pair = rate_width_ + 2 + beta_width_;
+  const std::size_t column =
+      2 + epoch_width_ + (with_results_ ? xor_net::kPatterns * (2 + kResultWidth) : 0);
+  const std::size_t differs = std::string("  *").size();
+  per_block_ = columns_.size();
+  // As the grid's table: a line that fills the last column wraps on some
+  // terminals.
+  while (width > 0 && per_block_ > 1 &&
+         pair + per_block_ * column + differs >= static_cast<std::size_t>(width)) {
+    --per_block_;
+  }
+}
+
+std::string ListTable::header(std::size_t block) const {
+  std::string text = (block == 0 ? "Epoka, w ktorej siec zostala nauczona\n\n" : "") +
                      padded_right("wsp_ucz", rate_width_) + "  " +
                      padded_right("beta", beta_width_);
-  for (const std::string& c : columns_) {
-    text += "  " + padded_left(c, epoch_width_);
+  const std::size_t end = std::min(columns_.size(), (block + 1) * per_block_);
+  for (std::size_t k = block * per_block_; k < end; ++k) {
+    text += "  " + padded_left(columns_[k], epoch_width_);
     for (int i = 0; with_results_ && i < xor_net::kPatterns; ++i) {
       text += "  " + padded_left("Y" + std::to_string(i), kResultWidth);
     }
@@ -192,10 +208,12 @@ std::string ListTable::header() const {
 }
 
 std::string ListTable::line(const GridValue& rate, const GridValue& beta,
-                            const std::vector<Cell>& answers) const {
+                            const std::vector<Cell>& answers, std::size_t block) const {
   std::string text =
       padded_right(rate.text, rate_width_) + "  " + padded_right(beta.text, beta_width_);
-  for (const Cell& c : answers) {
+  const std::size_t end = std::min(answers.size(), (block + 1) * per_block_);
+  for (std::size_t k = block * per_block_; k < end; ++k) {
+    const Cell& c = answers[k];
     text += "  " + padded_left(mark(c), epoch_width_);
     if (with_results_) {
       // A cell that did not train has no results: its mark says why.
@@ -204,6 +222,7 @@ std::string ListTable::line(const GridValue& rate, const GridValue& beta,
       }
     }
   }
+  // Each block marks the pairs whose answers differ in any of them.
   return text + (agree(answers, with_results_) ? "\n" : "  *\n");
 }
 

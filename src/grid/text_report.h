@@ -61,9 +61,16 @@ class ListTable {
   ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
             std::int64_t limit, const std::vector<std::string>& arithmetics,
             bool with_results = false);
-  std::string header() const;
-  std::string line(const GridValue& rate, const GridValue& beta,
-                   const std::vector<Cell>& answers) const;
+  // Splits the table into blocks of columns, each with the pairs again,
+  // when its lines would not fit a terminal of `width` columns (0 for
+  // none); a block holds as many arithmetics as fit, at least one.
+  void fit(int width);
+  std::size_t blocks() const { return (columns_.size() + per_block_ - 1) / per_block_; }
+  // The title and the column names of the first block; of a later block
+  // its column names alone.
+  std::string header(std::size_t block = 0) const;
+  std::string line(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
+                   std::size_t block = 0) const;
   std::string legend() const;
 
  private:
@@ -73,6 +80,7 @@ class ListTable {
   std::size_t rate_width_ = 0;
   std::size_t beta_width_ = 0;
   std::size_t epoch_width_ = 0;
+  std::size_t per_block_ = 1;  // the arithmetics of a block
 };
 
 // The table's legend of its marks; `differing` adds "*".

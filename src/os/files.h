@@ -72,6 +72,10 @@ std::optional<FileIdentity> identity_of(const std::string& path);
 std::optional<FileIdentity> standard_output_file();
 // The same for standard error.
 std::optional<FileIdentity> standard_error_file();
+// Whether `path` names whatever standard output goes to, a pipe or a
+// terminal too (/dev/stdout, /dev/fd/1): what is written there lands among
+// what the program prints. Never on Windows, which has no such names.
+bool reaches_standard_output(const std::string& path);
 // Whether two names in one folder name one entry there: letter case counts
 // on POSIX, not on Windows.
 bool same_name(const std::string& a, const std::string& b);

@@ -195,6 +195,13 @@ std::optional<FileIdentity> standard_output_file() { return file_of_descriptor(S
 
 std::optional<FileIdentity> standard_error_file() { return file_of_descriptor(STDERR_FILENO); }
 
+bool reaches_standard_output(const std::string& path) {
+  struct stat named {};
+  struct stat out {};
+  return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 bool same_name(const std::string& a, const std::string& b) { return a == b; }
 
 void remove_at_once(const char* name) { (void)unlink(name); }

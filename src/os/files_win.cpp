@@ -214,6 +214,8 @@ std::optional<FileIdentity> standard_error_file() {
   return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
 }
 
+bool reaches_standard_output(const std::string&) { return false; }
+
 // As the file system compares names: each character's case folded alone.
 bool same_name(const std::string& a, const std::string& b) {
   const std::wstring wa = wide(a);
