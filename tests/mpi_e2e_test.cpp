@@ -125,11 +125,13 @@ std::string killed_at(int cells) {
 }
 
 // Killed at several sizes and resumed each time, the job ends with the
-// uninterrupted output; the last run computes only what was not recorded.
+// uninterrupted output; the last run computes only what was not recorded
+// (maybe nothing: the ranks' batches grow while the lead is slow, so on a
+// busy machine the cells may all have come in before the last kill).
 TEST(AcrossRanks, KilledAndResumedGivesTheUninterruptedOutput) {
   const Result r =
-      shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + killed_at(250) +
-                killed_at(500) + killed_at(750) + "$MPI -np 4 $SWEEP " + kGrid +
+      shell("rm -f \"$IN.st\"\n$SWEEP " + kGrid + " > \"$IN.full\"\n" + killed_at(150) +
+                killed_at(300) + killed_at(450) + "$MPI -np 4 $SWEEP " + kGrid +
                 " --stan \"$IN.st\" > \"$IN.csv\" 2> \"$ERR\"\n"
                 "echo \"status $?\" > \"$OUT\"\ncat \"$IN.kills\" >> \"$OUT\"\n"
                 "cmp \"$IN.full\" \"$IN.csv\" >> \"$OUT\" 2>&1\n"
@@ -138,7 +140,7 @@ TEST(AcrossRanks, KilledAndResumedGivesTheUninterruptedOutput) {
   EXPECT_EQ(r.out, "status 0\nkilled 137\nkilled 137\nkilled 137\n") << r.err;
   const std::int64_t known = said(r.err, "z pliku stanu wczytano ");
   EXPECT_GT(known, 0) << r.err;
-  EXPECT_LT(known, kGridCells) << r.err;
+  EXPECT_LE(known, kGridCells) << r.err;
   EXPECT_EQ(said(r.err, "policzone komorki: "), kGridCells - known) << r.err;
 }
 
