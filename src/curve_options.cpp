@@ -92,36 +92,6 @@ xor_curve::EpochAxis epoch_axis(const Given& given, const Options& o) {
   return axis;
 }
 
-// A picture written where standard output goes (--svg /dev/stdout through
-// a pipe) must be all that arrives there: the lines that describe the runs
-// go to standard error instead. The rows of --csv cannot share the stream,
-// nor can two pictures.
-std::optional<int> check_pictures_on_stdout(const xor_cli::Tool& tool, const Given& given,
-                                            Options& o) {
-  std::string taken;
-  for (const auto& [option, path] :
-       {std::pair<std::string, const std::string&>{"--svg", o.curve_path},
-        {"--powierzchnia", o.surface_path}}) {
-    if (path.empty() || !xor_os::reaches_standard_output(path)) {
-      continue;
-    }
-    if (o.rows) {
-      return tool.usage_error(
-          option + " " + xor_text::quote(path) + " idzie na standardowe wyjscie, a " +
-          (given.as_csv ? "--csv" : "--arkusz") + " wypisuje tam wiersze; podaj inna nazwe pliku");
-    }
-    if (!taken.empty()) {
-      taken += " i ";
-      taken += option;
-      taken += " ida na standardowe wyjscie";
-      return tool.usage_error(taken);
-    }
-    taken = option;
-    o.text_on_stderr = true;
-  }
-  return std::nullopt;
-}
-
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   o.rows = given.as_csv || given.as_sheet;
@@ -151,7 +121,12 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
           xor_cli::misnamed_output({{"--svg", o.curve_path}, {"--powierzchnia", o.surface_path}})) {
     return tool.usage_error(*problem);
   }
-  if (const std::optional<int> status = check_pictures_on_stdout(tool, given, o)) {
+  if (const std::optional<int> status = xor_cli::pictures_on_standard_output(
+          tool, {{"--svg", o.curve_path}, {"--powierzchnia", o.surface_path}},
+          !o.rows        ? nullptr
+          : given.as_csv ? "--csv"
+                         : "--arkusz",
+          o.text_on_stderr)) {
     return status;
   }
   // A run that draws nothing and prints no epoch would leave a new user

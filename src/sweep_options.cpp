@@ -196,37 +196,6 @@ std::optional<int> check_results(const xor_cli::Tool& tool, Options& o) {
   return std::nullopt;
 }
 
-// A picture written where standard output goes (--svg /dev/stdout through
-// a pipe) must be all that arrives there: what would be printed goes to
-// standard error instead. The rows of --csv cannot share the stream, nor
-// can two pictures.
-std::optional<int> check_pictures_on_stdout(const xor_cli::Tool& tool, const Given& given,
-                                            Options& o) {
-  std::string taken;
-  for (const auto& [option, path] :
-       {std::pair<std::string, const std::string&>{"--svg", o.outputs.svg_path},
-        {"--png", o.outputs.png_path},
-        {"--wymiar-svg", o.outputs.dimension_svg_path}}) {
-    if (path.empty() || !xor_os::reaches_standard_output(path)) {
-      continue;
-    }
-    if (given.as_csv || given.as_sheet) {
-      return tool.usage_error(
-          option + " " + xor_text::quote(path) + " idzie na standardowe wyjscie, a " +
-          (given.as_csv ? "--csv" : "--arkusz") + " wypisuje tam wiersze; podaj inna nazwe pliku");
-    }
-    if (!taken.empty()) {
-      taken += " i ";
-      taken += option;
-      taken += " ida na standardowe wyjscie";
-      return tool.usage_error(taken);
-    }
-    taken = option;
-    o.outputs.text_on_stderr = true;
-  }
-  return std::nullopt;
-}
-
 // Turns what was given into Options, refusing what cannot go together.
 std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Options& o) {
   if (const std::optional<int> status = check_pairs(tool, given, o)) {
@@ -260,7 +229,15 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
                                     {"--wymiar-svg", o.outputs.dimension_svg_path}})) {
     return tool.usage_error(*problem);
   }
-  if (const std::optional<int> status = check_pictures_on_stdout(tool, given, o)) {
+  if (const std::optional<int> status =
+          xor_cli::pictures_on_standard_output(tool,
+                                               {{"--svg", o.outputs.svg_path},
+                                                {"--png", o.outputs.png_path},
+                                                {"--wymiar-svg", o.outputs.dimension_svg_path}},
+                                               given.as_csv     ? "--csv"
+                                               : given.as_sheet ? "--arkusz"
+                                                                : nullptr,
+                                               o.outputs.text_on_stderr)) {
     return status;
   }
   const std::uint64_t rows = o.rates.values.size();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "os/files.h"
 #include "os/output_file.h"
 #include "os/reasons.h"
 #include "text/quote.h"
@@ -389,6 +390,28 @@ void ProgressBar::operator()(std::size_t done) {
   const std::string text = redraw(line, shown_, width);
   shown_ = text.size() - 1;
   say(text + (done == total_ ? "\n" : ""));
+}
+
+std::optional<int> pictures_on_standard_output(
+    const Tool& tool, const std::vector<std::pair<std::string, std::string>>& pictures,
+    const char* rows, bool& text_on_stderr) {
+  std::string taken;
+  for (const auto& [option, path] : pictures) {
+    if (path.empty() || !xor_os::reaches_standard_output(path)) {
+      continue;
+    }
+    if (rows != nullptr) {
+      return tool.usage_error(option + " " + xor_text::quote(path) +
+                              " idzie na standardowe wyjscie, a " + rows +
+                              " wypisuje tam wiersze; podaj inna nazwe pliku");
+    }
+    if (!taken.empty()) {
+      return tool.usage_error(taken + " i " + option + " ida na standardowe wyjscie");
+    }
+    taken = option;
+    text_on_stderr = true;
+  }
+  return std::nullopt;
 }
 
 }  // namespace xor_cli

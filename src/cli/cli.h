@@ -133,4 +133,15 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// A picture written where standard output goes (--svg /dev/stdout through
+// a pipe) must be all that arrives there. `pictures` are the options and
+// the files they name (empty where not given); `rows` the option that
+// prints rows on standard output, or nullptr. Refuses a picture beside
+// those rows, or two pictures there, as a usage error; otherwise sets
+// `text_on_stderr` where a picture goes there, so that what would be
+// printed goes to standard error instead.
+std::optional<int> pictures_on_standard_output(
+    const Tool& tool, const std::vector<std::pair<std::string, std::string>>& pictures,
+    const char* rows, bool& text_on_stderr);
+
 }  // namespace xor_cli
