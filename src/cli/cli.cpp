@@ -406,7 +406,10 @@ std::optional<int> pictures_on_standard_output(
                               " wypisuje tam wiersze; podaj inna nazwe pliku");
     }
     if (!taken.empty()) {
-      return tool.usage_error(taken + " i " + option + " ida na standardowe wyjscie");
+      taken += " i ";
+      taken += option;
+      taken += " ida na standardowe wyjscie";
+      return tool.usage_error(taken);
     }
     taken = option;
     text_on_stderr = true;
