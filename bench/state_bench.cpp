@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/state.h"
+#include "state/state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "grid/sweep.h"
+#include "engine/sweep.h"
 
 namespace {
 

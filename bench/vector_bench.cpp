@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "grid/sweep.h"
+#include "engine/sweep.h"
 #include "network/vector.h"
 #include "run/lanes.h"
 

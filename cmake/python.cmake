@@ -49,10 +49,10 @@ set(XOR_PYTHON_BUILT ON)
 add_library(xor_engine_pic STATIC
   ${XOR_ENGINE_SOURCES}
   src/run/lanes.cpp
-  src/grid/batch_trainers.cpp
-  src/grid/lanes_trainer.cpp
-  src/grid/sweep.cpp
-  src/grid/window.cpp
+  src/engine/batch_trainers.cpp
+  src/engine/lanes_trainer.cpp
+  src/engine/sweep.cpp
+  src/engine/window.cpp
   src/os/signals.cpp
   src/os/signals_${XOR_SYSTEM}.cpp
   src/os/process_${XOR_SYSTEM}.cpp

@@ -18,7 +18,7 @@
 #include "atlas/server.h"
 #include "atlas/store.h"
 #include "cli/cli.h"
-#include "grid/arithmetic.h"
+#include "plan/arithmetic.h"
 #include "os/process.h"
 #include "os/signals.h"
 #include "text/quote.h"

@@ -16,7 +16,7 @@
 #include "curve/picture.h"
 #include "curve/record.h"
 #include "curve_options.h"
-#include "grid/arithmetic.h"
+#include "plan/arithmetic.h"
 #include "os/output_file.h"
 #include "os/process.h"
 #include "text/quote.h"

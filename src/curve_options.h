@@ -8,7 +8,7 @@
 #include "cli/cli.h"
 #include "curve/csv.h"
 #include "curve/record.h"
-#include "grid/range.h"
+#include "plan/range.h"
 
 namespace xor_curve_tool {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "grid/arithmetic.h"
-#include "grid/job.h"
-#include "grid/outputs.h"
-#include "grid/sweep.h"
+#include "plan/arithmetic.h"
+#include "engine/job.h"
+#include "sweep_outputs.h"
+#include "engine/sweep.h"
 #include "os/process.h"
 #include "os/signals.h"
 #include "run/lanes.h"

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "console/terminal.h"
-#include "grid/dimension_sink.h"
-#include "grid/map_pictures.h"
-#include "grid/pair_list.h"
-#include "grid/sinks.h"
-#include "grid/sweep.h"
+#include "reports/dimension_sink.h"
+#include "reports/map_pictures.h"
+#include "plan/pair_list.h"
+#include "reports/sinks.h"
+#include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
 #include "picture/png.h"

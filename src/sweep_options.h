@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "grid/outputs.h"
-#include "grid/range.h"
+#include "sweep_outputs.h"
+#include "plan/range.h"
 #include "network/exp.h"
 #include "os/process.h"
 

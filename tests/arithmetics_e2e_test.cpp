@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/arithmetic.h"
+#include "plan/arithmetic.h"
 #include "run_program.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "curve/csv.h"
 #include "curve/picture.h"
 #include "curve/record.h"
-#include "grid/range.h"
+#include "plan/range.h"
 #include "picture/colour.h"
 #include "run_program.h"
 

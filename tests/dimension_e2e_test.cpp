@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/dimension.h"
+#include "reports/dimension.h"
 #include "run_program.h"
 
 namespace {

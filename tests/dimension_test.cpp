@@ -1,6 +1,6 @@
 // The box-counting dimension measured on shapes whose dimension is known,
 // drawn here at 2048 x 2048, and on the small grids where there is none.
-#include "grid/dimension.h"
+#include "reports/dimension.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/dimension_sink.h"
+#include "reports/dimension_sink.h"
 
 namespace {
 

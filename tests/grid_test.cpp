@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "grid/heatmap.h"
-#include "grid/map_pictures.h"
-#include "grid/range.h"
-#include "grid/sweep.h"
-#include "grid/text_report.h"
+#include "reports/heatmap.h"
+#include "reports/map_pictures.h"
+#include "plan/range.h"
+#include "engine/sweep.h"
+#include "reports/text_report.h"
 #include "picture/svg.h"
 #include "text/number.h"
 

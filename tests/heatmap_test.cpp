@@ -1,5 +1,5 @@
 // The heatmap's axes, colour bar and legend, and the PNG's default scale.
-#include "grid/heatmap.h"
+#include "reports/heatmap.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "grid/axis_origin.h"
-#include "grid/map_pictures.h"
-#include "grid/range.h"
+#include "reports/axis_origin.h"
+#include "reports/map_pictures.h"
+#include "plan/range.h"
 #include "picture/colour.h"
 #include "picture/svg.h"
 

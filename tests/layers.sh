@@ -11,10 +11,13 @@ declare -A may=(
   [run]="network os"
   [picture]="os text"
   [cli]="console os text"
-  [grid]="network os text console run picture cli"
+  [plan]="network os text run"
+  [engine]="network os text run plan cli"
+  [state]="network os text run plan engine"
+  [reports]="network os text console run picture cli plan engine state"
   [curve]="network os text console run picture"
-  [atlas]="network os text console run picture cli grid curve"
-  [python]="network os text run grid"
+  [atlas]="network os text console run picture cli plan engine state reports curve"
+  [python]="network os text run plan engine"
 )
 bad=0
 for layer in "${!may[@]}"; do

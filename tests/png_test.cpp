@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "grid/heatmap.h"
-#include "grid/map.h"
-#include "grid/range.h"
+#include "reports/heatmap.h"
+#include "reports/map.h"
+#include "plan/range.h"
 #include "picture/colour.h"
 #include "picture/svg.h"
 

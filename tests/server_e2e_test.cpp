@@ -25,9 +25,9 @@
 #include "atlas/store.h"
 #include "atlas/tile.h"
 #include "atlas_process.h"
-#include "grid/arithmetic.h"
-#include "grid/sinks.h"
-#include "grid/sweep.h"
+#include "plan/arithmetic.h"
+#include "reports/sinks.h"
+#include "engine/sweep.h"
 #include "run_program.h"
 #include "text/quote.h"
 

@@ -18,7 +18,7 @@
 #include "atlas/engine.h"
 #include "atlas/server.h"
 #include "atlas/store.h"
-#include "grid/arithmetic.h"
+#include "plan/arithmetic.h"
 #include "run_program.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The sinks a sweep's cells go to, fed by hand as a sweep would feed them.
-#include "grid/sinks.h"
+#include "reports/sinks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "captured.h"
 #include "console/output.h"
-#include "grid/range.h"
+#include "plan/range.h"
 
 namespace {
 

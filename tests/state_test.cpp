@@ -1,7 +1,7 @@
 // The state file's slots and the file itself, apart from any sweep: what is
 // written is read back, and what damage, a kill or a second user does to it
 // is seen.
-#include "grid/state.h"
+#include "state/state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include <tuple>
 #include <vector>
 
-#include "grid/arithmetic.h"
-#include "grid/range.h"
-#include "grid/state_format.h"
+#include "plan/arithmetic.h"
+#include "plan/range.h"
+#include "state/state_format.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "captured.h"
-#include "grid/heatmap.h"
-#include "grid/range.h"
-#include "grid/sinks.h"
-#include "grid/sweep.h"
-#include "grid/text_report.h"
+#include "reports/heatmap.h"
+#include "plan/range.h"
+#include "reports/sinks.h"
+#include "engine/sweep.h"
+#include "reports/text_report.h"
 #include "run_program.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/sweep.h"
+#include "engine/sweep.h"
 #include "network/glibc_exp.h"
 #include "os/cpu.h"
 #include "run/arithmetics.h"

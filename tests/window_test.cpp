@@ -1,6 +1,6 @@
 // The reorder window on its own: cells handed out, finished in any order,
 // passed on in grid order.
-#include "grid/window.h"
+#include "engine/window.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "grid/sinks.h"
-#include "grid/sweep.h"
+#include "reports/sinks.h"
+#include "engine/sweep.h"
 #include "os/priority.h"
 #include "os/signals.h"
 

@@ -4,10 +4,10 @@
 
 #include "curve/picture.h"
 #include "curve/record.h"
-#include "grid/heatmap.h"
-#include "grid/map.h"
-#include "grid/map_pictures.h"
-#include "grid/text_report.h"
+#include "reports/heatmap.h"
+#include "reports/map.h"
+#include "reports/map_pictures.h"
+#include "reports/text_report.h"
 #include "picture/png.h"
 #include "text/number.h"
 

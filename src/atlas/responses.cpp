@@ -3,7 +3,7 @@
 #include <string>
 
 #include "atlas/tile.h"
-#include "grid/map.h"
+#include "reports/map.h"
 #include "picture/colour.h"
 
 namespace xor_atlas {

@@ -9,7 +9,7 @@
 #include "atlas/render.h"
 #include "atlas/responses.h"
 #include "atlas/server.h"
-#include "grid/heatmap.h"
+#include "reports/heatmap.h"
 
 namespace xor_atlas {
 

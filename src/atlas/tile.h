@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "grid/range.h"
-#include "grid/sweep.h"
+#include "plan/range.h"
+#include "engine/sweep.h"
 
 namespace xor_atlas {
 

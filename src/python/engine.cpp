@@ -8,7 +8,7 @@
 #include <sstream>
 #include <utility>
 
-#include "grid/sweep.h"
+#include "engine/sweep.h"
 #include "os/process.h"
 #include "run/arithmetics.h"
 
