@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "network/vector.h"
+#include "plan/plan.h"
 #include "run/run.h"
 
 namespace xor_grid {
 
-// A cell of the grid is one run of its pair.
-using Cell = xor_run::Outcome;
 using xor_run::State;
 using xor_run::state_name;
 
@@ -182,6 +181,29 @@ class Trainers {
   std::unique_ptr<Shared> shared_;
   std::vector<std::thread> pool_;
 };
+
+// What a sweep of a plan is told and tells; every call is made on the
+// calling thread.
+struct PlanCalls {
+  // Cells known beforehand (from a state file), as SweepCalls::known.
+  std::function<std::optional<IndexedCell>()> known;
+  // Newly trained cells, in the order they finished: for the state file.
+  std::function<void(const std::vector<IndexedCell>&)> finished;
+  // Every pair, its cells known or new, in grid order, as soon as all
+  // before it are.
+  std::function<void(const PairCells&)> pair;
+  // Called now and then (at least ten times a second) with the number of
+  // pairs given to `pair` so far; false stops the sweep.
+  std::function<bool(std::uint64_t)> keep_going;
+  // As SweepCalls::fewer_threads.
+  std::function<void(unsigned)> fewer_threads;
+};
+
+// Trains every cell of the plan not known beforehand, as sweep() above, and
+// hands the outputs whole pairs. True when every pair went to `pair`.
+bool sweep(const Plan& plan, unsigned threads, const PlanCalls& calls, const BatchTrainer& trainer);
+// The fastest trainer for the plan: fastest() under each of its arithmetics.
+BatchTrainer fastest(const Plan& plan);
 
 // rates * betas, or nothing when that is over `most`; worked out so that it
 // cannot overflow, whatever the width of size_t.

@@ -1,0 +1,42 @@
+#include "plan/plan.h"
+
+#include <utility>
+
+namespace xor_grid {
+
+Plan::Plan(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
+           std::vector<xor_run::LabArithmetic> arithmetics, bool listed)
+    : rates_(std::move(rates)),
+      betas_(std::move(betas)),
+      limit_(limit),
+      arithmetics_(std::move(arithmetics)),
+      listed_(listed) {}
+
+Plan Plan::grid(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
+                std::vector<xor_run::LabArithmetic> arithmetics) {
+  return Plan(std::move(rates), std::move(betas), limit, std::move(arithmetics), false);
+}
+
+Plan Plan::list(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
+                std::vector<xor_run::LabArithmetic> arithmetics) {
+  return Plan(std::move(rates), std::move(betas), limit, std::move(arithmetics), true);
+}
+
+std::string Plan::pair_text(std::uint64_t pair) const {
+  return xor_grid::pair_text(rate(pair).text, beta(pair).text);
+}
+
+std::string pair_text(const std::string& rate, const std::string& beta) {
+  return "wsp_ucz " + rate + ", beta " + beta;
+}
+
+bool PairCells::agree() const {
+  for (std::size_t k = 1; k < count; ++k) {
+    if (answers[k].state != answers[0].state || answers[k].epochs != answers[0].epochs) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace xor_grid
