@@ -77,11 +77,16 @@ SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
   use(overview_, sinks);
   use(pictures_, sinks);
   use(progress_, sinks);
-  use(state_, sinks);
   use(dimension_, sinks);
   SweepCalls calls = calls_to(sinks, stop);
   if (state_) {
+    // The state file alone takes the cells as they finish.
     calls.known = [this] { return state_->known(); };
+    calls.finished = [this](const std::vector<IndexedCell>& cells) { state_->finished(cells); };
+    calls.keep_going = [this, go_on = calls.keep_going](std::uint64_t added) {
+      const bool recorded = state_->tick();
+      return go_on(added) && recorded;
+    };
   }
   return calls;
 }

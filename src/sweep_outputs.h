@@ -9,9 +9,10 @@
 
 #include "cli/cli.h"
 #include "console/output.h"
+#include "os/output_file.h"
 #include "reports/dimension_sink.h"
 #include "reports/sinks.h"
-#include "os/output_file.h"
+#include "state/record.h"
 
 namespace xor_grid {
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "os/process.h"
+#include "os/thread.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(Signals, ThreadsStartedBlockThoseFromOutsideFromTheirFirstInstruction) {
   sigset_t before;
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
   sigset_t seen;
-  std::thread thread =
+  xor_os::Thread thread =
       xor_os::start_thread([&seen] { (void)pthread_sigmask(SIG_BLOCK, nullptr, &seen); });
   thread.join();
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {

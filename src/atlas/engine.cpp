@@ -10,6 +10,7 @@
 #include "engine/sweep.h"
 #include "os/priority.h"
 #include "os/signals.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 
@@ -74,7 +75,7 @@ Engine::Engine(Store& store, unsigned threads)
 
 Engine::~Engine() {
   stop();
-  if (worker_.joinable()) {
+  if (worker_.running()) {
     worker_.join();
   }
 }

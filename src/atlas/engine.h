@@ -20,6 +20,7 @@
 #include "atlas/points.h"
 #include "atlas/store.h"
 #include "atlas/tile.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 
@@ -119,7 +120,7 @@ class Engine {
   std::uint64_t stored_ = 0;  // tiles finished and given to the store
   Counts counts_;
   bool stopping_ = false;
-  std::thread worker_;
+  xor_os::Thread worker_;
 };
 
 }  // namespace xor_atlas

@@ -5,6 +5,7 @@
 
 #include "os/priority.h"
 #include "os/signals.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 
@@ -36,7 +37,7 @@ PointPool::PointPool(unsigned runs) {
 
 PointPool::~PointPool() {
   stop();
-  for (std::thread& t : threads_) {
+  for (xor_os::Thread& t : threads_) {
     t.join();
   }
 }

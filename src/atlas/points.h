@@ -17,6 +17,7 @@
 
 #include "atlas/render.h"
 #include "atlas/tile.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 
@@ -89,7 +90,7 @@ class PointPool {
   std::uint64_t trained_ = 0;
   std::uint64_t abandoned_ = 0;
   std::atomic<bool> stopping_{false};
-  std::vector<std::thread> threads_;
+  std::vector<xor_os::Thread> threads_;
 };
 
 }  // namespace xor_atlas

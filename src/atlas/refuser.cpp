@@ -3,6 +3,7 @@
 #include "atlas/request.h"
 #include "atlas/responses.h"
 #include "os/signals.h"
+#include "os/thread.h"
 #include "os/sockets.h"
 
 namespace xor_atlas {
@@ -20,7 +21,7 @@ void answer_and_close_side(int fd, const std::string& answer) { xor_os::send_and
 
 Refuser::~Refuser() {
   stopping_.store(true);
-  if (thread_.joinable()) {
+  if (thread_.running()) {
     thread_.join();
   }
   for (const auto& [fd, head_read] : incoming_) {
@@ -38,7 +39,7 @@ bool Refuser::start() {
 }
 
 void Refuser::take(int fd, bool head_read) {
-  if (!thread_.joinable()) {
+  if (!thread_.running()) {
     answer_and_close_side(fd, refusal(503));
     xor_os::close_socket(fd);
     return;

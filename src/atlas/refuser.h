@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "os/thread.h"
+
 namespace xor_atlas {
 
 class Refuser {
@@ -51,7 +53,7 @@ class Refuser {
   std::mutex mutex_;
   std::vector<std::pair<int, bool>> incoming_;
   std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  xor_os::Thread thread_;
 };
 
 }  // namespace xor_atlas

@@ -15,6 +15,7 @@
 
 #include "atlas/responses.h"
 #include "os/signals.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 

@@ -22,13 +22,14 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "plan/arithmetic.h"
 #include "engine/job.h"
 #include "engine/mpi_lead.h"
 #include "engine/mpi_messages.h"
 #include "engine/mpi_watch.h"
 #include "os/process.h"
 #include "os/signals.h"
+#include "os/thread.h"
+#include "plan/arithmetic.h"
 
 namespace xor_grid {
 
@@ -43,7 +44,7 @@ void warn_if_bound(const std::string& name, unsigned threads) {
   const unsigned cores = xor_os::usable_cores();
   if (cores < threads) {
     xor_cli::say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
-                 std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
+                 std::to_string(xor_os::machine_cores()) +
                  " rdzeni (tak przypisal go mpirun), a watkow ma " + std::to_string(threads) +
                  "; wynik bedzie ten sam, ale wolniej. Uruchom mpirun z --bind-to none albo "
                  "podaj mniej --watki\n");
@@ -80,7 +81,7 @@ class Watchdog {
   }
 
  private:
-  std::thread thread_;
+  xor_os::Thread thread_;
   std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;

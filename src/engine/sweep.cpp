@@ -13,6 +13,7 @@
 
 #include "engine/window.h"
 #include "os/signals.h"
+#include "os/thread.h"
 
 namespace xor_grid {
 
@@ -20,8 +21,8 @@ namespace {
 
 // Up to `count` threads running `body`: as many as the system gives, at
 // least one or std::system_error.
-std::vector<std::thread> start_threads(unsigned count, const std::function<void()>& body) {
-  std::vector<std::thread> pool;
+std::vector<xor_os::Thread> start_threads(unsigned count, const std::function<void()>& body) {
+  std::vector<xor_os::Thread> pool;
   // Room for all first: a thread started must never be dropped unjoined by
   // a failed push_back.
   pool.reserve(count);
@@ -181,7 +182,7 @@ bool sweep(const Pairs& pairs, unsigned threads, const SweepCalls& calls,
   const auto count = static_cast<unsigned>(
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, window.total())));
   const std::uint64_t size = batch_size(limit, trainer.width);
-  std::vector<std::thread> pool =
+  std::vector<xor_os::Thread> pool =
       start_threads(count, [&] { work(window, pairs, trainer, size, window.abandoned()); });
   if (pool.size() < count && calls.fewer_threads) {
     calls.fewer_threads(static_cast<unsigned>(pool.size()));
@@ -191,12 +192,12 @@ bool sweep(const Pairs& pairs, unsigned threads, const SweepCalls& calls,
     all = window.lead();
   } catch (...) {
     window.stop();
-    for (std::thread& t : pool) {
+    for (xor_os::Thread& t : pool) {
       t.join();
     }
     throw;
   }
-  for (std::thread& t : pool) {
+  for (xor_os::Thread& t : pool) {
     t.join();
   }
   window.pass_on_the_rest();
@@ -291,7 +292,7 @@ Trainers::~Trainers() {
     shared_->abandon = true;
   }
   shared_->given.notify_all();
-  for (std::thread& t : pool_) {
+  for (xor_os::Thread& t : pool_) {
     t.join();
   }
 }

@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "network/vector.h"
+#include "os/thread.h"
 #include "plan/plan.h"
 #include "run/run.h"
 
@@ -179,7 +179,7 @@ class Trainers {
  private:
   struct Shared;
   std::unique_ptr<Shared> shared_;
-  std::vector<std::thread> pool_;
+  std::vector<xor_os::Thread> pool_;
 };
 
 // What a sweep of a plan is told and tells; every call is made on the

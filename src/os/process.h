@@ -33,5 +33,7 @@ std::uint64_t parent_process();
 // The cores this process may run on: fewer than the machine's when it was
 // bound to some (by taskset, or as mpirun binds its ranks). At least 1.
 unsigned usable_cores();
+// The machine's cores, bound to or not. At least 1.
+unsigned machine_cores();
 
 }  // namespace xor_os

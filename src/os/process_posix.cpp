@@ -59,4 +59,6 @@ unsigned usable_cores() {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
+unsigned machine_cores() { return std::max(1U, std::thread::hardware_concurrency()); }
+
 }  // namespace xor_os

@@ -13,8 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
-#include <utility>
 
 namespace xor_os {
 
@@ -54,17 +52,8 @@ class SignalsHeld {
 };
 
 // Blocks the signals from outside in the calling thread for good: called
-// first in a thread that was not started by start_thread().
+// first in a thread that was not started by start_thread() (os/thread.h).
 void block_signals_in_this_thread();
-
-// Starts a thread that runs with the signals from outside blocked from its
-// first instruction, so that the ending signals' handler runs in the main
-// thread. Use it for every thread the programs start.
-template <class Function, class... Arguments>
-std::thread start_thread(Function&& function, Arguments&&... arguments) {
-  const SignalsHeld held;  // a new thread starts with its creator's mask
-  return std::thread(std::forward<Function>(function), std::forward<Arguments>(arguments)...);
-}
 
 // While the terminal is given single keys: `before_stop` runs when a
 // terminal stop (Ctrl-Z) is about to stop the program, `after_continue` when

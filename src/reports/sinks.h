@@ -14,13 +14,12 @@
 
 #include "cli/cli.h"
 #include "console/output.h"
+#include "engine/sweep.h"
+#include "os/output_file.h"
+#include "plan/range.h"
 #include "reports/grid.h"
 #include "reports/map_pictures.h"
-#include "plan/range.h"
-#include "state/state.h"
-#include "engine/sweep.h"
 #include "reports/text_report.h"
-#include "os/output_file.h"
 
 namespace xor_grid {
 
@@ -181,36 +180,6 @@ class Progress : public Sink {
   std::uint64_t total_;
   xor_cli::ProgressBar bar_;
   std::chrono::steady_clock::time_point drawn_ = std::chrono::steady_clock::now();
-};
-
-// The state file: the cells it holds given to the sweep as known, every
-// newly trained cell recorded.
-class StateRecord : public Sink {
- public:
-  // Opens the state file of the grid of these values; false, with error()
-  // and foreign() saying why, when it cannot be used.
-  bool open(const std::string& path, const std::vector<GridValue>& rates,
-            const std::vector<GridValue>& betas, std::int64_t limit);
-  // What a program says once the file is open: what was dropped, what was
-  // read; "name: " begins each line.
-  std::string opened(const std::string& name) const;
-  // What it says when the sweep was stopped: how to go on.
-  std::string stopped(const std::string& name) const;
-
-  std::optional<IndexedCell> known() { return file_.next_known(); }
-  void finished(const std::vector<IndexedCell>& cells) override;
-  bool tick(std::uint64_t added) override;
-  // Everything recorded to the disk; false when anything failed since open().
-  bool close();
-
-  const std::string& error() const { return file_.error(); }
-  bool foreign() const { return file_.foreign(); }
-
- private:
-  StateFile file_;
-  std::string path_;
-  std::uint64_t total_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace xor_grid
