@@ -1,22 +1,22 @@
 // Trains the XOR network for every pair on a grid of learning rates and
 // betas and shows how many epochs each pair needs.
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
-#include "plan/arithmetic.h"
+#include "cli/reporter.h"
 #include "engine/job.h"
-#include "sweep_outputs.h"
 #include "engine/sweep.h"
 #include "os/process.h"
 #include "os/signals.h"
+#include "plan/arithmetic.h"
+#include "plan/plan.h"
 #include "run/lanes.h"
 #include "sweep_options.h"
+#include "sweep_outputs.h"
 
 namespace {
 
@@ -24,45 +24,49 @@ namespace {
 // ends by that signal, as the shell that sent it expects.
 constexpr int kStopped = -1;
 
-// What trains the cells: each pair under every arithmetic asked for, each
-// the fastest way this machine has, or under this machine's own.
-xor_grid::BatchTrainer trainer(const xor_sweep::Options& o) {
-  if (o.arithmetics.empty()) {
-    return xor_grid::fastest();
+std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
+  std::vector<double> numbers;
+  numbers.reserve(values.size());
+  for (const xor_grid::GridValue& v : values) {
+    numbers.push_back(v.value);
   }
-  std::vector<xor_grid::BatchTrainer> each;
-  for (const xor_net::Exp exp : o.arithmetics) {
-    each.push_back(xor_grid::fastest(exp));
-  }
-  return xor_grid::under_each(std::move(each));
+  return numbers;
 }
 
-// Trains every cell of the grid, handing each to the outputs chosen.
+// A job's processes train the cells of a grid under this machine's own
+// arithmetic, each cell a pair of its own: each is handed on as its pair.
+xor_grid::SweepCalls cells_as_pairs(const xor_grid::Plan& plan, const xor_grid::PlanCalls& calls) {
+  xor_grid::SweepCalls cells;
+  cells.known = calls.known;
+  cells.finished = calls.finished;
+  cells.keep_going = calls.keep_going;
+  cells.fewer_threads = calls.fewer_threads;
+  cells.in_order = [&plan, pair = calls.pair](const xor_grid::IndexedCell& c) {
+    pair(xor_grid::PairCells{c.index, &plan.rate(c.index), &plan.beta(c.index), &c.cell, 1});
+  };
+  return cells;
+}
+
+// Trains every pair of the plan, handing each to the outputs chosen.
 int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& job) {
-  xor_grid::SweepOutputs outputs(o.rates.values, o.betas.values, o.limit, o.outputs);
-  if (const std::optional<int> status = outputs.open_pictures(tool)) {
+  const xor_grid::Plan plan = o.plan();
+  const xor_cli::ToolReporter reporter(tool);
+  xor_sweep::SweepOutputs outputs(plan, o.outputs, reporter, kStopped);
+  if (const std::optional<int> status = outputs.open()) {
     return *status;
   }
-  xor_os::stop_in_order_on_signals();
-  if (const std::optional<int> status = outputs.open_state(tool)) {
-    return *status;
-  }
-  xor_grid::SweepCalls calls = outputs.calls([] { return xor_os::stop_signal() != 0; });
+  xor_grid::PlanCalls calls = outputs.calls();
   calls.fewer_threads = [&](unsigned started) {
-    xor_cli::say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
+    reporter.say(tool.name() + ": system dal tylko " + std::to_string(started) + " z " +
                  std::to_string(o.threads) + " watkow; wynik jest ten sam\n");
   };
-  const std::vector<double> rates = xor_grid::values_of(o.rates.values);
-  const std::vector<double> betas = xor_grid::values_of(o.betas.values);
   // A list of pairs, or pairs under every arithmetic, are trained here
   // alone: the other ranks take a grid under their own.
-  const bool all =
-      o.outputs.listed || !o.arithmetics.empty()
-          ? xor_grid::sweep(xor_grid::Pairs{rates, betas, o.limit, o.outputs.listed,
-                                            std::max<std::uint64_t>(1, o.arithmetics.size())},
-                            o.threads, calls, trainer(o))
-          : job.sweep(rates, betas, o.limit, o.threads, o.others_threads, calls);
-  return outputs.finish(tool, all, kStopped);
+  const bool all = plan.listed() || !plan.arithmetics().empty()
+                       ? xor_grid::sweep(plan, o.threads, calls, xor_grid::fastest(plan))
+                       : job.sweep(values_of(plan.rates()), values_of(plan.betas()), plan.limit(),
+                                   o.threads, o.others_threads, cells_as_pairs(plan, calls));
+  return outputs.finish(all);
 }
 
 }  // namespace
@@ -86,10 +90,10 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = xor_sweep::read_options(tool, argc, argv, options)) {
       return *status;
     }
-    if ((options.outputs.listed || !options.arithmetics.empty() || options.outputs.results) &&
+    if ((options.listed || !options.arithmetics.empty() || options.outputs.results) &&
         job.size() > 1) {
       // The other ranks send a cell's epoch and state alone.
-      return tool.usage_error(std::string(options.outputs.listed         ? "--pary"
+      return tool.usage_error(std::string(options.listed                 ? "--pary"
                                           : !options.arithmetics.empty() ? "--arytmetyki"
                                                                          : "--wyniki") +
                               " liczy sie w jednym procesie: uruchom bez mpirun");

@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "console/terminal.h"
-#include "reports/dimension_sink.h"
-#include "reports/map_pictures.h"
-#include "plan/pair_list.h"
-#include "reports/sinks.h"
 #include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
 #include "picture/png.h"
+#include "plan/pair_list.h"
+#include "reports/dimension_output.h"
+#include "reports/heatmap.h"
+#include "reports/map_pictures.h"
 #include "run/arithmetics.h"
 #include "text/quote.h"
 
@@ -102,7 +102,7 @@ std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text
               file ? &pairs.at : nullptr);
   o.rates = std::move(pairs.rates);
   o.betas = std::move(pairs.betas);
-  o.outputs.listed = true;
+  o.listed = true;
   return std::nullopt;
 }
 
@@ -166,10 +166,7 @@ std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
                             std::to_string(xor_grid::kMaxVectorCells) +
                             " komorek i 360 wartosci na osi");
   }
-  for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
-    o.arithmetics.push_back(a.exp);
-    o.outputs.arithmetics.emplace_back(a.column);
-  }
+  o.arithmetics = xor_run::lab_arithmetics();
   // Never a column dropped without a word.
   for (const std::string& missing : xor_run::lab_arithmetics_missing()) {
     xor_cli::say(tool.name() + ": uwaga: --arytmetyki " + missing + "\n");
@@ -183,7 +180,7 @@ std::optional<int> check_arithmetics(const xor_cli::Tool& tool, Options& o) {
 // --wyniki: a row's columns, so only where there are rows, and never from
 // a state file, which keeps no outputs.
 std::optional<int> check_results(const xor_cli::Tool& tool, Options& o) {
-  if (!o.outputs.rows && !o.outputs.listed) {
+  if (!o.outputs.rows && !o.listed) {
     return tool.usage_error(
         "--wyniki dodaje kolumny do wierszy, a tabela siatki ich nie ma: podaj --csv albo "
         "--arkusz, albo liste par --pary");
@@ -243,7 +240,7 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   const std::uint64_t rows = o.rates.values.size();
   const std::uint64_t columns = o.betas.values.size();
   const std::string too_small = xor_grid::too_small_for_dimension(rows, columns);
-  if (!too_small.empty() && !o.outputs.listed &&
+  if (!too_small.empty() && !o.listed &&
       (o.outputs.dimension || !o.outputs.dimension_svg_path.empty())) {
     return tool.usage_error((o.outputs.dimension ? "--wymiar: " : "--wymiar-svg: ") + too_small);
   }
@@ -252,9 +249,8 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   std::FILE* const text = o.outputs.text_on_stderr ? stderr : stdout;
   o.outputs.width = xor_console::is_terminal(text) ? xor_console::terminal_width(text) : 0;
   const std::optional<std::size_t> cells =
-      o.outputs.listed
-          ? std::optional<std::size_t>(o.rates.values.size())
-          : xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
+      o.listed ? std::optional<std::size_t>(o.rates.values.size())
+               : xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
   if (!cells) {
     // At most 2^40 with both axes at their longest: no overflow in 64 bits.
     return tool.usage_error("siatka ma " + std::to_string(rows * columns) +
@@ -276,6 +272,11 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
 }
 
 }  // namespace
+
+xor_grid::Plan Options::plan() const {
+  return listed ? xor_grid::Plan::list(rates.values, betas.values, limit, arithmetics)
+                : xor_grid::Plan::grid(rates.values, betas.values, limit, arithmetics);
+}
 
 std::optional<int> read_options(xor_cli::Tool& tool, int argc, char** argv, Options& o) {
   CLI::App& app = tool.app();

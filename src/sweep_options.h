@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "sweep_outputs.h"
-#include "plan/range.h"
-#include "network/exp.h"
 #include "os/process.h"
+#include "plan/plan.h"
+#include "plan/range.h"
+#include "run/arithmetics.h"
+#include "sweep_outputs.h"
 
 namespace xor_sweep {
 
@@ -23,10 +24,16 @@ struct Options {
   // Under MPI the other ranks take --watki as given, or their own
   // machine's cores (0).
   unsigned others_threads = 0;
-  xor_grid::OutputChoice outputs;
-  // Each pair trained under these (--arytmetyki), their columns' names in
-  // outputs.arithmetics; empty for this machine's own alone.
-  std::vector<xor_net::Exp> arithmetics;
+  // The pairs are a list (--pary), rates[k] with betas[k]: rows or a
+  // list's table, no maps.
+  bool listed = false;
+  // Each pair trained under these (--arytmetyki); empty for this machine's
+  // own alone.
+  std::vector<xor_run::LabArithmetic> arithmetics;
+  OutputChoice outputs;
+
+  // What the sweep is to train.
+  xor_grid::Plan plan() const;
 };
 
 // Reads the command line into `o`; the status to end with when the sweep

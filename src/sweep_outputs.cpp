@@ -1,153 +1,167 @@
 #include "sweep_outputs.h"
 
-#include <algorithm>
+#include "os/signals.h"
+#include "reports/dimension_output.h"
+#include "reports/flush_text.h"
+#include "reports/opened_file.h"
+#include "reports/overview.h"
+#include "reports/pictures.h"
+#include "reports/progress.h"
+#include "state/record.h"
 
-namespace xor_grid {
+namespace xor_sweep {
 
 namespace {
 
-// Opens the output file `path` names, if any; false when it cannot be
-// written, with `error` saying why.
-bool open_output(const std::string& path, std::optional<xor_os::OutputFile>& file,
-                 std::string& error) {
-  if (!path.empty() && !file.emplace(path).open()) {
-    error = file->error();
-    return false;
-  }
-  return true;
-}
+using xor_grid::Ending;
+using xor_grid::Plan;
+using xor_grid::Reporter;
 
-template <typename S>
-void use(std::optional<S>& sink, std::vector<Sink*>& sinks) {
-  if (sink) {
-    sinks.push_back(&*sink);
+// From here on a signal stops the sweep in order, so that what was done is
+// kept: the sweep goes on while none has come.
+class StopInOrder : public xor_grid::Output {
+ public:
+  std::optional<int> open() override {
+    xor_os::stop_in_order_on_signals();
+    return std::nullopt;
   }
-}
+  bool tick(std::uint64_t /*pairs*/) override { return xor_os::stop_signal() == 0; }
+};
+
+// The state file: read before the sweep, every newly trained cell recorded,
+// everything on the disk once it is over.
+class StateOutput : public xor_grid::Output, public xor_grid::CellRecord {
+ public:
+  StateOutput(const Plan& plan, std::string path, xor_console::Output& out,
+              const Reporter& reporter)
+      : plan_(plan), path_(std::move(path)), out_(out), reporter_(reporter) {}
+
+  std::optional<int> open() override {
+    if (!record_.open(path_, plan_.rates(), plan_.betas(), plan_.limit())) {
+      return record_.foreign() ? reporter_.usage_error(record_.error())
+                               : reporter_.failure(record_.error());
+    }
+    const std::string said = record_.opened(reporter_.name());
+    if (!said.empty()) {
+      reporter_.say(said);
+    }
+    return std::nullopt;
+  }
+  std::optional<xor_grid::IndexedCell> known() override { return record_.known(); }
+  void finished(const std::vector<xor_grid::IndexedCell>& cells) override {
+    record_.finished(cells);
+  }
+  bool tick(std::uint64_t /*pairs*/) override { return record_.tick(); }
+  // A state file that cannot be closed ends the program at once, after what
+  // was printed has gone out.
+  Ending finish(bool /*all*/) override {
+    if (!record_.close()) {
+      (void)out_.flush();
+      return {reporter_.failure(record_.error()), false};
+    }
+    return {};
+  }
+
+  const xor_grid::StateRecord& record() const { return record_; }
+
+ private:
+  const Plan& plan_;
+  std::string path_;
+  xor_console::Output& out_;
+  const Reporter& reporter_;
+  xor_grid::StateRecord record_;
+};
+
+// What a sweep stopped before its end says it wrote, and how to go on; the
+// outputs after it are not finished.
+class StopNote : public xor_grid::Output {
+ public:
+  StopNote(const OutputChoice& choice, const Plan& plan, const StateOutput* state,
+           const Reporter& reporter, int stopped)
+      : choice_(choice), plan_(plan), state_(state), reporter_(reporter), stopped_(stopped) {}
+  // Says how many of these rows were written.
+  void counts(const xor_grid::Rows& rows) { rows_ = &rows; }
+
+  Ending finish(bool all) override {
+    if (all) {
+      return {};
+    }
+    reporter_.say(std::string(choice_.progress ? "\n" : "") + note(reporter_.name()));
+    return {stopped_, false};
+  }
+
+ private:
+  std::string rows_written() const {
+    return std::to_string(rows_->written()) + " z " + std::to_string(rows_->total()) + " wierszy";
+  }
+
+  std::string note(const std::string& name) const {
+    if (state_ != nullptr) {
+      return state_->record().stopped(name) +
+             (rows_ != nullptr ? name + ": na standardowe wyjscie poszlo " + rows_written() + "\n"
+                               : "");
+    }
+    // Rows go out as their pairs come in order, so a sweep stopped late has
+    // printed most of them; the table, the summary and the pictures come
+    // only at the end.
+    const bool pictures = !choice_.svg_path.empty() || !choice_.png_path.empty();
+    std::string note = rows_ != nullptr && rows_->written() > 0
+                           ? name + ": przerwano; na standardowe wyjscie poszlo " + rows_written() +
+                                 ", dalszych nie policzono" +
+                                 (pictures ? ", obrazow nie zapisano." : ".")
+                           : name + ": przerwano; nic nie zapisano.";
+    // Only a grid under this machine's arithmetic keeps a state file.
+    if (!plan_.listed() && plan_.arithmetics().empty() && !choice_.results) {
+      note += " Z opcja --stan PLIK przerwane obliczenia mozna wznowic.";
+    }
+    return note + "\n";
+  }
+
+  OutputChoice choice_;
+  const Plan& plan_;
+  const StateOutput* state_;
+  const xor_grid::Rows* rows_ = nullptr;
+  const Reporter& reporter_;
+  int stopped_;
+};
 
 }  // namespace
 
-SweepOutputs::SweepOutputs(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                           std::int64_t limit, const OutputChoice& choice)
-    : rates_(rates), betas_(betas), limit_(limit), choice_(choice) {}
-
-std::optional<int> SweepOutputs::open_pictures(const xor_cli::Tool& tool) {
-  std::string error;
-  if (!open_output(choice_.svg_path, svg_file_, error) ||
-      !open_output(choice_.png_path, png_file_, error) ||
-      !open_output(choice_.dimension_svg_path, dimension_file_, error)) {
-    return tool.failure(error);
+SweepOutputs::SweepOutputs(const Plan& plan, const OutputChoice& choice, const Reporter& reporter,
+                           int stopped)
+    : out_(choice.text_on_stderr ? stderr : stdout) {
+  // The order of this list is the order of everything the outputs do.
+  const auto file = [&](const std::string& path) {
+    return path.empty() ? nullptr : &add<xor_grid::OpenedFile>(path, reporter);
+  };
+  xor_grid::OpenedFile* const svg = file(choice.svg_path);
+  xor_grid::OpenedFile* const png = file(choice.png_path);
+  xor_grid::OpenedFile* const plot = file(choice.dimension_svg_path);
+  add<StopInOrder>();
+  StateOutput* state = nullptr;
+  if (!choice.state_path.empty()) {
+    state = &add<StateOutput>(plan, choice.state_path, out_, reporter);
+    list_.record_with(*state);
   }
-  return std::nullopt;
-}
-
-std::optional<int> SweepOutputs::open_state(const xor_cli::Tool& tool) {
-  if (choice_.state_path.empty()) {
-    return std::nullopt;
-  }
-  if (!state_.emplace().open(choice_.state_path, rates_, betas_, limit_)) {
-    return state_->foreign() ? tool.usage_error(state_->error()) : tool.failure(state_->error());
-  }
-  const std::string said = state_->opened(tool.name());
-  if (!said.empty()) {
-    xor_cli::say(said);
-  }
-  return std::nullopt;
-}
-
-SweepCalls SweepOutputs::calls(const std::function<bool()>& stop) {
-  const PairValues pairs{rates_, betas_, choice_.listed};
-  if (choice_.rows || choice_.listed) {
-    rows_.emplace(pairs, choice_.rows.value_or(RowFormat::table), out_, limit_, choice_.arithmetics,
-                  choice_.results, choice_.width);
+  add<xor_grid::FlushText>(out_, reporter);
+  // Made before the rows, it reads from them how many were written.
+  StopNote& note = add<StopNote>(choice, plan, state, reporter, stopped);
+  if (choice.rows || plan.listed()) {
+    note.counts(add<xor_grid::Rows>(plan, choice.rows.value_or(xor_grid::RowFormat::table), out_,
+                                    choice.results, choice.width));
   } else {
-    overview_.emplace(rates_, betas_, limit_, choice_.width, choice_.arithmetics);
+    add<xor_grid::Overview>(plan, out_, choice.width);
   }
-  if (svg_file_ || png_file_) {
-    pictures_.emplace(rates_, betas_, limit_, svg_file_ ? &*svg_file_ : nullptr,
-                      png_file_ ? &*png_file_ : nullptr, choice_.scale, choice_.arithmetics);
+  if (svg != nullptr || png != nullptr) {
+    add<xor_grid::Pictures>(plan, svg, png, choice.scale);
   }
-  if (choice_.dimension || dimension_file_) {
-    dimension_.emplace(rates_, betas_, limit_);
+  if (choice.dimension || plot != nullptr) {
+    add<xor_grid::BoundaryDimension>(plan, choice.dimension ? &out_ : nullptr, plot);
   }
-  if (choice_.progress) {
-    progress_.emplace(pairs.count() * std::max<std::size_t>(1, choice_.arithmetics.size()));
+  if (choice.progress) {
+    add<xor_grid::Progress>(plan, reporter);
   }
-  std::vector<Sink*> sinks;
-  use(rows_, sinks);
-  use(overview_, sinks);
-  use(pictures_, sinks);
-  use(progress_, sinks);
-  use(dimension_, sinks);
-  SweepCalls calls = calls_to(sinks, stop);
-  if (state_) {
-    // The state file alone takes the cells as they finish.
-    calls.known = [this] { return state_->known(); };
-    calls.finished = [this](const std::vector<IndexedCell>& cells) { state_->finished(cells); };
-    calls.keep_going = [this, go_on = calls.keep_going](std::uint64_t added) {
-      const bool recorded = state_->tick();
-      return go_on(added) && recorded;
-    };
-  }
-  return calls;
+  add<xor_grid::FlushText>(out_, reporter);
 }
 
-std::string SweepOutputs::stopped_note(const std::string& name) const {
-  if (state_) {
-    return state_->stopped(name) +
-           (rows_ ? name + ": na standardowe wyjscie poszlo " + std::to_string(rows_->written()) +
-                        " z " + std::to_string(rows_->total()) + " wierszy\n"
-                  : "");
-  }
-  // Rows go out as their cells come in order, so a sweep stopped late has
-  // printed most of them; the table, the summary and the pictures come only
-  // at the end.
-  std::string note = rows_ && rows_->written() > 0
-                         ? name + ": przerwano; na standardowe wyjscie poszlo " +
-                               std::to_string(rows_->written()) + " z " +
-                               std::to_string(rows_->total()) + " wierszy, dalszych nie policzono" +
-                               (pictures_ ? ", obrazow nie zapisano." : ".")
-                         : name + ": przerwano; nic nie zapisano.";
-  // Only a grid under this machine's arithmetic keeps a state file.
-  if (!choice_.listed && choice_.arithmetics.empty() && !choice_.results) {
-    note += " Z opcja --stan PLIK przerwane obliczenia mozna wznowic.";
-  }
-  return note + "\n";
-}
-
-int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
-  if (state_ && !state_->close()) {
-    (void)out_.flush();
-    return tool.failure(state_->error());
-  }
-  if (!out_.flush()) {
-    return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));
-  }
-  if (!all) {
-    xor_cli::say(std::string(progress_ ? "\n" : "") + stopped_note(tool.name()));
-    return stopped;
-  }
-  if (rows_) {
-    rows_->end();
-  }
-  if (overview_) {
-    out_.text(overview_->text());
-  }
-  const std::vector<std::string> problems =
-      pictures_ ? pictures_->write() : std::vector<std::string>{};
-  for (const std::string& problem : problems) {
-    (void)tool.failure(problem);
-  }
-  int status = problems.empty() ? 0 : xor_cli::kFailure;
-  if (choice_.dimension) {
-    out_.text(dimension_->text());
-  }
-  if (dimension_file_ &&
-      !(dimension_file_->write(dimension_->svg()) && dimension_file_->finish())) {
-    status = tool.failure(dimension_file_->error().empty() ? "nie mozna zapisac wykresu wymiaru"
-                                                           : dimension_file_->error());
-  }
-  return out_.flush() ? status
-                      : tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));
-}
-
-}  // namespace xor_grid
+}  // namespace xor_sweep

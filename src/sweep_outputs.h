@@ -1,25 +1,27 @@
-// The sinks a sweep's command line chooses, opened before the sweep, fed
-// by it, and closed after it in the order that decides the exit status.
+// The outputs a sweep's command line chooses, in the one order in which they
+// are opened before the sweep, fed by it and finished after it; that order
+// decides the exit status.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
 #include "console/output.h"
-#include "os/output_file.h"
-#include "reports/dimension_sink.h"
-#include "reports/sinks.h"
-#include "state/record.h"
+#include "engine/sweep.h"
+#include "plan/plan.h"
+#include "reports/output.h"
+#include "reports/reporter.h"
+#include "reports/rows.h"
 
-namespace xor_grid {
+namespace xor_sweep {
 
-// Where the cells are to go besides standard output.
+// Where the pairs are to go besides standard output.
 struct OutputChoice {
-  std::optional<RowFormat> rows;  // the table or the summary when none
-  std::string svg_path;           // each empty when not wanted
+  std::optional<xor_grid::RowFormat> rows;  // the table or the summary when none
+  std::string svg_path;                     // each empty when not wanted
   std::string png_path;
   int scale = 1;  // pixels on a cell's side in the PNG
   int width = 0;  // the terminal's columns the table must fit; 0 for no terminal
@@ -27,12 +29,6 @@ struct OutputChoice {
   bool progress = false;
   bool dimension = false;          // the boundary's dimension after the rest
   std::string dimension_svg_path;  // its plot
-  // The pairs are a list, rates[k] with betas[k]: rows or a list's table,
-  // no maps.
-  bool listed = false;
-  // Each pair trained under these arithmetics (their columns' names), its
-  // cells one after another; empty for this machine's own alone.
-  std::vector<std::string> arithmetics;
   // Each row with what the trainer's results block shows (--wyniki).
   bool results = false;
   // A picture goes where standard output goes (--svg /dev/stdout on a
@@ -42,43 +38,35 @@ struct OutputChoice {
 
 class SweepOutputs {
  public:
-  SweepOutputs(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-               std::int64_t limit, const OutputChoice& choice);
+  // The outputs `choice` asks for, of a sweep of `plan` (which outlives
+  // them); `stopped` is the status of a sweep stopped by a signal.
+  SweepOutputs(const xor_grid::Plan& plan, const OutputChoice& choice,
+               const xor_grid::Reporter& reporter, int stopped);
 
-  // The pictures' files readied, so that a place that cannot be written is
-  // said before any work; nothing, or the status to end with.
-  std::optional<int> open_pictures(const xor_cli::Tool& tool);
-  // The state file read, what it held said; nothing, or the status.
-  std::optional<int> open_state(const xor_cli::Tool& tool);
-
-  // The sweep's calls to every sink chosen, the state file's cells as known;
-  // the sweep stops when `stop` says so.
-  SweepCalls calls(const std::function<bool()>& stop);
-
-  // After the sweep, `all` when every cell was passed on: the state file
-  // closed, the rows handed on, then the table or summary and the pictures
-  // written. The status to end with; `stopped` when the sweep was stopped
-  // and that was said.
-  int finish(const xor_cli::Tool& tool, bool all, int stopped);
+  // Opens every output, so that a file that cannot be written or a state
+  // file that cannot be used is said before any work: nothing, or the
+  // status to end with.
+  std::optional<int> open() { return list_.open(); }
+  // The sweep's calls to every output, the state file's cells as known.
+  xor_grid::PlanCalls calls() { return list_.calls(); }
+  // Finishes every output after the sweep, `all` when every pair was
+  // passed on: the status to end with.
+  int finish(bool all) { return list_.finish(all); }
 
  private:
-  // What a sweep stopped before its end says it wrote, and how to go on.
-  std::string stopped_note(const std::string& name) const;
+  // Makes an output of this list, the next in its order.
+  template <typename T, typename... Args>
+  T& add(Args&&... args) {
+    auto output = std::make_unique<T>(std::forward<Args>(args)...);
+    T& made = *output;
+    list_.add(made);
+    owned_.push_back(std::move(output));
+    return made;
+  }
 
-  const std::vector<GridValue>& rates_;
-  const std::vector<GridValue>& betas_;
-  std::int64_t limit_;
-  OutputChoice choice_;
-  xor_console::Output out_{choice_.text_on_stderr ? stderr : stdout};
-  std::optional<xor_os::OutputFile> svg_file_;
-  std::optional<xor_os::OutputFile> png_file_;
-  std::optional<xor_os::OutputFile> dimension_file_;
-  std::optional<Rows> rows_;
-  std::optional<Overview> overview_;
-  std::optional<Pictures> pictures_;
-  std::optional<Progress> progress_;
-  std::optional<StateRecord> state_;
-  std::optional<BoundaryDimension> dimension_;
+  xor_console::Output out_;
+  std::vector<std::unique_ptr<xor_grid::Output>> owned_;
+  xor_grid::Outputs list_;
 };
 
-}  // namespace xor_grid
+}  // namespace xor_sweep

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "reports/dimension_sink.h"
+#include "reports/dimension_output.h"
 
 namespace {
 
@@ -259,9 +259,11 @@ TEST(Dimension, OfANarrowGrid) {
 // boundary, and its report and plot say so instead of giving a number.
 TEST(Dimension, SinkSaysWhyThereIsNoNumber) {
   const xor_grid::Range axis = xor_grid::parse_list("1:65:1", 100);
-  xor_grid::BoundaryDimension sink(axis.values, axis.values, 500);
-  for (std::uint64_t k = 0; k < std::uint64_t{65} * 65; ++k) {
-    sink.add({k, {xor_grid::State::trained, 10}});
+  const xor_grid::Plan plan = xor_grid::Plan::grid(axis.values, axis.values, 500);
+  xor_grid::BoundaryDimension sink(plan);
+  const xor_grid::Cell trained{xor_grid::State::trained, 10};
+  for (std::uint64_t k = 0; k < plan.pair_count(); ++k) {
+    sink.add({k, &plan.rate(k), &plan.beta(k), &trained, 1});
   }
   const std::string text = sink.text();
   EXPECT_NE(text.find("\nwymiar: brak granicy: wszystkie komorki sa nauczone w limicie 500 epok\n"),

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/sweep.h"
+#include "heatmap_of.h"
+#include "picture/svg.h"
+#include "plan/range.h"
 #include "reports/heatmap.h"
 #include "reports/map_pictures.h"
-#include "plan/range.h"
-#include "engine/sweep.h"
 #include "reports/text_report.h"
-#include "picture/svg.h"
 #include "text/number.h"
 
 namespace {
@@ -430,7 +431,8 @@ TEST(Reports, ShowEveryCellInItsPlace) {
   const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
   const std::vector<xor_grid::Cell> cells = {
       {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
-  const xor_grid::Grid grid{rates.values, betas.values, cells, 2000};
+  const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 2000);
+  const xor_grid::Grid grid(plan, cells);
   const std::string table = xor_grid::table(grid);
   EXPECT_NE(table.find("\n0.5             L  221\n"), std::string::npos) << table;
   EXPECT_NE(table.find("ciagu 2000 epok"), std::string::npos) << table;
@@ -449,7 +451,8 @@ TEST(Reports, TableFitsATerminalsWidthInBlocks) {
                                              {State::limit, 200000},   {State::trained, 28535},
                                              {State::trained, 90877},  {State::trained, 40427},
                                              {State::nan, 3},          {State::stalled, 1}};
-  const xor_grid::Grid grid{rates.values, betas.values, cells, 200000};
+  const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 200000);
+  const xor_grid::Grid grid(plan, cells);
   const std::string narrow = xor_grid::table(grid, 40);
   EXPECT_EQ(narrow.substr(0, narrow.find("\nLegenda")),
             "Epoka, w ktorej siec zostala nauczona\n"
@@ -556,10 +559,11 @@ std::string heatmap(const Axes& a) {
   const xor_grid::Range rates = xor_grid::parse_list(a.rates, 1 << 20);
   const xor_grid::Range betas = xor_grid::parse_list(a.betas, 1 << 20);
   const std::uint64_t total = rates.values.size() * betas.values.size();
-  xor_grid::MapPictures maps(rates.values, betas.values, a.limit, false, true, 1);
+  const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, a.limit);
+  xor_grid::MapPictures maps(plan, false, true, 1);
   const std::vector<xor_grid::Cell> cells(total, {State::limit, a.limit});
   if (maps.svg_from_cells()) {
-    return xor_grid::svg({rates.values, betas.values, cells, a.limit});
+    return heatmap_of(rates.values, betas.values, cells, a.limit);
   }
   for (std::uint64_t k = 0; k < total; ++k) {
     maps.set({k, cells[k]});

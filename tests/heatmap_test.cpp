@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "reports/axis_origin.h"
-#include "reports/map_pictures.h"
-#include "plan/range.h"
+#include "heatmap_of.h"
 #include "picture/colour.h"
 #include "picture/svg.h"
+#include "plan/range.h"
+#include "reports/axis_origin.h"
+#include "reports/map_pictures.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(Heatmap, WritesEachCellsEpochWhereItFits) {
                                              {State::trained, 20418},
                                              {State::trained, 72807},
                                              {State::trained, 18384}};
-  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 200000});
+  const std::string svg = heatmap_of(rates.values, betas.values, cells, 200000);
   for (const char* epoch : {"80 897", "20 418", "72 807"}) {
     EXPECT_NE(svg.find(std::string(">") + epoch + "</text>"), std::string::npos) << epoch;
   }
@@ -144,7 +145,7 @@ TEST(Heatmap, WritesEachCellsEpochWhereItFits) {
 
   const xor_grid::Range many = xor_grid::parse_range("1:360:1", 400);
   const std::vector<xor_grid::Cell> narrow(720, {State::trained, 123456});
-  const std::string wide = xor_grid::svg({rates.values, many.values, narrow, 200000});
+  const std::string wide = heatmap_of(rates.values, many.values, narrow, 200000);
   const std::size_t bar = wide.find(">123 456</text>");  // the bar's one tick
   EXPECT_NE(bar, std::string::npos);
   EXPECT_EQ(wide.find(">123 456</text>", bar + 1), std::string::npos);
@@ -174,7 +175,7 @@ TEST_P(CellLabels, AreOnEveryCellOrOnNone) {
   cells.at(0) = {State::trained, c.most};
   cells.at(1) = {State::limit, 1000000};
   cells.at(2) = {State::nan, 7};
-  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 1000000});
+  const std::string svg = heatmap_of(rates.values, betas.values, cells, 1000000);
   const std::size_t from = svg.find("shape-rendering=\"crispEdges\"");
   const std::string area = svg.substr(from, svg.find("</g>", from) - from);
   const std::regex label("<text[^>]* font-size=\"([0-9.]+)\"");
@@ -209,7 +210,7 @@ TEST(ColourBar, OfOneEpochIsOneColour) {
   const xor_grid::Range rates = xor_grid::parse_list("5,5.5", 10);
   const xor_grid::Range betas = xor_grid::parse_list("1,2", 10);
   const std::vector<xor_grid::Cell> cells(4, {State::trained, 18384});
-  const std::string svg = xor_grid::svg({rates.values, betas.values, cells, 100000});
+  const std::string svg = heatmap_of(rates.values, betas.values, cells, 100000);
   const std::regex stop("stop-color=\"(#[0-9a-f]{6})\"");
   std::set<std::string> colours;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), stop); it != std::sregex_iterator();

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "reports/heatmap.h"
-#include "reports/map.h"
-#include "plan/range.h"
 #include "picture/colour.h"
 #include "picture/svg.h"
+#include "plan/range.h"
+#include "reports/heatmap.h"
+#include "reports/map.h"
 
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -19,6 +20,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #endif
 #include <stb_image.h>
+
+#include "heatmap_of.h"
 
 namespace {
 
@@ -35,7 +38,8 @@ TEST(Png, DecodesToTheMapsSizeAndColours) {
     map.set({k, kCells[k]});
   }
   constexpr std::size_t kScale = 4;
-  const std::optional<std::string> bytes = xor_picture::png(map.raster(static_cast<int>(kScale)));
+  const std::optional<std::string> bytes =
+      xor_picture::png(std::move(map).raster(static_cast<int>(kScale)));
   ASSERT_TRUE(bytes);
   int width = 0;
   int height = 0;
@@ -158,18 +162,18 @@ const xor_grid::Range kBetas = xor_grid::parse_list("1,2,3", 10);
 const Drawn& drawn() {
   static const Drawn d = [] {
     Drawn p;
-    p.vector_svg = xor_grid::svg({kRates.values, kBetas.values, kCells, 1000});
+    p.vector_svg = heatmap_of(kRates.values, kBetas.values, kCells, 1000);
     xor_grid::Map map(2, 3);
     xor_grid::Map again(2, 3);
     for (std::uint64_t k = 0; k < kCells.size(); ++k) {
       map.set({k, kCells[k]});
       again.set({k, kCells[k]});
     }
-    p.png = decoded(xor_picture::png(map.raster(1)).value_or(""));
+    p.png = decoded(xor_picture::png(std::move(map).raster(1)).value_or(""));
     const xor_grid::EpochRange epochs = again.epochs();
-    const xor_picture::Raster pixels = again.raster(1);
-    p.embedded = decoded(
-        embedded_png(xor_grid::svg({kRates.values, kBetas.values, 1000, pixels, epochs, 1, 1})));
+    const xor_picture::Raster pixels = std::move(again).raster(1);
+    const xor_grid::Plan plan = xor_grid::Plan::grid(kRates.values, kBetas.values, 1000);
+    p.embedded = decoded(embedded_png(xor_grid::svg({plan, pixels, epochs, 1, 1})));
     return p;
   }();
   return d;
@@ -231,7 +235,7 @@ TEST_P(Merged, BlocksShowTheirPrevailingState) {
   }
   EXPECT_EQ(map.rows_per_block(), m.rows_per_block);
   EXPECT_EQ(map.columns_per_block(), m.columns_per_block);
-  const xor_picture::Raster raster = map.raster(1);
+  const xor_picture::Raster raster = std::move(map).raster(1);
   std::vector<std::string> got;
   for (int y = 0; y < raster.height; ++y) {
     for (int x = 0; x < raster.width; ++x) {

@@ -1,34 +1,51 @@
-// The sinks a sweep's cells go to, fed by hand as a sweep would feed them.
-#include "reports/sinks.h"
-
+// The outputs a sweep's pairs go to, fed by hand as a sweep would feed them,
+// and the list that opens, feeds and finishes them in its order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "captured.h"
 #include "console/output.h"
+#include "plan/plan.h"
 #include "plan/range.h"
+#include "reports/heatmap.h"
+#include "reports/output.h"
+#include "reports/overview.h"
+#include "reports/rows.h"
 
 namespace {
 
 using xor_run::State;
 
+// Hands `output` the plan's pairs, each its answers one after another in
+// `answers`, one an arithmetic.
+void feed(xor_grid::Output& output, const xor_grid::Plan& plan,
+          const std::vector<xor_grid::Cell>& answers) {
+  const std::size_t each = plan.arithmetic_count();
+  for (std::uint64_t p = 0; p < plan.pair_count(); ++p) {
+    output.add({p, &plan.rate(p), &plan.beta(p), &answers[p * each], each});
+  }
+}
+
+// Arithmetics named as columns, for the tables.
+std::vector<xor_run::LabArithmetic> named(std::vector<const char*> columns) {
+  std::vector<xor_run::LabArithmetic> arithmetics;
+  for (const char* c : columns) {
+    arithmetics.push_back({xor_net::Exp::platform, c, c});
+  }
+  return arithmetics;
+}
+
 // rates 0 and 0.5 down, betas 1 and 5 across.
 struct Fixture {
   xor_grid::Range rates = xor_grid::parse_range("0:0.5:0.5", 10);
   xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
-  std::vector<xor_grid::IndexedCell> cells = {{0, {State::stalled, 1}},
-                                              {1, {State::stalled, 1}},
-                                              {2, {State::limit, 2000}},
-                                              {3, {State::trained, 221}}};
-
-  void feed(xor_grid::Sink& sink) const {
-    for (const xor_grid::IndexedCell& c : cells) {
-      sink.add(c);
-    }
-  }
+  xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 2000);
+  std::vector<xor_grid::Cell> cells = {
+      {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
 };
 
 struct RowsCase {
@@ -42,9 +59,11 @@ TEST_P(Rows, ShowEveryCellInItsPlace) {
   const RowsCase& c = GetParam();
   const Fixture f;
   const std::string text = captured([&](xor_console::Output& out) {
-    xor_grid::Rows rows(f.rates.values, f.betas.values, c.format, out);
-    f.feed(rows);
+    xor_grid::Rows rows(f.plan, c.format, out);
+    EXPECT_EQ(rows.open(), std::nullopt);
+    feed(rows, f.plan, f.cells);
     EXPECT_TRUE(rows.tick(4));
+    EXPECT_EQ(rows.written(), 4u);
   });
   EXPECT_EQ(text, c.text);
 }
@@ -60,9 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Overview, IsTheTableOfASmallGrid) {
   const Fixture f;
-  xor_grid::Overview overview(f.rates.values, f.betas.values, 2000);
-  f.feed(overview);
-  const std::string text = overview.text();
+  std::string text;
+  const std::string written = captured([&](xor_console::Output& out) {
+    xor_grid::Overview overview(f.plan, out);
+    feed(overview, f.plan, f.cells);
+    text = overview.text();
+    EXPECT_EQ(overview.finish(true).status, 0);
+  });
+  EXPECT_EQ(written, text);
   EXPECT_EQ(text.rfind("Epoka, w ktorej siec zostala nauczona\n", 0), 0u) << text;
   EXPECT_NE(text.find("\n0.5             L  221\n"), std::string::npos) << text;
 }
@@ -70,11 +94,13 @@ TEST(Overview, IsTheTableOfASmallGrid) {
 TEST(Overview, IsTheSummaryOfAGridTooWideForATable) {
   const xor_grid::Range rates = xor_grid::parse_range("5", 10);
   const xor_grid::Range betas = xor_grid::parse_range("1:101:1", 200);
-  xor_grid::Overview overview(rates.values, betas.values, 10);
-  for (std::uint64_t k = 0; k < betas.values.size(); ++k) {
-    overview.add({k, {State::limit, 10}});
-  }
-  const std::string text = overview.text();
+  const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 10);
+  std::string text;
+  (void)captured([&](xor_console::Output& out) {
+    xor_grid::Overview overview(plan, out);
+    feed(overview, plan, std::vector<xor_grid::Cell>(betas.values.size(), {State::limit, 10}));
+    text = overview.text();
+  });
   EXPECT_EQ(text.rfind("Siatka 1 x 101 = 101", 0), 0u) << text;
 }
 
@@ -82,25 +108,19 @@ TEST(Overview, IsTheSummaryOfAGridTooWideForATable) {
 // after the other; they disagree on 0/5 and 0.5/1.
 struct TwoArithmetics {
   Fixture f;
-  std::vector<std::string> names = {"a", "b"};
-  std::vector<xor_grid::IndexedCell> cells = {
-      {0, {State::stalled, 1}},   {1, {State::stalled, 1}},  {2, {State::stalled, 1}},
-      {3, {State::trained, 7}},   {4, {State::limit, 2000}}, {5, {State::trained, 1999}},
-      {6, {State::trained, 221}}, {7, {State::trained, 221}}};
-
-  void feed(xor_grid::Sink& sink) const {
-    for (const xor_grid::IndexedCell& c : cells) {
-      sink.add(c);
-    }
-  }
+  xor_grid::Plan plan =
+      xor_grid::Plan::grid(f.rates.values, f.betas.values, 2000, named({"a", "b"}));
+  std::vector<xor_grid::Cell> cells = {
+      {State::stalled, 1},  {State::stalled, 1},    {State::stalled, 1},   {State::trained, 7},
+      {State::limit, 2000}, {State::trained, 1999}, {State::trained, 221}, {State::trained, 221}};
 };
 
 TEST(Arithmetics, RowsHaveAColumnEachAndSayWhetherTheyAgree) {
   const TwoArithmetics t;
   const std::string text = captured([&](xor_console::Output& out) {
-    xor_grid::Rows rows({t.f.rates.values, t.f.betas.values}, xor_grid::RowFormat::csv, out, 2000,
-                        t.names);
-    t.feed(rows);
+    xor_grid::Rows rows(t.plan, xor_grid::RowFormat::csv, out);
+    EXPECT_EQ(rows.open(), std::nullopt);
+    feed(rows, t.plan, t.cells);
   });
   EXPECT_EQ(text,
             "wsp_ucz,beta,epoki_a,stan_a,epoki_b,stan_b,zgodne\n"
@@ -115,11 +135,13 @@ TEST(Arithmetics, RowsHaveAColumnEachAndSayWhetherTheyAgree) {
 struct WithResults {
   std::vector<xor_grid::GridValue> rates = {{0.5, "0.5"}, {5, "5"}, {5, "5"}};
   std::vector<xor_grid::GridValue> betas = {{5, "5"}, {1, "1"}, {2, "2"}};
-  std::vector<std::string> names = {"a", "b"};
-  std::vector<xor_grid::IndexedCell> cells = {{0, {State::trained, 221, {10, 995, 995, 4}}},
-                                              {1, {State::trained, 221, {10, 995, 995, 4}}},
-                                              {2, {State::trained, 18384, {10, 993, 993, 500}}},
-                                              {3, {State::trained, 18384, {11, 993, 993, 500}}}};
+  // Under "a" and "b", a pair's answers one after the other.
+  std::vector<xor_grid::Cell> cells = {{State::trained, 221, {10, 995, 995, 4}},
+                                       {State::trained, 221, {10, 995, 995, 4}},
+                                       {State::trained, 18384, {10, 993, 993, 500}},
+                                       {State::trained, 18384, {11, 993, 993, 500}},
+                                       {State::limit, 20000},
+                                       {State::limit, 20000}};
 };
 
 struct ResultsCase {
@@ -137,21 +159,19 @@ class Results : public testing::TestWithParam<ResultsCase> {};
 TEST_P(Results, GiveTheTrainersOutputsBesideEachEpoch) {
   const ResultsCase& c = GetParam();
   WithResults w;
-  const std::vector<std::string> names = c.both ? w.names : std::vector<std::string>{};
+  const xor_grid::Plan plan = xor_grid::Plan::list(
+      w.rates, w.betas, 20000, c.both ? named({"a", "b"}) : std::vector<xor_run::LabArithmetic>{});
+  // Under this machine's own alone, the first of each pair's answers.
+  std::vector<xor_grid::Cell> answers;
+  for (std::size_t k = 0; k < w.cells.size(); k += c.both ? 1 : 2) {
+    answers.push_back(w.cells[k]);
+  }
   const std::string text = captured([&](xor_console::Output& out) {
-    xor_grid::Rows rows({w.rates, w.betas, true}, c.format, out, 20000, names, true, c.width);
-    for (xor_grid::IndexedCell cell : w.cells) {
-      if (c.both || cell.index % 2 == 0) {
-        cell.index /= c.both ? 1 : 2;
-        rows.add(cell);
-      }
-    }
-    rows.add({c.both ? 4U : 2U, {State::limit, 20000}});
-    if (c.both) {
-      rows.add({5, {State::limit, 20000}});
-    }
+    xor_grid::Rows rows(plan, c.format, out, true, c.width);
+    EXPECT_EQ(rows.open(), std::nullopt);
+    feed(rows, plan, answers);
     if (c.width > 0) {
-      rows.end();  // the blocks after the first, then the legend
+      (void)rows.finish(true);  // the blocks after the first, then the legend
     }
   });
   if (c.width > 0) {
@@ -217,9 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Arithmetics, TableMarksAndListsThePairsThatDiffer) {
   const TwoArithmetics t;
-  xor_grid::Overview overview(t.f.rates.values, t.f.betas.values, 2000, 0, t.names);
-  t.feed(overview);
-  const std::string text = overview.text();
+  std::string text;
+  (void)captured([&](xor_console::Output& out) {
+    xor_grid::Overview overview(t.plan, out);
+    feed(overview, t.plan, t.cells);
+    text = overview.text();
+  });
   EXPECT_NE(text.find("\n0               Z    *\n0.5             *  221\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("         *       arytmetyki daja rozne wyniki\n\n"
@@ -243,12 +266,9 @@ TEST(Arithmetics, HeatmapOutlinesThePairsThatDiffer) {
   };
   const std::vector<xor_grid::Cell> first = {
       {State::stalled, 1}, {State::stalled, 1}, {State::limit, 2000}, {State::trained, 221}};
-  const std::vector<bool> differs = {false, true, true, false};
   const std::vector<std::string> notes = {"", "a zastój; b 7", "a L; b 1999", ""};
-  const std::string plain =
-      xor_grid::svg(xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000});
-  const std::string marked = xor_grid::svg(
-      xor_grid::Grid{t.f.rates.values, t.f.betas.values, first, 2000, &differs, &notes, "a"});
+  const std::string plain = xor_grid::svg(xor_grid::Grid(t.f.plan, first));
+  const std::string marked = xor_grid::svg(xor_grid::Grid(t.plan, first, &notes));
   // Two cells and the legend's swatch, each outlined in black and within in
   // white, to show on dark colours too; the same grid without them has none.
   EXPECT_EQ(outlines(marked, "#000000"), outlines(plain, "#000000") + 3) << marked;
@@ -261,40 +281,99 @@ TEST(Arithmetics, HeatmapOutlinesThePairsThatDiffer) {
   EXPECT_EQ(plain.find("arytmetyki"), std::string::npos);
 }
 
-// Counts what it is given; its tick says no once `refuse_at` cells were added.
-class Counting : public xor_grid::Sink {
+// Counts what it is given; its tick says no once `refuse_at` pairs were
+// added; it refuses to open, or asks for a status at its end, when told to.
+class Counting : public xor_grid::Output {
  public:
-  explicit Counting(std::uint64_t refuse_at) : refuse_at_(refuse_at) {}
-  void add(const xor_grid::IndexedCell& /*cell*/) override { ++added; }
+  explicit Counting(std::vector<const char*>& log, const char* name, std::uint64_t refuse_at = 100,
+                    std::optional<int> refusal = std::nullopt, xor_grid::Ending end = {})
+      : log_(log), name_(name), refuse_at_(refuse_at), refusal_(refusal), end_(end) {}
+  std::optional<int> open() override {
+    log_.push_back(name_);
+    return refusal_;
+  }
+  void add(const xor_grid::PairCells& /*pair*/) override { ++added; }
+  bool tick(std::uint64_t pairs) override { return pairs < refuse_at_; }
+  xor_grid::Ending finish(bool all) override {
+    log_.push_back(name_);
+    EXPECT_TRUE(all);
+    return end_;
+  }
+
+  std::uint64_t added = 0;
+
+ private:
+  std::vector<const char*>& log_;
+  const char* name_;
+  std::uint64_t refuse_at_;
+  std::optional<int> refusal_;
+  xor_grid::Ending end_;
+};
+
+class Recorded : public xor_grid::CellRecord {
+ public:
+  std::optional<xor_grid::IndexedCell> known() override {
+    return known_ < 1 ? std::optional<xor_grid::IndexedCell>({known_++, {State::trained, 5}})
+                      : std::nullopt;
+  }
   void finished(const std::vector<xor_grid::IndexedCell>& cells) override {
     finished_cells += cells.size();
   }
-  bool tick(std::uint64_t count) override { return count < refuse_at_; }
 
-  std::uint64_t added = 0;
   std::uint64_t finished_cells = 0;
 
  private:
-  std::uint64_t refuse_at_;
+  std::uint64_t known_ = 0;
 };
 
-// Every sink gets every call; the sweep goes on only while all of them and
-// the stop request agree.
-TEST(Sinks, AllGetEveryCellAndAnyOneStopsTheSweep) {
-  Counting eager(100);
-  Counting tired(2);
-  bool stop = false;
-  const xor_grid::SweepCalls calls = xor_grid::calls_to({&eager, &tired}, [&stop] { return stop; });
-  calls.in_order({0, {State::trained, 5}});
+// Every output gets every pair, the record alone the cells; the sweep goes
+// on only while every output agrees.
+TEST(Outputs, AllGetEveryPairAndAnyOneStopsTheSweep) {
+  const Fixture f;
+  std::vector<const char*> log;
+  Counting eager(log, "eager");
+  Counting tired(log, "tired", 2);
+  Recorded record;
+  xor_grid::Outputs outputs;
+  outputs.add(eager);
+  outputs.add(tired);
+  outputs.record_with(record);
+  const xor_grid::PlanCalls calls = outputs.calls();
+  const xor_grid::Cell cell{State::trained, 5};
+  calls.pair({0, &f.plan.rate(0), &f.plan.beta(0), &cell, 1});
   calls.finished({{0, {State::trained, 5}}, {1, {State::limit, 9}}});
   EXPECT_EQ(eager.added, 1u);
   EXPECT_EQ(tired.added, 1u);
-  EXPECT_EQ(eager.finished_cells, 2u);
-  EXPECT_EQ(tired.finished_cells, 2u);
+  EXPECT_EQ(record.finished_cells, 2u);
+  EXPECT_EQ(calls.known()->index, 0u);
+  EXPECT_EQ(calls.known(), std::nullopt);
   EXPECT_TRUE(calls.keep_going(1));
   EXPECT_FALSE(calls.keep_going(2));
-  stop = true;
-  EXPECT_FALSE(calls.keep_going(1));
+}
+
+// They open in order up to the first that refuses, and finish in order up
+// to the first that says the rest are not to be; the status is the last
+// one asked for.
+TEST(Outputs, OpenAndFinishInTheirOrder) {
+  std::vector<const char*> log;
+  Counting first(log, "first");
+  Counting failing(log, "failing", 100, std::nullopt, {1, true});
+  Counting ending(log, "ending", 100, 2, {3, false});
+  Counting never(log, "never");
+  xor_grid::Outputs outputs;
+  for (Counting* o : {&first, &failing, &ending, &never}) {
+    outputs.add(*o);
+  }
+  EXPECT_EQ(outputs.open(), 2);
+  EXPECT_EQ(log, (std::vector<const char*>{"first", "failing", "ending"}));
+  log.clear();
+  EXPECT_EQ(outputs.finish(true), 3);
+  EXPECT_EQ(log, (std::vector<const char*>{"first", "failing", "ending"}));
+
+  xor_grid::Outputs two;
+  two.add(failing);
+  two.add(first);
+  EXPECT_EQ(two.finish(true), 1);
 }
 
 }  // namespace

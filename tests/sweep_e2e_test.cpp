@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "captured.h"
-#include "reports/heatmap.h"
-#include "plan/range.h"
-#include "reports/sinks.h"
 #include "engine/sweep.h"
+#include "plan/range.h"
+#include "reports/heatmap.h"
+#include "reports/rows.h"
 #include "reports/text_report.h"
 #include "run_program.h"
 
@@ -538,9 +538,11 @@ using Format = std::string (*)(const xor_grid::Grid&);
 template <xor_grid::RowFormat format>
 std::string rows(const xor_grid::Grid& grid) {
   return captured([&grid](xor_console::Output& out) {
-    xor_grid::Rows sink(grid.rates, grid.betas, format, out);
+    xor_grid::Rows sink(grid.plan, format, out);
+    (void)sink.open();
+    const xor_grid::Plan& plan = grid.plan;
     for (std::uint64_t k = 0; k < grid.cells.size(); ++k) {
-      sink.add({k, grid.cells[static_cast<std::size_t>(k)]});
+      sink.add({k, &plan.rate(k), &plan.beta(k), &grid.cells[static_cast<std::size_t>(k)], 1});
     }
   });
 }
@@ -566,7 +568,8 @@ TEST_P(Outputs, AreTheLibrarysOwn) {
   const xor_grid::Range rates = xor_grid::parse_range("0:5:2.5", 10);
   const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
   const std::vector<xor_grid::Cell> cells = xor_grid::sweep({0, 2.5, 5}, {1, 5}, 20000, 1, nullptr);
-  const xor_grid::Grid grid{rates.values, betas.values, cells, 20000};
+  const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 20000);
+  const xor_grid::Grid grid(plan, cells);
 
   const std::string folder = "e2e_pictures_" + std::to_string(getpid());
   const std::string relative = folder + "/" + o.picture;

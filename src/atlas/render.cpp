@@ -1,14 +1,16 @@
 #include "atlas/render.h"
 
 #include <memory>
+#include <utility>
 
 #include "curve/picture.h"
 #include "curve/record.h"
+#include "picture/png.h"
+#include "plan/plan.h"
 #include "reports/heatmap.h"
 #include "reports/map.h"
 #include "reports/map_pictures.h"
 #include "reports/text_report.h"
-#include "picture/png.h"
 #include "text/number.h"
 
 namespace xor_atlas {
@@ -26,14 +28,11 @@ std::optional<std::string> tile_png(const TileKey& key, const Cells& cells) {
 }
 
 std::string tile_csv(const TileKey& key, const Cells& cells) {
-  const std::vector<xor_grid::GridValue> rates = tile_rates(key);
-  const std::vector<xor_grid::GridValue> betas = tile_betas(key);
+  const xor_grid::Plan plan = xor_grid::Plan::grid(tile_rates(key), tile_betas(key), key.limit);
   std::string text = xor_grid::csv_header();
   text.reserve(static_cast<std::size_t>(kCells) * 40);
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    for (std::size_t j = 0; j < betas.size(); ++j) {
-      text += xor_grid::csv_row(rates[i], betas[j], cells[i * betas.size() + j]);
-    }
+  for (std::uint64_t p = 0; p < plan.pair_count(); ++p) {
+    text += xor_grid::csv_row(plan.rate(p), plan.beta(p), cells[p]);
   }
   return text;
 }
@@ -78,35 +77,37 @@ std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& 
     const double v = value_at(z, view.column + k);
     betas.push_back({v, xor_text::shortest_text(v)});
   }
-  xor_grid::MapPictures maps(rates, betas, limit, false, true, 1);
+  const xor_grid::Plan plan = xor_grid::Plan::grid(std::move(rates), std::move(betas), limit);
+  xor_grid::MapPictures maps(plan, false, true, 1);
   std::vector<xor_grid::Cell> cells;
-  // Row by row of tiles, each tile fetched once for all its rows in view.
+  // The pairs row by row; each band of tiles is fetched once, at the first
+  // row of the view it holds.
   const std::uint64_t side = kSide;
-  for (std::uint64_t ty = view.row / side; ty <= (view.row + view.rows - 1) / side; ++ty) {
-    std::vector<std::shared_ptr<const Cells>> band;
-    for (std::uint64_t tx = view.column / side; tx <= (view.column + view.columns - 1) / side;
-         ++tx) {
-      band.push_back(tile({limit, z, tx, ty}));
-      if (!band.back()) {
-        return std::nullopt;
-      }
-    }
-    const std::uint64_t top = std::max(view.row, ty * side);
-    const std::uint64_t bottom = std::min(view.row + view.rows, (ty + 1) * side);
-    for (std::uint64_t r = top; r < bottom; ++r) {
-      for (std::uint64_t c = view.column; c < view.column + view.columns; ++c) {
-        const Cells& t = *band[c / side - view.column / side];
-        const xor_grid::Cell& cell = t[(r % side) * side + c % side];
-        const std::uint64_t index = (r - view.row) * view.columns + (c - view.column);
-        maps.set({index, cell});
-        if (maps.svg_from_cells()) {
-          cells.push_back(cell);
+  std::vector<std::shared_ptr<const Cells>> band;
+  std::uint64_t band_row = 0;
+  for (std::uint64_t p = 0; p < plan.pair_count(); ++p) {
+    const std::uint64_t r = view.row + plan.row(p);
+    const std::uint64_t c = view.column + plan.column(p);
+    if (band.empty() || r / side != band_row) {
+      band_row = r / side;
+      band.clear();
+      for (std::uint64_t tx = view.column / side; tx <= (view.column + view.columns - 1) / side;
+           ++tx) {
+        band.push_back(tile({limit, z, tx, band_row}));
+        if (!band.back()) {
+          return std::nullopt;
         }
       }
     }
+    const xor_grid::Cell& cell =
+        (*band[c / side - view.column / side])[(r % side) * side + c % side];
+    maps.set({p, cell});
+    if (maps.svg_from_cells()) {
+      cells.push_back(cell);
+    }
   }
   if (maps.svg_from_cells()) {
-    return xor_grid::svg(xor_grid::Grid{rates, betas, cells, limit});
+    return xor_grid::svg(xor_grid::Grid(plan, cells));
   }
   std::string text = maps.svg();
   if (text.empty()) {

@@ -60,9 +60,14 @@ std::size_t answer_cost(const Route& r) {
       const auto cells = static_cast<std::size_t>(r.view.columns * r.view.rows);
       return cells * (cells <= xor_grid::kMaxVectorCells ? 192 : 16) + kMiB;
     }
-    default:
-      return 0;
+    case Ask::page:
+    case Ask::health:
+    case Ask::settings:
+    case Ask::counts:
+    case Ask::point:
+      break;
   }
+  return 0;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string describe(const Record& r, std::int64_t limit, Words words) {
   const auto number = [&](std::int64_t n) {
     return picture ? xor_picture::whole_number(n) : std::to_string(n);
   };
-  const std::string run = "wsp_ucz " + shown(r.rate) + ", beta " + shown(r.beta) + ": ";
+  const std::string run = xor_text::pair_text(shown(r.rate), shown(r.beta)) + ": ";
   const std::string epoch = number(r.outcome.epochs);
   switch (r.outcome.state) {
     case xor_run::State::trained:

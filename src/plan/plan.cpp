@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/wording.h"
+
 namespace xor_grid {
 
 Plan::Plan(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
@@ -27,7 +29,7 @@ std::string Plan::pair_text(std::uint64_t pair) const {
 }
 
 std::string pair_text(const std::string& rate, const std::string& beta) {
-  return "wsp_ucz " + rate + ", beta " + beta;
+  return xor_text::pair_text(rate, beta);
 }
 
 bool PairCells::agree() const {

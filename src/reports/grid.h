@@ -1,53 +1,45 @@
-// A finished grid as the reports read it: its values and its cells.
+// A finished grid as the reports read it: its plan and its pairs' cells.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "plan/range.h"
-#include "engine/sweep.h"
+#include "plan/plan.h"
 
 namespace xor_grid {
 
 struct Grid {
-  const std::vector<GridValue>& rates;  // rows
-  const std::vector<GridValue>& betas;  // columns
-  const std::vector<Cell>& cells;       // row by row
-  std::int64_t limit;
-  // The cells whose answer differs between arithmetics, row by row, when
-  // each was trained under several; they are marked.
-  const std::vector<bool>* differs = nullptr;
-  // For those cells, what a picture's tooltip says of each answer.
-  const std::vector<std::string>* notes = nullptr;
-  // The arithmetic whose answers the cells show, when there are several.
-  std::string shown{};
+  Grid(const Plan& plan_, const std::vector<Cell>& cells_,
+       const std::vector<std::string>* notes_ = nullptr)
+      : plan(plan_), cells(cells_), notes(notes_) {
+    assert(!plan.listed() && cells.size() == plan.pair_count());
+    assert(notes == nullptr || notes->size() == cells.size());
+  }
+
+  const Plan& plan;                // a grid, rates down and betas across
+  const std::vector<Cell>& cells;  // one a pair, row by row: the first arithmetic's answer
+  // Under several arithmetics, one a pair: empty where they agree, and
+  // where they differ what a picture's tooltip says of each answer. Such
+  // pairs are marked.
+  const std::vector<std::string>* notes;
+
+  const std::vector<GridValue>& rates() const { return plan.rates(); }
+  const std::vector<GridValue>& betas() const { return plan.betas(); }
+  std::int64_t limit() const { return plan.limit(); }
+  // Whether the answers of several arithmetics are shown, and so may differ.
+  bool several() const { return !plan.arithmetics().empty(); }
 
   bool differs_at(std::size_t rate, std::size_t beta) const {
-    return differs != nullptr && (*differs)[rate * betas.size() + beta];
+    return notes != nullptr && !(*notes)[rate * betas().size() + beta].empty();
   }
-
+  const std::string& note_at(std::size_t rate, std::size_t beta) const {
+    assert(differs_at(rate, beta));
+    return (*notes)[rate * betas().size() + beta];
+  }
   const Cell& at(std::size_t rate, std::size_t beta) const {
-    return cells[rate * betas.size() + beta];
-  }
-};
-
-// The values of a sweep's pairs: a grid's, every rate with every beta row
-// by row, or a list's, rates[p] with betas[p].
-struct PairValues {
-  const std::vector<GridValue>& rates;
-  const std::vector<GridValue>& betas;
-  bool listed = false;
-
-  std::uint64_t count() const {
-    return listed ? rates.size() : static_cast<std::uint64_t>(rates.size()) * betas.size();
-  }
-  const GridValue& rate(std::uint64_t pair) const {
-    return rates[static_cast<std::size_t>(listed ? pair : pair / betas.size())];
-  }
-  const GridValue& beta(std::uint64_t pair) const {
-    return betas[static_cast<std::size_t>(listed ? pair : pair % betas.size())];
+    return cells[rate * betas().size() + beta];
   }
 };
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "reports/axis_origin.h"
-#include "reports/map.h"
-#include "reports/text_report.h"
 #include "picture/colour.h"
 #include "picture/png.h"
 #include "picture/svg.h"
+#include "reports/axis_origin.h"
+#include "reports/map.h"
+#include "reports/text_report.h"
 #include "text/wording.h"
 
 namespace xor_grid {
@@ -227,11 +227,11 @@ std::string ending(const Cell& c) {
 
 }  // namespace
 
-std::string answers_note(const std::vector<std::string>& arithmetics,
-                         const std::vector<Cell>& answers) {
+std::string answers_note(const Plan& plan, const PairCells& pair) {
   std::string note;
-  for (std::size_t a = 0; a < answers.size(); ++a) {
-    note += (a == 0 ? "" : "; ") + arithmetics[a] + " " + ending(answers[a]);
+  for (std::size_t a = 0; a < pair.count; ++a) {
+    note += (a == 0 ? "" : "; ") + std::string(plan.arithmetics()[a].column) + " " +
+            ending(pair.answer(a));
   }
   return note;
 }
@@ -272,11 +272,10 @@ std::optional<double> label_font_size(const Grid& grid, const Layout& l) {
   return std::nullopt;
 }
 
-}  // namespace
-
+// Frames every cell whose arithmetics disagree.
 void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
-  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+  for (std::size_t r = 0; r < grid.rates().size(); ++r) {
+    for (std::size_t b = 0; b < grid.betas().size(); ++b) {
       if (grid.differs_at(r, b)) {
         differing_mark(s, l.area.left + l.cell_width * static_cast<double>(b),
                        l.area.top + l.cell_height * static_cast<double>(r), l.cell_width,
@@ -286,6 +285,8 @@ void mark_differing(xor_picture::Svg& s, const Grid& grid, const Layout& l) {
   }
 }
 
+}  // namespace
+
 std::string svg(const Grid& grid) {
   EpochRange range;
   StatesPresent states{};
@@ -294,26 +295,26 @@ std::string svg(const Grid& grid) {
     states.at(static_cast<std::size_t>(c.state)) = true;
   }
   const bool differing =
-      grid.differs != nullptr &&
-      std::find(grid.differs->begin(), grid.differs->end(), true) != grid.differs->end();
+      grid.notes != nullptr && std::any_of(grid.notes->begin(), grid.notes->end(),
+                                           [](const std::string& note) { return !note.empty(); });
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, range, states, differing, l);
+  xor_picture::Svg s = page(grid.rates(), grid.betas(), grid.limit(), range, states, differing, l);
   const std::optional<double> label_font = label_font_size(grid, l);
   // Cells edge to edge, without the seams smoothing would draw between them.
   s.group(" shape-rendering=\"crispEdges\"");
-  for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-    for (std::size_t b = 0; b < grid.betas.size(); ++b) {
+  const std::size_t columns = grid.betas().size();
+  for (std::size_t r = 0; r < grid.rates().size(); ++r) {
+    for (std::size_t b = 0; b < columns; ++b) {
       const Cell& c = grid.at(r, b);
       const double x = l.area.left + l.cell_width * static_cast<double>(b);
       const double y = l.area.top + l.cell_height * static_cast<double>(r);
       // The exact figures show when the pointer rests on a cell.
       // Each reaches half a pixel into the next, so no seam shows between them.
-      const double w = l.cell_width + (b + 1 < grid.betas.size() ? 0.5 : 0);
-      const double h = l.cell_height + (r + 1 < grid.rates.size() ? 0.5 : 0);
-      s.rect_titled(
-          x, y, w, h, xor_picture::hex(cell_colour(c, range)),
-          "wsp_ucz " + grid.rates[r].text + ", beta " + grid.betas[b].text + ": " +
-              (grid.differs_at(r, b) ? (*grid.notes)[r * grid.betas.size() + b] : ending(c)));
+      const double w = l.cell_width + (b + 1 < columns ? 0.5 : 0);
+      const double h = l.cell_height + (r + 1 < grid.rates().size() ? 0.5 : 0);
+      s.rect_titled(x, y, w, h, xor_picture::hex(cell_colour(c, range)),
+                    grid.plan.pair_text(r * columns + b) + ": " +
+                        (grid.differs_at(r, b) ? grid.note_at(r, b) : ending(c)));
       if (label_font) {
         const std::string look = " font-size=\"" + xor_picture::number(*label_font) + "\"";
         s.text(x + l.cell_width / 2, y + l.cell_height / 2 + *label_font / 3, label_of(c),
@@ -326,26 +327,29 @@ std::string svg(const Grid& grid) {
   }
   s.end_group();
   mark_differing(s, grid, l);
-  if (!grid.shown.empty()) {
+  if (grid.several()) {
     s.text(l.area.left, 40,
-           "kolory i znaki: epoki według pierwszej arytmetyki (" + grid.shown + ")", Anchor::start,
-           " fill=\"#555555\"");
+           std::string("kolory i znaki: epoki według pierwszej arytmetyki (") +
+               grid.plan.arithmetics()[0].column + ")",
+           Anchor::start, " fill=\"#555555\"");
   }
   axes(s, l);
-  legend(s, grid.limit, range, states, differing, l);
+  legend(s, grid.limit(), range, states, differing, l);
   return s.finish();
 }
 
 std::string svg(const RasterGrid& grid) {
   Layout l{};
-  xor_picture::Svg s = page(grid.rates, grid.betas, grid.limit, grid.epochs, grid.states, false, l);
+  const std::vector<GridValue>& rates = grid.plan.rates();
+  const std::vector<GridValue>& betas = grid.plan.betas();
+  xor_picture::Svg s = page(rates, betas, grid.plan.limit(), grid.epochs, grid.states, false, l);
   // The last block on an axis may hold fewer cells than the others; the
   // picture reaches past the area by the cells it lacks and is cut there.
   const auto blocks = [](std::size_t n, std::uint64_t per) { return (n + per - 1) / per * per; };
   const double width =
-      l.cell_width * static_cast<double>(blocks(grid.betas.size(), grid.columns_per_block));
+      l.cell_width * static_cast<double>(blocks(betas.size(), grid.columns_per_block));
   const double height =
-      l.cell_height * static_cast<double>(blocks(grid.rates.size(), grid.rows_per_block));
+      l.cell_height * static_cast<double>(blocks(rates.size(), grid.rows_per_block));
   // Pixels shown over 1.5 pixels wide are enlarged, since not every reader
   // keeps them sharp as asked.
   const auto enlargement = [](double shown) {
@@ -373,7 +377,7 @@ std::string svg(const RasterGrid& grid) {
            Anchor::end, " fill=\"#555555\"");
   }
   axes(s, l);
-  legend(s, grid.limit, grid.epochs, grid.states, false, l);
+  legend(s, grid.plan.limit(), grid.epochs, grid.states, false, l);
   return s.finish();
 }
 

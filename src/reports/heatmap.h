@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "reports/grid.h"
-#include "reports/map.h"
-#include "plan/range.h"
 #include "picture/png.h"
 #include "picture/svg.h"
+#include "plan/plan.h"
+#include "plan/range.h"
+#include "reports/grid.h"
+#include "reports/map.h"
 
 namespace xor_grid {
 
@@ -26,15 +27,14 @@ constexpr StatesPresent kEveryState = {true, true, true, true};
 // with its figures as a tooltip. The legend names only the states the grid
 // has, a map being read on its own; the colour bar of epochs that are all
 // one value is that value's one colour and one tick. Cells whose
-// arithmetics disagree (grid.differs) are framed in black with white within,
-// their tooltip each answer (grid.notes); the legend says what the frame
-// means and the page which arithmetic the colours show (grid.shown).
+// arithmetics disagree (a note in grid.notes) are framed in black with white
+// within, their tooltip each answer; the legend says what the frame means
+// and the page which arithmetic the colours show (the plan's first).
 std::string svg(const Grid& grid);
 
 // A cell's tooltip when its arithmetics disagree: each one's answer, in
-// the picture's words, the arithmetics named as given.
-std::string answers_note(const std::vector<std::string>& arithmetics,
-                         const std::vector<Cell>& answers);
+// the picture's words, each arithmetic named by its column.
+std::string answers_note(const Plan& plan, const PairCells& pair);
 
 // The colour bar's named epochs, each at its place on the scale (0 to 1):
 // the fewest and the most at its ends and the round numbers between them
@@ -71,9 +71,7 @@ constexpr std::uint64_t kRasterSide = 4096;
 // A grid's map as a raster: each block of cells (see Map) one pixel, or a
 // square of them.
 struct RasterGrid {
-  const std::vector<GridValue>& rates;
-  const std::vector<GridValue>& betas;
-  std::int64_t limit;
+  const Plan& plan;  // a grid
   const xor_picture::Raster& pixels;
   EpochRange epochs;
   std::uint64_t rows_per_block;

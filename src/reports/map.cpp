@@ -1,6 +1,7 @@
 #include "reports/map.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace xor_grid {
@@ -74,6 +75,7 @@ std::uint64_t Map::merged(const Tally& t) const {
 }
 
 void Map::set(const IndexedCell& c) {
+  assert(!drawn_ && c.index < rows_ * columns_);
   range_.add(c.cell);
   const std::uint64_t r = c.index / columns_;
   const std::uint64_t b = c.index % columns_;
@@ -96,7 +98,9 @@ void Map::set(const IndexedCell& c) {
   }
 }
 
-xor_picture::Raster Map::raster(int scale) {
+xor_picture::Raster Map::raster(int scale) && {
+  assert(!drawn_ && "a map is drawn once: its cells are given up");
+  drawn_ = true;
   xor_picture::Raster picture(static_cast<int>(block_columns_) * scale,
                               static_cast<int>(block_rows_) * scale);
   for (std::uint64_t r = 0; r < block_rows_; ++r) {

@@ -50,9 +50,9 @@ class Map {
   // Cells must come in grid order, as a sweep's `in_order` gives them.
   void set(const IndexedCell& c);
   // One square of `scale` pixels a block, rates down and betas across, as
-  // in the table. The cells' memory is given up, since the picture is
-  // drawn once.
-  xor_picture::Raster raster(int scale);
+  // in the table. It uses the map up: the cells' memory is given up, since
+  // the picture is drawn once.
+  xor_picture::Raster raster(int scale) &&;
 
   const EpochRange& epochs() const { return range_; }
   // Cells to a block on each axis.
@@ -78,6 +78,7 @@ class Map {
   std::vector<std::uint64_t> cells_;  // per block: epochs * 4 + state
   std::vector<Tally> tallies_;        // one a column of blocks, when blocks merge
   EpochRange range_;
+  bool drawn_ = false;
 };
 
 }  // namespace xor_grid

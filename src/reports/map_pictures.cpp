@@ -1,6 +1,7 @@
 #include "reports/map_pictures.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace xor_grid {
@@ -11,19 +12,19 @@ int png_scale(std::uint64_t rows, std::uint64_t columns) {
   return static_cast<int>((kLongSide + longer - 1) / longer);
 }
 
-MapPictures::MapPictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                         std::int64_t limit, bool png, bool svg, int scale)
-    : rates_(rates),
-      betas_(betas),
-      limit_(limit),
+MapPictures::MapPictures(const Plan& plan, bool png, bool svg, int scale)
+    : plan_(plan),
       scale_(scale),
-      cells_(svg && draws_cells(rates.size(), betas.size())) {
+      cells_(svg && draws_cells(plan.rates().size(), plan.betas().size())) {
+  assert(!plan.listed());
+  const std::size_t rows = plan.rates().size();
+  const std::size_t columns = plan.betas().size();
   if (png) {
-    png_map_.emplace(rates.size(), betas.size());
+    png_map_.emplace(rows, columns);
   }
-  const bool shared = png && rates.size() <= kRasterSide && betas.size() <= kRasterSide;
+  const bool shared = png && rows <= kRasterSide && columns <= kRasterSide;
   if (svg && !cells_ && !shared) {
-    svg_map_.emplace(rates.size(), betas.size(), kRasterSide);
+    svg_map_.emplace(rows, columns, kRasterSide);
   }
 }
 
@@ -40,13 +41,17 @@ void MapPictures::set(const IndexedCell& c) {
 std::string MapPictures::svg() {
   if (svg_map_) {
     const EpochRange epochs = svg_map_->epochs();
-    const xor_picture::Raster pixels = svg_map_->raster(1);
-    return xor_grid::svg({rates_, betas_, limit_, pixels, epochs, svg_map_->rows_per_block(),
-                          svg_map_->columns_per_block(), states_});
+    const std::uint64_t rows_per_block = svg_map_->rows_per_block();
+    const std::uint64_t columns_per_block = svg_map_->columns_per_block();
+    const xor_picture::Raster pixels = std::move(*svg_map_).raster(1);
+    svg_map_.reset();
+    return xor_grid::svg({plan_, pixels, epochs, rows_per_block, columns_per_block, states_});
   }
+  assert(png_map_ && !png_);
   const EpochRange epochs = png_map_->epochs();
-  png_ = png_map_->raster(scale_);
-  return xor_grid::svg({rates_, betas_, limit_, *png_, epochs, 1, 1, states_});
+  png_ = std::move(*png_map_).raster(scale_);
+  png_map_.reset();
+  return xor_grid::svg({plan_, *png_, epochs, 1, 1, states_});
 }
 
 xor_picture::Raster MapPictures::png() {
@@ -55,7 +60,10 @@ xor_picture::Raster MapPictures::png() {
     png_.reset();
     return pixels;
   }
-  return png_map_->raster(scale_);
+  assert(png_map_);
+  xor_picture::Raster pixels = std::move(*png_map_).raster(scale_);
+  png_map_.reset();
+  return pixels;
 }
 
 }  // namespace xor_grid

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "reports/heatmap.h"
-#include "reports/map.h"
-#include "plan/range.h"
 #include "engine/sweep.h"
 #include "picture/png.h"
+#include "plan/plan.h"
+#include "reports/heatmap.h"
+#include "reports/map.h"
 
 namespace xor_grid {
 
@@ -19,26 +18,26 @@ namespace xor_grid {
 // it is a picture and not a stamp; a grid that big or bigger gets one.
 int png_scale(std::uint64_t rows, std::uint64_t columns);
 
-// The maps a sweep's pictures are drawn from, fed cell by cell in grid
+// The maps a grid's pictures are drawn from, fed pair by pair in grid
 // order: one for the PNG (`scale` pixels a cell), one for the heatmap's
 // raster, and the same one when it serves both, so that the cells are held
 // once.
 class MapPictures {
  public:
-  MapPictures(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-              std::int64_t limit, bool png, bool svg, int scale);
+  // `plan` is a grid, and outlives the maps.
+  MapPictures(const Plan& plan, bool png, bool svg, int scale);
 
   // Whether the heatmap is drawn by svg(const Grid&), from every cell.
   bool svg_from_cells() const { return cells_; }
+  // Pair `c.index` of the plan, its first arithmetic's answer.
   void set(const IndexedCell& c);
-  // The heatmap of a grid too big for vector cells; before png().
+  // The heatmap of a grid too big for vector cells; once, before png().
   std::string svg();
+  // The PNG map's pixels; once.
   xor_picture::Raster png();
 
  private:
-  const std::vector<GridValue>& rates_;
-  const std::vector<GridValue>& betas_;
-  std::int64_t limit_;
+  const Plan& plan_;
   int scale_;
   bool cells_;
   std::optional<Map> png_map_;

@@ -35,34 +35,34 @@ std::string cell_mark(const Grid& grid, std::size_t rate, std::size_t beta) {
 std::string table(const Grid& grid, int width) {
   const std::string corner = "wsp_ucz \\ beta";
   std::size_t first = corner.size();
-  for (const GridValue& r : grid.rates) {
+  for (const GridValue& r : grid.rates()) {
     first = std::max(first, r.text.size());
   }
   std::vector<std::size_t> widths;
-  for (std::size_t b = 0; b < grid.betas.size(); ++b) {
-    std::size_t w = grid.betas[b].text.size();
-    for (std::size_t r = 0; r < grid.rates.size(); ++r) {
+  for (std::size_t b = 0; b < grid.betas().size(); ++b) {
+    std::size_t w = grid.betas()[b].text.size();
+    for (std::size_t r = 0; r < grid.rates().size(); ++r) {
       w = std::max(w, cell_mark(grid, r, b).size());
     }
     widths.push_back(w);
   }
   std::string text = "Epoka, w ktorej siec zostala nauczona\n";
   // Blocks of as many columns as fit the width, each with the rates again.
-  for (std::size_t from = 0; from < grid.betas.size();) {
+  for (std::size_t from = 0; from < grid.betas().size();) {
     std::size_t to = from + 1;
     std::size_t used = first + 2 + widths[from];
-    while (to < grid.betas.size() &&
+    while (to < grid.betas().size() &&
            (width <= 0 || used + 2 + widths[to] < static_cast<std::size_t>(width))) {
       used += 2 + widths[to];
       ++to;
     }
     text += "\n" + padded_right(corner, first);
     for (std::size_t b = from; b < to; ++b) {
-      text += "  " + padded_left(grid.betas[b].text, widths[b]);
+      text += "  " + padded_left(grid.betas()[b].text, widths[b]);
     }
     text += "\n";
-    for (std::size_t r = 0; r < grid.rates.size(); ++r) {
-      text += padded_right(grid.rates[r].text, first);
+    for (std::size_t r = 0; r < grid.rates().size(); ++r) {
+      text += padded_right(grid.rates()[r].text, first);
       for (std::size_t b = from; b < to; ++b) {
         text += "  " + padded_left(cell_mark(grid, r, b), widths[b]);
       }
@@ -70,7 +70,7 @@ std::string table(const Grid& grid, int width) {
     }
     from = to;
   }
-  return text + "\n" + legend(grid.limit, grid.differs != nullptr);
+  return text + "\n" + legend(grid.limit(), grid.several());
 }
 
 std::string legend(std::int64_t limit, bool differing) {
@@ -129,49 +129,66 @@ std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& ce
          state_name(cell.state) + (with_results ? results_fields(cell) : "") + "\n";
 }
 
-bool agree(const std::vector<Cell>& answers, bool with_results) {
-  return std::all_of(answers.begin(), answers.end(), [&](const Cell& c) {
-    return c.state == answers[0].state && c.epochs == answers[0].epochs &&
-           (!with_results || results(c) == results(answers[0]));
-  });
+bool agree(const PairCells& pair, bool with_results) {
+  const Cell& first = pair.answer(0);
+  for (std::size_t k = 1; k < pair.count; ++k) {
+    const Cell& c = pair.answer(k);
+    if (!(c.state == first.state && c.epochs == first.epochs &&
+          (!with_results || results(c) == results(first)))) {
+      return false;
+    }
+  }
+  return true;
 }
 
-std::string csv_header(const std::vector<std::string>& arithmetics, bool with_results) {
+std::string csv_header(const std::vector<xor_run::LabArithmetic>& arithmetics, bool with_results) {
   std::string text = "wsp_ucz,beta";
-  for (const std::string& a : arithmetics) {
+  for (const xor_run::LabArithmetic& a : arithmetics) {
     text += ",epoki_";
-    text += a;
+    text += a.column;
     text += ",stan_";
-    text += a;
-    text += with_results ? results_header("_" + a) : "";
+    text += a.column;
+    text += with_results ? results_header(std::string("_") + a.column) : "";
   }
   return text + ",zgodne\n";
 }
 
-std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
-                    bool with_results) {
-  std::string text = rate.text + "," + beta.text;
-  for (const Cell& c : answers) {
+std::string csv_row(const PairCells& pair, bool with_results) {
+  std::string text = pair.rate->text + "," + pair.beta->text;
+  for (std::size_t k = 0; k < pair.count; ++k) {
+    const Cell& c = pair.answer(k);
     text += "," + std::to_string(c.epochs) + "," + state_name(c.state);
     text += with_results ? results_fields(c) : "";
   }
-  return text + (agree(answers, with_results) ? ",tak\n" : ",nie\n");
+  return text + (agree(pair, with_results) ? ",tak\n" : ",nie\n");
 }
 
-ListTable::ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                     std::int64_t limit, const std::vector<std::string>& arithmetics,
-                     bool with_results)
-    : limit_(limit),
-      columns_(arithmetics.empty() ? std::vector<std::string>{"epoka"} : arithmetics),
+namespace {
+
+// A table's column for each of the plan's arithmetics, or one for this
+// machine's own.
+std::vector<std::string> columns_of(const Plan& plan) {
+  std::vector<std::string> columns;
+  for (const xor_run::LabArithmetic& a : plan.arithmetics()) {
+    columns.emplace_back(a.column);
+  }
+  return columns.empty() ? std::vector<std::string>{"epoka"} : columns;
+}
+
+}  // namespace
+
+ListTable::ListTable(const Plan& plan, bool with_results)
+    : limit_(plan.limit()),
+      columns_(columns_of(plan)),
       with_results_(with_results),
       rate_width_(std::string("wsp_ucz").size()),
       beta_width_(std::string("beta").size()),
-      epoch_width_(std::max<std::size_t>(std::to_string(limit).size(), 3)),
+      epoch_width_(std::max<std::size_t>(std::to_string(plan.limit()).size(), 3)),
       per_block_(columns_.size()) {
-  for (const GridValue& v : rates) {
+  for (const GridValue& v : plan.rates()) {
     rate_width_ = std::max(rate_width_, v.text.size());
   }
-  for (const GridValue& v : betas) {
+  for (const GridValue& v : plan.betas()) {
     beta_width_ = std::max(beta_width_, v.text.size());
   }
   for (const std::string& c : columns_) {
@@ -207,13 +224,12 @@ std::string ListTable::header(std::size_t block) const {
   return text + "\n";
 }
 
-std::string ListTable::line(const GridValue& rate, const GridValue& beta,
-                            const std::vector<Cell>& answers, std::size_t block) const {
-  std::string text =
-      padded_right(rate.text, rate_width_) + "  " + padded_right(beta.text, beta_width_);
-  const std::size_t end = std::min(answers.size(), (block + 1) * per_block_);
+std::string ListTable::line(const PairCells& pair, std::size_t block) const {
+  std::string text = padded_right(pair.rate->text, rate_width_) + "  " +
+                     padded_right(pair.beta->text, beta_width_);
+  const std::size_t end = std::min(pair.count, (block + 1) * per_block_);
   for (std::size_t k = block * per_block_; k < end; ++k) {
-    const Cell& c = answers[k];
+    const Cell& c = pair.answer(k);
     text += "  " + padded_left(mark(c), epoch_width_);
     if (with_results_) {
       // A cell that did not train has no results: its mark says why.
@@ -223,24 +239,25 @@ std::string ListTable::line(const GridValue& rate, const GridValue& beta,
     }
   }
   // Each block marks the pairs whose answers differ in any of them.
-  return text + (agree(answers, with_results_) ? "\n" : "  *\n");
+  return text + (agree(pair, with_results_) ? "\n" : "  *\n");
 }
 
 std::string ListTable::legend() const {
   return "\n" + xor_grid::legend(limit_, columns_.size() > 1);
 }
 
-std::string differing_list(const std::vector<std::string>& arithmetics,
-                           const std::vector<std::string>& pairs,
+std::string differing_list(const Plan& plan, const std::vector<std::uint64_t>& pairs,
                            const std::vector<std::vector<Cell>>& answers) {
   if (pairs.empty()) {
     return "\nWszystkie arytmetyki daja te same wyniki.\n";
   }
+  const std::vector<xor_run::LabArithmetic>& arithmetics = plan.arithmetics();
   std::string text = "\nRozne wyniki arytmetyk (" + std::to_string(pairs.size()) + "):\n";
   for (std::size_t k = 0; k < pairs.size(); ++k) {
-    text += "  " + pairs[k] + ":";
+    text += "  " + plan.pair_text(pairs[k]) + ":";
     for (std::size_t a = 0; a < arithmetics.size(); ++a) {
-      text += (a == 0 ? " " : ", ") + arithmetics[a] + " " + mark(answers[k][a]);
+      text +=
+          (a == 0 ? " " : ", ") + std::string(arithmetics[a].column) + " " + mark(answers[k][a]);
     }
     text += "\n";
   }
@@ -259,8 +276,9 @@ bool fits_a_terminal(const std::string& table) {
   return lines <= kTableRows + 10;
 }
 
-void Summary::add(const IndexedCell& c, bool differs) {
-  differing_ += differs ? 1 : 0;
+void Summary::add(const PairCells& pair) {
+  const IndexedCell c{pair.pair, pair.answer(0)};
+  differing_ += !plan_.arithmetics().empty() && !pair.agree() ? 1 : 0;
   ++states_.at(static_cast<std::size_t>(c.cell.state));
   if (c.cell.state == State::trained) {
     if (fewest_.cell.epochs == 0 || c.cell.epochs < fewest_.cell.epochs) {
@@ -272,27 +290,24 @@ void Summary::add(const IndexedCell& c, bool differs) {
   }
 }
 
-std::string Summary::pair(std::uint64_t index) const {
-  return "wsp_ucz " + rates_[static_cast<std::size_t>(index / betas_.size())].text + ", beta " +
-         betas_[static_cast<std::size_t>(index % betas_.size())].text;
-}
-
 std::string Summary::text() const {
-  const std::uint64_t cells = static_cast<std::uint64_t>(rates_.size()) * betas_.size();
-  std::string s = "Siatka " + std::to_string(rates_.size()) + " x " +
-                  std::to_string(betas_.size()) + " = " + std::to_string(cells) +
-                  " komorek, limit " + std::to_string(limit_) + " epok\n\n";
+  const std::size_t rates = plan_.rates().size();
+  const std::size_t betas = plan_.betas().size();
+  std::string s = "Siatka " + std::to_string(rates) + " x " + std::to_string(betas) + " = " +
+                  std::to_string(plan_.pair_count()) + " komorek, limit " +
+                  std::to_string(plan_.limit()) + " epok\n\n";
   for (std::size_t k = 0; k < states_.size(); ++k) {
     s += padded_right(std::string(state_name(static_cast<State>(k))) + ":", 10) +
          padded_left(std::to_string(states_[k]), 10) + " komorek\n";
   }
   if (states_[0] > 0) {
-    s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" + pair(fewest_.index) +
-         ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" + pair(most_.index) +
-         ")\n";
+    s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" +
+         plan_.pair_text(fewest_.index) +
+         ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" +
+         plan_.pair_text(most_.index) + ")\n";
   }
-  if (!arithmetics_.empty()) {
-    s += "\nStany i epoki wedlug arytmetyki " + arithmetics_[0] +
+  if (!plan_.arithmetics().empty()) {
+    s += "\nStany i epoki wedlug arytmetyki " + std::string(plan_.arithmetics()[0].column) +
          "; pary, dla ktorych arytmetyki daja rozne wyniki: " + std::to_string(differing_) + "\n";
   }
   s += "\nTabela calej siatki nie zmiescilaby sie na ekranie: kazda komorke podaje --csv, "

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "reports/grid.h"
-#include "plan/range.h"
 #include "engine/sweep.h"
 #include "network/network.h"
+#include "plan/plan.h"
+#include "plan/range.h"
+#include "reports/grid.h"
 
 namespace xor_grid {
 
@@ -41,15 +42,15 @@ std::string csv_row(const GridValue& rate, const GridValue& beta, const Cell& ce
 
 // Whether every arithmetic gave a pair the same answer: the same end at
 // the same epoch and, `with_results`, the same results.
-bool agree(const std::vector<Cell>& answers, bool with_results = false);
+bool agree(const PairCells& pair, bool with_results = false);
 
-// The same for pairs each trained under the arithmetics named (one answer
+// The same for pairs each trained under the plan's arithmetics (one answer
 // each, in that order): "wsp_ucz,beta,epoki_fma,stan_fma,...,zgodne", the
 // last "tak" when they all agree, "nie" when not; `with_results` puts
 // "Y0_fma,...,Y3_fma" after each arithmetic's state.
-std::string csv_header(const std::vector<std::string>& arithmetics, bool with_results = false);
-std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
-                    bool with_results = false);
+std::string csv_header(const std::vector<xor_run::LabArithmetic>& arithmetics,
+                       bool with_results = false);
+std::string csv_row(const PairCells& pair, bool with_results = false);
 
 // The table of a list of pairs, one line a pair in the order given, made
 // line by line as the cells come: its columns are as wide as the values
@@ -58,9 +59,7 @@ std::string csv_row(const GridValue& rate, const GridValue& beta, const std::vec
 // to Y3 after each epoch column.
 class ListTable {
  public:
-  ListTable(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-            std::int64_t limit, const std::vector<std::string>& arithmetics,
-            bool with_results = false);
+  explicit ListTable(const Plan& plan, bool with_results = false);
   // Splits the table into blocks of columns, each with the pairs again,
   // when its lines would not fit a terminal of `width` columns (0 for
   // none); a block holds as many arithmetics as fit, at least one.
@@ -69,8 +68,7 @@ class ListTable {
   // The title and the column names of the first block; of a later block
   // its column names alone.
   std::string header(std::size_t block = 0) const;
-  std::string line(const GridValue& rate, const GridValue& beta, const std::vector<Cell>& answers,
-                   std::size_t block = 0) const;
+  std::string line(const PairCells& pair, std::size_t block = 0) const;
   std::string legend() const;
 
  private:
@@ -86,10 +84,10 @@ class ListTable {
 // The table's legend of its marks; `differing` adds "*".
 std::string legend(std::int64_t limit, bool differing);
 
-// Under a table of cells whose arithmetics disagree: each such pair with
-// every arithmetic's answer, one line each.
-std::string differing_list(const std::vector<std::string>& arithmetics,
-                           const std::vector<std::string>& pairs,
+// Under a table of cells whose arithmetics disagree: each such pair of the
+// plan with every arithmetic's answer (answers[k] those of pairs[k]), one
+// line each.
+std::string differing_list(const Plan& plan, const std::vector<std::uint64_t>& pairs,
                            const std::vector<std::vector<Cell>>& answers);
 
 // Whether a table's widest line fits a wide terminal.
@@ -101,21 +99,14 @@ bool fits_a_terminal(const std::string& table);
 // fewest and most epochs of the trained ones with a pair for each.
 class Summary {
  public:
-  // Under several arithmetics (named), the states and epochs are the first
-  // one's, and the pairs whose answers differ are counted.
-  Summary(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-          std::int64_t limit, const std::vector<std::string>& arithmetics = {})
-      : rates_(rates), betas_(betas), limit_(limit), arithmetics_(arithmetics) {}
-  void add(const IndexedCell& c, bool differs = false);
+  // Under several arithmetics, the states and epochs are the first one's,
+  // and the pairs whose answers differ are counted.
+  explicit Summary(const Plan& plan) : plan_(plan) {}
+  void add(const PairCells& pair);
   std::string text() const;
 
  private:
-  std::string pair(std::uint64_t index) const;
-
-  const std::vector<GridValue>& rates_;
-  const std::vector<GridValue>& betas_;
-  std::int64_t limit_;
-  std::vector<std::string> arithmetics_;
+  const Plan& plan_;
   std::uint64_t differing_ = 0;
   std::array<std::uint64_t, 4> states_{};
   IndexedCell fewest_{0, {State::trained, 0}};

@@ -9,4 +9,8 @@ std::string not_trained_within(std::int64_t limit, const std::string& limit_text
          limit_text + (limit == 1 ? " epoki" : " epok");
 }
 
+std::string pair_text(const std::string& rate, const std::string& beta) {
+  return "wsp_ucz " + rate + ", beta " + beta;
+}
+
 }  // namespace xor_text

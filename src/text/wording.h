@@ -16,4 +16,8 @@ enum class Letters { plain, polish };
 // picture "nie nauczona w ciągu 1 000 epok"; "... 1 epoki" for one.
 std::string not_trained_within(std::int64_t limit, const std::string& limit_text, Letters letters);
 
+// "wsp_ucz 5, beta 1": the one way a pair of a learning rate and a beta,
+// as written, is named in words.
+std::string pair_text(const std::string& rate, const std::string& beta);
+
 }  // namespace xor_text

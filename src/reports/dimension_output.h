@@ -8,20 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "console/output.h"
+#include "plan/plan.h"
 #include "reports/dimension.h"
-#include "plan/range.h"
-#include "reports/sinks.h"
-#include "engine/sweep.h"
+#include "reports/opened_file.h"
+#include "reports/output.h"
 
 namespace xor_grid {
 
-class BoundaryDimension : public Sink {
+class BoundaryDimension : public Output {
  public:
-  BoundaryDimension(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                    std::int64_t limit);
-  void add(const IndexedCell& cell) override;
+  // The report goes to `text` and the plot to `plot`, each when given.
+  // `plan` is a grid and outlives the dimension.
+  explicit BoundaryDimension(const Plan& plan, xor_console::Output* text = nullptr,
+                             OpenedFile* plot = nullptr);
+  void add(const PairCells& pair) override;
+  // Writes the report and the plot once every pair came.
+  Ending finish(bool all) override;
 
-  // Once every cell was added.
+  // Once every pair was added.
   const BoxDimension& measured();
   // The counts for each box size, the local slopes and the dimension, or
   // why there is none; with a word that the boundary depends on the limit.
@@ -32,9 +37,9 @@ class BoundaryDimension : public Sink {
  private:
   std::string no_number() const;
 
-  const std::vector<GridValue>& rates_;
-  const std::vector<GridValue>& betas_;
-  std::int64_t limit_;
+  const Plan& plan_;
+  xor_console::Output* text_;
+  OpenedFile* plot_;
   Outcomes trained_;
   std::uint64_t trained_count_ = 0;
   bool measured_ = false;

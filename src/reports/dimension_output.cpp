@@ -1,6 +1,7 @@
-#include "reports/dimension_sink.h"
+#include "reports/dimension_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -125,19 +126,29 @@ void draw_slopes(xor_picture::Svg& svg, const Axes& a, const BoxDimension& d,
 
 }  // namespace
 
-BoundaryDimension::BoundaryDimension(const std::vector<GridValue>& rates,
-                                     const std::vector<GridValue>& betas, std::int64_t limit)
-    : rates_(rates), betas_(betas), limit_(limit) {
-  trained_.rows = rates.size();
-  trained_.columns = betas.size();
+BoundaryDimension::BoundaryDimension(const Plan& plan, xor_console::Output* text, OpenedFile* plot)
+    : plan_(plan), text_(text), plot_(plot) {
+  assert(!plan.listed());
+  trained_.rows = plan.rates().size();
+  trained_.columns = plan.betas().size();
   trained_.marked.assign(trained_.rows * trained_.columns, false);
 }
 
-void BoundaryDimension::add(const IndexedCell& cell) {
-  if (cell.cell.state == State::trained) {
-    trained_.marked[cell.index] = true;
+void BoundaryDimension::add(const PairCells& pair) {
+  if (pair.answer().state == State::trained) {
+    trained_.marked[pair.pair] = true;
     ++trained_count_;
   }
+}
+
+Ending BoundaryDimension::finish(bool all) {
+  if (!all) {
+    return {};
+  }
+  if (text_ != nullptr) {
+    text_->text(text());
+  }
+  return {plot_ != nullptr ? plot_->write(svg(), "nie mozna zapisac wykresu wymiaru") : 0};
 }
 
 const BoxDimension& BoundaryDimension::measured() {
@@ -152,15 +163,16 @@ std::string BoundaryDimension::no_number() const {
   if (dimension_.problem == Problem::too_small) {
     return too_small_for_dimension(trained_.rows, trained_.columns);
   }
-  return trained_count_ == 0 ? "brak granicy: zadna komorka nie jest nauczona " + epochs_of(limit_)
-                             : "brak granicy: wszystkie komorki sa nauczone " + epochs_of(limit_);
+  return trained_count_ == 0
+             ? "brak granicy: zadna komorka nie jest nauczona " + epochs_of(plan_.limit())
+             : "brak granicy: wszystkie komorki sa nauczone " + epochs_of(plan_.limit());
 }
 
 std::string BoundaryDimension::text() {
   const BoxDimension& d = measured();
   std::string s = "\nWymiar pudelkowy granicy miedzy komorkami nauczonymi a pozostalymi\n";
-  s +=
-      "(granica \"nauczona " + epochs_of(limit_) + "\" zalezy od limitu: przy innym jest inna)\n\n";
+  s += "(granica \"nauczona " + epochs_of(plan_.limit()) +
+       "\" zalezy od limitu: przy innym jest inna)\n\n";
   if (d.problem != Problem::none) {
     return s + "wymiar: " + no_number() + "\n";
   }
@@ -180,15 +192,17 @@ std::string BoundaryDimension::text() {
 
 std::string BoundaryDimension::svg() {
   const BoxDimension& d = measured();
+  const std::vector<GridValue>& rates = plan_.rates();
+  const std::vector<GridValue>& betas = plan_.betas();
   xor_picture::Svg svg(kWidth, kHeight);
   svg.text(kLeft, 24, "Wymiar pudełkowy granicy: komórki nauczone a pozostałe", Anchor::start,
            " font-size=\"15\" font-weight=\"bold\"");
   svg.text(kLeft, 44,
-           "siatka " + std::to_string(rates_.size()) + " × " + std::to_string(betas_.size()) +
-               ": wsp. uczenia " + rates_.front().text + " … " + rates_.back().text + ", beta " +
-               betas_.front().text + " … " + betas_.back().text);
+           "siatka " + std::to_string(rates.size()) + " × " + std::to_string(betas.size()) +
+               ": wsp. uczenia " + rates.front().text + " … " + rates.back().text + ", beta " +
+               betas.front().text + " … " + betas.back().text);
   svg.text(kLeft, 60,
-           "granica „nauczona w limicie " + std::to_string(limit_) +
+           "granica „nauczona w limicie " + std::to_string(plan_.limit()) +
                " epok” zależy od limitu: przy innym jest inna");
   if (d.problem != Problem::none) {
     svg.text(kLeft, kTop + 40, "Brak wymiaru: " + no_number(), Anchor::start, " font-size=\"13\"");

@@ -1,0 +1,16 @@
+#include "reports/opened_file.h"
+
+namespace xor_grid {
+
+int OpenedFile::write(const std::string& text, const char* unwritten) {
+  return put_in_place(!text.empty() && file_->write(text), unwritten);
+}
+
+int OpenedFile::put_in_place(bool written, const char* unwritten) {
+  if (written && file_->finish()) {
+    return 0;
+  }
+  return reporter_.failure(file_->error().empty() ? unwritten : file_->error());
+}
+
+}  // namespace xor_grid
