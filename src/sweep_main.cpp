@@ -24,6 +24,7 @@ namespace {
 // ends by that signal, as the shell that sent it expects.
 constexpr int kStopped = -1;
 
+// The numbers of an axis, as a job takes them.
 std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
   std::vector<double> numbers;
   numbers.reserve(values.size());

@@ -31,7 +31,7 @@ void feed(xor_grid::Output& output, const xor_grid::Plan& plan,
 }
 
 // Arithmetics named as columns, for the tables.
-std::vector<xor_run::LabArithmetic> named(std::vector<const char*> columns) {
+std::vector<xor_run::LabArithmetic> named(const std::vector<const char*>& columns) {
   std::vector<xor_run::LabArithmetic> arithmetics;
   for (const char* c : columns) {
     arithmetics.push_back({xor_net::Exp::platform, c, c});

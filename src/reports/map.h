@@ -47,7 +47,7 @@ class Map {
  public:
   Map(std::uint64_t rows, std::uint64_t columns, std::uint64_t side = kAnySide);
 
-  // Cells must come in grid order, as a sweep's `in_order` gives them.
+  // Cells must come in grid order, as a plan's pairs come to its outputs.
   void set(const IndexedCell& c);
   // One square of `scale` pixels a block, rates down and betas across, as
   // in the table. It uses the map up: the cells' memory is given up, since
