@@ -207,8 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CellLabels,
 
 // The colours of such a picture: one for every cell and the whole bar.
 TEST(ColourBar, OfOneEpochIsOneColour) {
-  const xor_grid::Range rates = xor_grid::parse_list("5,5.5", 10);
-  const xor_grid::Range betas = xor_grid::parse_list("1,2", 10);
+  // Each list with a dot: "1,2" would read as a decimal comma and give no
+  // columns at all.
+  const xor_grid::Range rates = xor_grid::parse_list("4.5,5", 10);
+  const xor_grid::Range betas = xor_grid::parse_list("0.5,1", 10);
   const std::vector<xor_grid::Cell> cells(4, {State::trained, 18384});
   const std::string svg = heatmap_of(rates.values, betas.values, cells, 100000);
   const std::regex stop("stop-color=\"(#[0-9a-f]{6})\"");
