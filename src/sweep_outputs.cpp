@@ -130,7 +130,11 @@ class StopNote : public xor_grid::Output {
 SweepOutputs::SweepOutputs(const Plan& plan, const OutputChoice& choice, const Reporter& reporter,
                            int stopped)
     : out_(choice.text_on_stderr ? stderr : stdout) {
-  // The order of this list is the order of everything the outputs do.
+  // The outputs are opened, ticked and finished in this order. The files are
+  // readied before anything else, signals stop the sweep in order only once
+  // they are, the state file is read and at the end closed before any other
+  // output finishes, and a stopped sweep says so once what was printed went
+  // out, and then finishes nothing more.
   const auto file = [&](const std::string& path) {
     return path.empty() ? nullptr : &add<xor_grid::OpenedFile>(path, reporter);
   };
