@@ -1,5 +1,5 @@
-// The outputs a sweep's command line chooses, in the one order in which they
-// are opened before the sweep, fed by it and finished after it; that order
+// SweepOutputs holds the outputs a sweep's command line chooses, in the one
+// order in which they are opened before the sweep, fed by it and finished after it; that order
 // decides the exit status.
 #pragma once
 
@@ -18,7 +18,7 @@
 
 namespace xor_sweep {
 
-// Where the pairs are to go besides standard output.
+// OutputChoice says where the pairs are to go besides standard output.
 struct OutputChoice {
   std::optional<xor_grid::RowFormat> rows;  // the table or the summary when none
   std::string svg_path;                     // each empty when not wanted
@@ -38,8 +38,8 @@ struct OutputChoice {
 
 class SweepOutputs {
  public:
-  // The outputs `choice` asks for, of a sweep of `plan` (which outlives
-  // them); `stopped` is the status of a sweep stopped by a signal.
+  // Makes the outputs `choice` asks for, of a sweep of `plan` (which
+  // outlives them); `stopped` is the status of a sweep stopped by a signal.
   SweepOutputs(const xor_grid::Plan& plan, const OutputChoice& choice,
                const xor_grid::Reporter& reporter, int stopped);
 

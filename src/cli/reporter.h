@@ -1,5 +1,5 @@
-// The outputs' reporter on a tool's command line: its messages, its statuses
-// and its progress bar.
+// ToolReporter reports for the outputs on a tool's command line: it says
+// their messages, gives the statuses and draws the progress bar.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/heatmap.h"
 #include "plan/range.h"
+#include "reports/heatmap.h"
 
 namespace xor_grid {
 

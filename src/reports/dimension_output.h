@@ -26,12 +26,12 @@ class BoundaryDimension : public Output {
   // Writes the report and the plot once every pair came.
   Ending finish(bool all) override;
 
-  // Once every pair was added.
+  // Measures the dimension once every pair was added.
   const BoxDimension& measured();
-  // The counts for each box size, the local slopes and the dimension, or
+  // Gives the counts for each box size, the local slopes and the dimension, or
   // why there is none; with a word that the boundary depends on the limit.
   std::string text();
-  // The same as a log-log plot with the slopes drawn on it.
+  // Draws the same as a log-log plot with the slopes drawn on it.
   std::string svg();
 
  private:

@@ -1,5 +1,6 @@
-// A point in a program's list of outputs where what they printed is handed
-// on: a text that cannot be written ends the program there, with a failure.
+// FlushText hands on what the outputs printed, at its place in a program's
+// list of outputs; a text that cannot be written ends the program there,
+// with a failure.
 #pragma once
 
 #include "console/output.h"

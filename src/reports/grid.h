@@ -1,4 +1,5 @@
-// A finished grid as the reports read it: its plan and its pairs' cells.
+// A Grid holds a finished grid as the reports read it: its plan and its
+// pairs' cells.
 #pragma once
 
 #include <cassert>
@@ -20,15 +21,16 @@ struct Grid {
 
   const Plan& plan;                // a grid, rates down and betas across
   const std::vector<Cell>& cells;  // one a pair, row by row: the first arithmetic's answer
-  // Under several arithmetics, one a pair: empty where they agree, and
-  // where they differ what a picture's tooltip says of each answer. Such
-  // pairs are marked.
+  // Holds, under several arithmetics, one note a pair: empty where they
+  // agree, and where they differ what a picture's tooltip says of each
+  // answer. The reports mark such pairs.
   const std::vector<std::string>* notes;
 
   const std::vector<GridValue>& rates() const { return plan.rates(); }
   const std::vector<GridValue>& betas() const { return plan.betas(); }
   std::int64_t limit() const { return plan.limit(); }
-  // Whether the answers of several arithmetics are shown, and so may differ.
+  // Says whether the answers of several arithmetics are shown, and so may
+  // differ.
   bool several() const { return !plan.arithmetics().empty(); }
 
   bool differs_at(std::size_t rate, std::size_t beta) const {

@@ -1,4 +1,5 @@
-// The maps a sweep's pictures are drawn from while its cells come in.
+// MapPictures keeps the maps a sweep's pictures are drawn from while its
+// pairs come in.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ namespace xor_grid {
 // it is a picture and not a stamp; a grid that big or bigger gets one.
 int png_scale(std::uint64_t rows, std::uint64_t columns);
 
-// The maps a grid's pictures are drawn from, fed pair by pair in grid
-// order: one for the PNG (`scale` pixels a cell), one for the heatmap's
+// MapPictures holds the maps a grid's pictures are drawn from, fed pair by
+// pair in grid order: one for the PNG (`scale` pixels a cell), one for the heatmap's
 // raster, and the same one when it serves both, so that the cells are held
 // once.
 class MapPictures {
@@ -27,13 +28,14 @@ class MapPictures {
   // `plan` is a grid, and outlives the maps.
   MapPictures(const Plan& plan, bool png, bool svg, int scale);
 
-  // Whether the heatmap is drawn by svg(const Grid&), from every cell.
+  // Says whether the heatmap is drawn by svg(const Grid&), from every cell.
   bool svg_from_cells() const { return cells_; }
-  // Pair `c.index` of the plan, its first arithmetic's answer.
+  // Takes pair `c.index` of the plan, its first arithmetic's answer.
   void set(const IndexedCell& c);
-  // The heatmap of a grid too big for vector cells; once, before png().
+  // Draws the heatmap of a grid too big for vector cells; once, before
+  // png().
   std::string svg();
-  // The PNG map's pixels; once.
+  // Gives the PNG map's pixels; once.
   xor_picture::Raster png();
 
  private:

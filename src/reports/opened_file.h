@@ -1,5 +1,5 @@
-// A file an output writes at its end, opened before any work so that a place
-// that cannot be written is said first.
+// An OpenedFile is a file that an output writes at its end; it is opened
+// before any work, so that a place that cannot be written is said first.
 #pragma once
 
 #include <optional>
@@ -23,13 +23,13 @@ class OpenedFile : public Output {
     }
     return std::nullopt;
   }
-  // The file, once open.
+  // Gives the file once it is open.
   xor_os::OutputFile& file() { return *file_; }
   // Writes `text` (empty when it could not be made) and puts the file in
   // place: 0, or the status of a failure once it was said, `unwritten`
   // when the system gave no reason.
   int write(const std::string& text, const char* unwritten);
-  // The same when `written` says whether the file was written.
+  // Does the same when `written` says whether the file was written.
   int put_in_place(bool written, const char* unwritten);
 
  private:

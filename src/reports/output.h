@@ -1,4 +1,4 @@
-// What a sweep's pairs go to. An output is opened before any work (and may
+// Outputs take a sweep's pairs. An output is opened before any work (and may
 // refuse then), is handed every pair in grid order, is ticked now and then,
 // and is finished once the sweep is over. A program's outputs are an ordered
 // list: they are opened, ticked and finished in its order, and that order
@@ -15,9 +15,9 @@
 
 namespace xor_grid {
 
-// What finishing an output comes to: the status it asks the program to end
-// with (0 when all went well), and whether the outputs after it are finished
-// at all.
+// An Ending says what finishing an output came to: the status it asks the
+// program to end with (0 when all went well), and whether the outputs after
+// it are finished at all.
 struct Ending {
   int status = 0;
   bool go_on = true;
@@ -37,16 +37,16 @@ class Output {
   virtual std::optional<int> open() { return std::nullopt; }
   // Takes every pair, its cells known or new, in grid order.
   virtual void add(const PairCells& /*pair*/) {}
-  // Now and then, at least ten times a second, with the number of pairs
-  // added so far. False when the output can take no more: the sweep then
+  // Is called now and then, at least ten times a second, with the number of
+  // pairs added so far. Returns false when the output can take no more: the sweep then
   // stops.
   virtual bool tick(std::uint64_t /*pairs*/) { return true; }
   // Ends the output after the sweep; `all` when every pair was added.
   virtual Ending finish(bool /*all*/) { return {}; }
 };
 
-// What keeps the cells themselves, as they finish, and knows some of them
-// beforehand: the state file.
+// A CellRecord keeps the cells themselves as they finish, and knows some of
+// them beforehand: it is the state file.
 class CellRecord {
  public:
   CellRecord() = default;
@@ -62,12 +62,13 @@ class CellRecord {
   virtual void finished(const std::vector<IndexedCell>& cells) = 0;
 };
 
-// A program's outputs in their order, and the calls that feed them.
+// Outputs holds a program's outputs in their order and makes the calls that
+// feed them.
 class Outputs {
  public:
   // Appends `output`, which must outlive the list.
   void add(Output& output) { list_.push_back(&output); }
-  // The one record of the cells, when there is one.
+  // Hands the cells themselves to `record`, the one record there is.
   void record_with(CellRecord& record) { record_ = &record; }
 
   // Opens every output in order, up to the first that refuses: nothing, or

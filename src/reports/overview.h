@@ -1,5 +1,6 @@
-// What a sweep of a grid prints once it is over, when it prints no rows:
-// the table of a grid small enough for one, otherwise the summary.
+// Overview prints what a sweep of a grid shows once it is over, when it
+// prints no rows: the table of a grid small enough for one, otherwise the
+// summary.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class Overview : public Output {
   // Writes text() once every pair came.
   Ending finish(bool all) override;
 
-  // The table or the summary, once every pair came.
+  // Gives the table or the summary, once every pair came.
   std::string text() const;
 
  private:

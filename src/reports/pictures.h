@@ -1,5 +1,5 @@
-// The pictures of a grid written once its sweep is over: the heatmap (SVG)
-// and the PNG map.
+// Pictures writes a grid's pictures once its sweep is over: the heatmap
+// (SVG) and the PNG map.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ namespace xor_grid {
 
 class Pictures : public Output {
  public:
-  // Each picture to its file when given one (opened before the sweep).
+  // Writes each picture to its file when given one (opened before the
+  // sweep).
   // Under several arithmetics the heatmap shows the first one's answers
   // and outlines the cells whose answers differ. `plan` is a grid and
   // outlives the pictures.

@@ -1,4 +1,4 @@
-// The progress line of a sweep, in cells, redrawn a few times a second and
+// Progress draws a sweep's progress line, in cells, a few times a second and
 // at the last one.
 #pragma once
 

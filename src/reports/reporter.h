@@ -1,6 +1,6 @@
-// What an output says to whoever runs it: messages and the progress line on
-// standard error, and the statuses a failure or a usage error ends with.
-// The command line supplies one (cli/reporter.h), so that the outputs know
+// A Reporter carries what an output says to whoever runs it: messages and
+// the progress line on standard error, and the statuses a failure or a usage
+// error ends with. The command line supplies one (cli/reporter.h), so that the outputs know
 // nothing of it.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace xor_grid {
 
-// A line of progress that each call redraws over the last one.
+// A ProgressLine is drawn again over itself by each call.
 class ProgressLine {
  public:
   ProgressLine() = default;
@@ -33,7 +33,7 @@ class Reporter {
   Reporter& operator=(Reporter&&) = delete;
   virtual ~Reporter() = default;
 
-  // The program's name, which begins each of its messages.
+  // Gives the program's name, which begins each of its messages.
   virtual const std::string& name() const = 0;
   // Puts `text` on standard error as it is.
   virtual void say(const std::string& text) const = 0;

@@ -1,4 +1,4 @@
-// The rows a sweep prints as its pairs come: CSV, a spreadsheet's, or the
+// Rows prints a sweep's rows as its pairs come: CSV, a spreadsheet's, or the
 // table of a list of pairs.
 #pragma once
 
@@ -21,8 +21,8 @@ enum class RowFormat {
   table,  // the table of a list of pairs, one line a pair
 };
 
-// One row a pair after the header, handed on at least every tenth of a
-// second so that a reader sees rows as they come. Under several
+// Rows writes one row a pair after the header and hands them on at least
+// every tenth of a second, so that a reader sees rows as they come. Under several
 // arithmetics a pair's answers make one row; `with_results` gives each
 // answer's results beside its epoch (see results()).
 class Rows : public Output {
@@ -39,7 +39,8 @@ class Rows : public Output {
   // Writes what follows the rows (the table's legend) once every pair came.
   Ending finish(bool all) override;
 
-  // Rows handed on so far, of the rows of every pair.
+  // These count the rows handed on so far (written) and the rows of every pair
+  // (total).
   std::uint64_t written() const { return written_; }
   std::uint64_t total() const { return plan_.pair_count(); }
 

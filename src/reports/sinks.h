@@ -1,5 +1,6 @@
-// What the atlas's engine hands a tile's cells to, one by one in grid order,
-// until it takes a tile's plan's pairs (reports/output.h) like the sweep.
+// The atlas's engine hands a tile's cells to a Sink, one by one in grid
+// order, until it takes a tile's plan's pairs (reports/output.h) as the sweep
+// does.
 #pragma once
 
 #include <cstdint>
