@@ -1,7 +1,7 @@
 // A Reporter carries what an output says to whoever runs it: messages and
 // the progress line on standard error, and the statuses a failure or a usage
-// error ends with. The command line supplies one (its ToolReporter), so that the outputs know
-// nothing of it.
+// error ends with. The command line supplies one (its ToolReporter), so
+// that the outputs know nothing of it.
 #pragma once
 
 #include <cstdint>
