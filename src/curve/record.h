@@ -81,11 +81,12 @@ struct Record {
 // error to `each` too.
 template <typename Each>
 void record(Record& r, std::int64_t limit, Each&& each) {
-  r.outcome = xor_run::train(r.rate.value, r.beta.value, limit, [&](const xor_net::Network& n) {
-    const double worst = largest_squared_error(n);
-    r.add(n, worst);
-    each(n, worst);
-  });
+  r.outcome = xor_run::train(r.rate.value, r.beta.value, limit, xor_net::Exp::platform,
+                             [&](const xor_net::Network& n) {
+                               const double worst = largest_squared_error(n);
+                               r.add(n, worst);
+                               each(n, worst);
+                             });
 }
 
 // For whom a text is written: the console, in Polish without its letters,

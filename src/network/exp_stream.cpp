@@ -68,19 +68,21 @@ double exp_stream_argument(std::uint64_t k) {
   }
   const std::uint64_t random = splitmix64(k);
   switch (k % 8) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return between(-40.0, 40.0, random);
     case 4:
     case 5:
       return between(-750.0, 750.0, random);
     case 6:
       return between(-745.2, -708.3, random);
-    case 7: {
-      double x = 0.0;
-      std::memcpy(&x, &random, sizeof x);
-      return x;
-    }
-    default:
-      return between(-40.0, 40.0, random);
   }
+  // The eighth of any bits at all: k % 8 is 7.
+  double x = 0.0;
+  std::memcpy(&x, &random, sizeof x);
+  return x;
 }
 
 std::uint64_t fold(std::uint64_t hash, double y) {
