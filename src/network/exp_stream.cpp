@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "network/digest.h"
+
 namespace xor_net {
 
 namespace {
@@ -85,10 +87,13 @@ double exp_stream_argument(std::uint64_t k) {
   return x;
 }
 
-std::uint64_t fold(std::uint64_t hash, double y) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &y, sizeof bits);
-  return (hash ^ bits) * 0x100000001b3U + (hash >> 29);
+std::uint64_t fingerprint(ExpFunction exp, const double* arguments, std::size_t count) {
+  Digest digest;
+  for (std::size_t k = 0; k < count; ++k) {
+    const volatile double x = arguments[k];
+    digest.add_double(exp(x));
+  }
+  return digest.value();
 }
 
 }  // namespace xor_net

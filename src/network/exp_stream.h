@@ -3,7 +3,10 @@
 // and IEEE double steps, no library distribution), so that a Windows build
 // under Wine and a Linux build compute exp over the very same arguments.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "network/exp.h"
 
 namespace xor_net {
 
@@ -19,9 +22,9 @@ std::uint64_t exp_stream_specials();
 // [-745.2, -708.3] and an eighth of any bits at all.
 double exp_stream_argument(std::uint64_t k);
 
-// Results folded into one number, bit for bit: start from kFoldStart, fold
-// every result in order.
-constexpr std::uint64_t kFoldStart = 0xcbf29ce484222325U;
-std::uint64_t fold(std::uint64_t hash, double y);
+// The one fingerprint of an exp routine: the digest (network/digest.h) of
+// its results' bits at `count` arguments from `arguments`, in order, each
+// read at run time so that no compiler works exp out itself for a constant.
+std::uint64_t fingerprint(ExpFunction exp, const double* arguments, std::size_t count);
 
 }  // namespace xor_net

@@ -4,6 +4,8 @@
 // value one of them takes, the others take too.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,10 @@ std::string why_not_a_number(Reading reading);
 
 // The shortest text that reads back as `value`: "0.3", "1e+300", "1e-05".
 std::string shortest_text(double value);
+
+// `value` in lowercase hexadecimal, `digits` long with leading zeros (or as
+// long as it needs): "0a", "44b8e0ef54822f6e".
+std::string hex(std::uint64_t value, std::size_t digits);
 
 // A parameter value and its text, the shortest that reads back as `value`:
 // typing `text` into the trainer gives exactly `value`.
