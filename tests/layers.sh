@@ -31,14 +31,14 @@ for layer in "${layers[@]}"; do
   while IFS= read -r line; do
     file=${line%%:*}
     include=${line#*:}
-    used=$(sed -n 's/^#include "\([a-z_]*\)\/.*/\1/p' <<< "$include")
-    if [ -z "$used" ]; then
+    if [[ $include =~ ^#include\ \"([a-z_]+)/ ]]; then
+      used=${BASH_REMATCH[1]}
+    else
       # A name with no folder is a program's own file.
-      name=$(sed -n 's/^#include "\([^"/]*\)".*/\1/p' <<< "$include")
-      if [ -n "$name" ]; then
-        echo "${file#"$src"/}: $layer may not include $name, a program's own file"
+      if [[ $include =~ ^#include\ \"([^\"/]+)\" ]]; then
+        echo "${file#"$src"/}: $layer may not include ${BASH_REMATCH[1]}, a program's own file"
         bad=1
-      elif grep -q '^#include <CLI/' <<< "$include" && [ "$layer" != cli ]; then
+      elif [[ $include == "#include <CLI/"* && $layer != cli ]]; then
         echo "${file#"$src"/}: CLI11 belongs to cli/, which includes it"
         bad=1
       fi
@@ -60,8 +60,8 @@ done
 # The programs' own files: a folder of src/ or their own program's files.
 while IFS= read -r line; do
   file=${line%%:*}
-  name=$(sed -n 's/^#include "\([^"/]*\)".*/\1/p' <<< "${line#*:}")
-  [ -n "$name" ] || continue
+  [[ ${line#*:} =~ ^#include\ \"([^\"/]+)\" ]] || continue
+  name=${BASH_REMATCH[1]}
   owner=$(program_of "$(basename "$file")")
   if [ ! -e "$src/$name" ]; then
     echo "${file#"$src"/}: includes $name, which is not in src/"
