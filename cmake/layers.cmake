@@ -126,3 +126,15 @@ foreach(entry ${XOR_LAYER_LIBRARIES})
   # links) those that nothing in the program calls.
   set_target_properties(xor_link_${layer} PROPERTIES ENABLE_EXPORTS ON)
 endforeach()
+
+# The proof that the link tests refuse a call up a layer: a library of the
+# network layer that calls into text/, linked as network's is.
+add_library(xor_link_upward_library STATIC EXCLUDE_FROM_ALL
+  ${PROJECT_SOURCE_DIR}/tests/layer_link_upward.cpp)
+target_link_libraries(xor_link_upward_library PRIVATE xor_flags)
+add_executable(xor_link_upward EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/layer_link.cpp)
+target_link_libraries(xor_link_upward PRIVATE
+  "-Wl,--whole-archive" $<TARGET_FILE:xor_link_upward_library> "-Wl,--no-whole-archive"
+  xor_network)
+add_dependencies(xor_link_upward xor_link_upward_library)
+set_target_properties(xor_link_upward PROPERTIES ENABLE_EXPORTS ON)
