@@ -10,21 +10,22 @@
 
 namespace xor_net {
 
-// The special arguments the stream starts with: zeros, infinities, NaNs,
+// Counts the special arguments the stream starts with: zeros, infinities, NaNs,
 // the bounds of the normal and subnormal results and of each routine's
 // main path, each with its neighbours, and both sides of every k ln 2 at
 // which the x87 routine's integer part changes.
 std::uint64_t exp_stream_specials();
 
-// Argument `k` of the stream: the specials first, then seeded ones, half
+// Gives argument `k` of the stream: the specials first, then seeded ones, half
 // over [-40, 40] (where the network's sigmoids spend their calls), a
 // quarter over [-750, 750], an eighth over the subnormal results
 // [-745.2, -708.3] and an eighth of any bits at all.
 double exp_stream_argument(std::uint64_t k);
 
-// The one fingerprint of an exp routine: the digest (network/digest.h) of
-// its results' bits at `count` arguments from `arguments`, in order, each
-// read at run time so that no compiler works exp out itself for a constant.
+// Fingerprints an exp routine, the one way the programs do: the digest
+// (network/digest.h) of its results' bits at `count` arguments from
+// `arguments`, in order, each read at run time so that no compiler works exp
+// out itself for a constant.
 std::uint64_t fingerprint(ExpFunction exp, const double* arguments, std::size_t count);
 
 }  // namespace xor_net

@@ -38,7 +38,7 @@ struct Outcome {
   Results results{};
 };
 
-// The word a state is known by in the tools' output.
+// Gives the word a state is known by in the tools' output.
 const char* state_name(State state);
 
 // The weights an epoch starts from, kept so that its end can tell a stall.
@@ -86,7 +86,7 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
   return {State::limit, limit};
 }
 
-// The same run, with nothing watched on the way.
+// Trains the same run with nothing watched on the way.
 Outcome train(double wsp_ucz, double beta, std::int64_t limit,
               xor_net::Exp exp = xor_net::Exp::platform);
 
