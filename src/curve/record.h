@@ -16,8 +16,8 @@
 
 namespace xor_curve {
 
-// The largest of the epoch's four squared errors, the very products the stop
-// test compares with the threshold; not a number when any of them is not.
+// Gives the largest of the epoch's four squared errors, the very products the
+// stop test compares with the threshold; not a number when any of them is not.
 inline double largest_squared_error(const xor_net::Network& n) {
   double worst = 0.0;
   for (int i = 0; i < xor_net::kPatterns; ++i) {
