@@ -1,13 +1,21 @@
 // The one digest of bits that the programs keep or compare: 64-bit FNV-1a
-// over bytes, a word's eight bytes lowest first. The arithmetic's
-// fingerprint in state files' headers, a grid's values there and the
-// atlas's row checks are such digests, so its steps never change.
+// over bytes, a word's eight bytes lowest first; and the one mix of a word
+// (SplitMix64's). The arithmetic's fingerprint in state files' headers, a
+// grid's values and slots there, the atlas's row checks and the argument
+// stream of the exp proofs are made by them, so their steps never change.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace xor_net {
+
+// Mixes a word so that every input bit moves about half the output bits.
+constexpr std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9U;
+  z = (z ^ (z >> 27U)) * 0x94d049bb133111ebU;
+  return z ^ (z >> 31U);
+}
 
 class Digest {
  public:

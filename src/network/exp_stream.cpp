@@ -48,10 +48,7 @@ const std::vector<double>& specials() {
 }
 
 std::uint64_t splitmix64(std::uint64_t k) {
-  std::uint64_t z = k * 0x9e3779b97f4a7c15U + 0x9e3779b97f4a7c15U;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31);
+  return mix(k * 0x9e3779b97f4a7c15U + 0x9e3779b97f4a7c15U);
 }
 
 // A point of [low, high) from 53 random bits.

@@ -41,13 +41,6 @@ unsigned width(std::uint64_t v) {
   return n;
 }
 
-// A 64-bit mix in which every input bit moves about half the output bits.
-std::uint64_t mix(std::uint64_t z) {
-  z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27U)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31U);
-}
-
 unsigned parity(std::uint64_t v) {
   for (unsigned shift = 32; shift > 0; shift >>= 1U) {
     v ^= v >> shift;
@@ -106,7 +99,7 @@ SlotFormat::SlotFormat(std::int64_t limit)
 }
 
 std::uint64_t SlotFormat::check(std::uint64_t index, std::uint64_t value) const {
-  const std::uint64_t h = mix(mix(value) ^ index);
+  const std::uint64_t h = xor_net::mix(xor_net::mix(value) ^ index);
   return ((h << 1U) | parity(value)) & low_bits(check_bits_);
 }
 
