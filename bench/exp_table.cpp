@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "network/exp.h"
 #include "network/exp_stream.h"
@@ -66,12 +67,14 @@ int main(int argc, char** argv) {
   if (count == 0 || chunk == 0) {
     return usage();
   }
+  std::vector<double> arguments;
   for (std::uint64_t start = 0; start < count; start += chunk) {
-    std::uint64_t hash = xor_net::kFoldStart;
+    arguments.clear();
     for (std::uint64_t k = start; k < start + chunk && k < count; ++k) {
-      hash = xor_net::fold(hash, f(xor_net::exp_stream_argument(k)));
+      arguments.push_back(xor_net::exp_stream_argument(k));
     }
-    std::printf("%" PRIu64 " %016" PRIx64 "\n", start / chunk, hash);
+    std::printf("%" PRIu64 " %016" PRIx64 "\n", start / chunk,
+                xor_net::fingerprint(f, arguments.data(), arguments.size()));
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 # The Python module xor_trainer: the sweep's engine with numpy arrays, built
 # wherever pybind11 and numpy are found (Debian: pybind11-dev, python3-dev,
 # python3-numpy), into build/python. Included from the top CMakeLists.txt
-# after the tools, so that the engine's sources keep their properties.
+# after the libraries, whose sources it compiles again with their
+# properties.
 option(XOR_PYTHON "Build the Python module xor_trainer where pybind11 and numpy are found" ON)
 
 set(XOR_PYTHON_BUILT OFF)
@@ -44,29 +45,30 @@ if(NOT Python3_FOUND OR NOT pybind11_FOUND)
 endif()
 set(XOR_PYTHON_BUILT ON)
 
-# The engine's part of the libraries, compiled again as position-independent
-# code for a shared module; the programs keep their own code as it is.
-add_library(xor_engine_pic STATIC
-  ${XOR_ENGINE_SOURCES}
-  src/run/lanes.cpp
-  src/engine/batch_trainers.cpp
-  src/engine/lanes_trainer.cpp
-  src/engine/sweep.cpp
-  src/engine/window.cpp
-  src/os/signals.cpp
-  src/os/signals_${XOR_SYSTEM}.cpp
-  src/os/process_${XOR_SYSTEM}.cpp
-  src/os/files_${XOR_SYSTEM}.cpp
-  src/os/output_file.cpp
-  src/os/reasons.cpp
-  src/text/quote.cpp
+# The layers the module may use (docs/design.md), compiled again as
+# position-independent code for a shared module, the programs keeping their
+# own code as it is: a twin xor_LAYER_pic of each, with its sources and its
+# links to the other twins. Hidden, their functions cannot be interposed
+# from outside the module, so the compiler inlines across them as it does in
+# the static programs.
+set(XOR_PYTHON_LAYERS network text os run plan engine)
+foreach(layer ${XOR_PYTHON_LAYERS})
+  get_target_property(sources xor_${layer} SOURCES)
+  get_target_property(links xor_${layer} LINK_LIBRARIES)
+  list(TRANSFORM links REPLACE "^xor_(network|text|os|run|plan|engine)$" "xor_\\1_pic")
+  add_library(xor_${layer}_pic STATIC ${sources})
+  target_link_libraries(xor_${layer}_pic PUBLIC ${links})
+  set_target_properties(xor_${layer}_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endforeach()
+
+# The module's own layer: the sweep's engine asked for with arrays.
+add_library(xor_python STATIC
   src/python/engine.cpp)
-# Hidden, its functions cannot be interposed from outside the module, so
-# the compiler inlines across them as it does in the static programs.
-set_target_properties(xor_engine_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
+target_link_libraries(xor_python PUBLIC xor_network_pic xor_os_pic xor_text_pic xor_run_pic
+  xor_plan_pic xor_engine_pic)
+set_target_properties(xor_python PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(xor_engine_pic PUBLIC src)
-target_link_libraries(xor_engine_pic PUBLIC xor_flags Threads::Threads)
 
 pybind11_add_module(xor_trainer_python MODULE src/python/module.cpp)
 set_target_properties(xor_trainer_python PROPERTIES
@@ -76,7 +78,7 @@ target_compile_definitions(xor_trainer_python PRIVATE XOR_VERSION="${PROJECT_VER
 # The C++ runtime goes inside: the module then needs only the C library
 # and Python beside it.
 target_link_options(xor_trainer_python PRIVATE -static-libstdc++ -static-libgcc)
-target_link_libraries(xor_trainer_python PRIVATE xor_engine_pic)
+target_link_libraries(xor_trainer_python PRIVATE xor_python)
 # The type stubs beside the module, for editors.
 configure_file(src/python/xor_trainer.pyi ${CMAKE_BINARY_DIR}/python/xor_trainer.pyi COPYONLY)
 

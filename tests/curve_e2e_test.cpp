@@ -19,8 +19,8 @@
 #include "curve/csv.h"
 #include "curve/picture.h"
 #include "curve/record.h"
-#include "plan/range.h"
 #include "picture/colour.h"
+#include "plan/range.h"
 #include "run_program.h"
 
 namespace {
@@ -64,7 +64,7 @@ void split_rows(const std::vector<std::string>& csv, std::vector<std::string>& r
 // Every epoch's largest squared error, from the trainer's own steps.
 std::vector<double> errors_of(double rate, double beta) {
   std::vector<double> errors;
-  xor_run::train(rate, beta, 1000000, [&](const xor_net::Network& n) {
+  xor_run::train(rate, beta, 1000000, xor_net::Exp::platform, [&](const xor_net::Network& n) {
     errors.push_back(xor_curve::largest_squared_error(n));
   });
   return errors;

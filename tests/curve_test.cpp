@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvRows, KeepEveryNthEpochAndAlwaysTheLast) {
   const std::string text = captured([&](xor_console::Output& out) {
     xor_curve::CsvRows rows(out, "0.5,5,", 100);
-    const xor_run::Outcome end = xor_run::train(0.5, 5, 1000000, [&](const xor_net::Network& n) {
-      rows(n, xor_curve::largest_squared_error(n));
-    });
+    const xor_run::Outcome end = xor_run::train(
+        0.5, 5, 1000000, xor_net::Exp::platform,
+        [&](const xor_net::Network& n) { rows(n, xor_curve::largest_squared_error(n)); });
     rows.finish(end.epochs);
   });
   std::vector<std::string> epochs;

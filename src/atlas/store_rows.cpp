@@ -2,25 +2,22 @@
 
 #include <cstdint>
 
+#include "network/digest.h"
+
 namespace xor_atlas {
 
 namespace {
 
 std::uint64_t check_of(const TileKey& key, const unsigned char* cells) {
-  std::uint64_t h = 14695981039346656037ULL;
-  const auto add = [&h](std::uint64_t v) {
-    for (int b = 0; b < 8; ++b) {
-      h = (h ^ ((v >> (8 * b)) & 0xFFU)) * 1099511628211ULL;
-    }
-  };
-  add(static_cast<std::uint64_t>(key.limit));
-  add(static_cast<std::uint64_t>(key.z));
-  add(key.x);
-  add(key.y);
+  xor_net::Digest digest;
+  digest.add_word(static_cast<std::uint64_t>(key.limit));
+  digest.add_word(static_cast<std::uint64_t>(key.z));
+  digest.add_word(key.x);
+  digest.add_word(key.y);
   for (std::size_t k = 0; k < kCellBytes; ++k) {
-    h = (h ^ cells[k]) * 1099511628211ULL;
+    digest.add_byte(cells[k]);
   }
-  return h;
+  return digest.value();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The rows of --csv and --arkusz: one per epoch kept, streamed through the
-// console's output buffer. The outputs are the trainer's own report text; the error
-// is written in the shortest form that reads back as the same double. An
+// console's output buffer. The outputs are the trainer's own report text; the
+// error is written in the shortest form that reads back as the same double. An
 // output or error that is not a number is an empty field.
 #pragma once
 
@@ -19,11 +19,11 @@ constexpr const char* kCsvHeader = "wsp_ucz,beta,epoka,Y0,Y1,Y2,Y3,blad\n";
 // semicolons between fields, decimal commas.
 enum class Form { csv, sheet };
 
-// The header line in that form.
+// Writes the header line in that form.
 std::string header(Form form);
 
-// One row: `lead` ("wsp_ucz,beta,", written as CSV), then the epoch, outputs
-// and error.
+// Writes one row: `lead` ("wsp_ucz,beta,", written as CSV), then the epoch,
+// outputs and error.
 void csv_row(xor_console::Output& out, const std::string& lead, std::int64_t epoch,
              const xor_net::PerPattern& y, double worst, Form form = Form::csv);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -30,6 +31,7 @@ void Extremes::move_to(std::int64_t x) {
     // Columns of equal width on the logarithmic scale, found by their first
     // and last x rather than by a logarithm an epoch.
     const std::size_t index = log_column(x);
+    assert(index < most_);
     columns_.resize(index + 1);
     const auto inside = [&](std::int64_t v) { return v <= log_last_ && log_column(v) == index; };
     std::int64_t last = x;
@@ -60,6 +62,8 @@ void Extremes::move_to(std::int64_t x) {
     index = static_cast<std::size_t>((x - first_) / span_);
   }
   columns_.resize(index + 1);
+  // The columns only ever grow into the room reserved for them.
+  assert(columns_.size() <= most_);
   end_ = first_ - 1 + static_cast<std::int64_t>(index + 1) * span_;
 }
 

@@ -82,10 +82,10 @@ class Extremes {
   std::vector<Column> columns_;
 };
 
-// The two columns as one.
+// Merges the two columns into one.
 Column merged(const Column& a, const Column& b);
 
-// The points to draw: the columns gathered again by the pixel column
+// Gives the points to draw: the columns gathered again by the pixel column
 // floor(place(x)) their first point falls in, and each of those given as
 // its first, lowest, highest and last point in the order they came.
 std::vector<Sample> trace(const Extremes& extremes, const std::function<double(double)>& place);

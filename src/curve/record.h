@@ -16,8 +16,8 @@
 
 namespace xor_curve {
 
-// The largest of the epoch's four squared errors, the very products the stop
-// test compares with the threshold; not a number when any of them is not.
+// Gives the largest of the epoch's four squared errors, the very products the
+// stop test compares with the threshold; not a number when any of them is not.
 inline double largest_squared_error(const xor_net::Network& n) {
   double worst = 0.0;
   for (int i = 0; i < xor_net::kPatterns; ++i) {
@@ -81,11 +81,12 @@ struct Record {
 // error to `each` too.
 template <typename Each>
 void record(Record& r, std::int64_t limit, Each&& each) {
-  r.outcome = xor_run::train(r.rate.value, r.beta.value, limit, [&](const xor_net::Network& n) {
-    const double worst = largest_squared_error(n);
-    r.add(n, worst);
-    each(n, worst);
-  });
+  r.outcome = xor_run::train(r.rate.value, r.beta.value, limit, xor_net::Exp::platform,
+                             [&](const xor_net::Network& n) {
+                               const double worst = largest_squared_error(n);
+                               r.add(n, worst);
+                               each(n, worst);
+                             });
 }
 
 // For whom a text is written: the console, in Polish without its letters,

@@ -1,5 +1,6 @@
 #include "network/exp.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "network/glibc_exp.h"
@@ -12,6 +13,7 @@ double exp_platform(double x) { return std::exp(x); }
 bool exp_built(Exp exp) { return exp != Exp::mingw || exp_mingw_built(); }
 
 ExpFunction exp_function(Exp exp) {
+  assert(exp_built(exp));
   switch (exp) {
     case Exp::glibc_fma:
       return exp_glibc_fma;
@@ -19,9 +21,10 @@ ExpFunction exp_function(Exp exp) {
       return exp_glibc_sse2;
     case Exp::mingw:
       return exp_mingw;
-    default:
+    case Exp::platform:
       return exp_platform;
   }
+  return exp_platform;
 }
 
 }  // namespace xor_net

@@ -1,11 +1,11 @@
-// The exp routines a network can be trained under. The trainer calls the
-// platform's own; the tools can also train as a machine with another C
+// These are the exp routines a network can be trained under. The trainer calls
+// the platform's own; the tools can also train as a machine with another C
 // library would, through an exact copy of that library's exp.
 #pragma once
 
 namespace xor_net {
 
-// The routine: this platform's exp, or the copy of a known one.
+// Names the routine: this platform's exp, or the copy of a known one.
 enum class Exp {
   platform,    // the C library's exp, as the trainer calls it
   glibc_fma,   // glibc's FMA build (x86-64 with AVX2 and FMA, and AArch64)
@@ -15,13 +15,13 @@ enum class Exp {
 
 using ExpFunction = double (*)(double);
 
-// The C library's exp, called as the trainer calls it.
+// Calls the C library's exp as the trainer calls it.
 double exp_platform(double x);
 
-// True when this build has the routine (the x87 copy needs an x86 unit).
+// Tells whether this build has the routine (the x87 copy needs an x86 unit).
 bool exp_built(Exp exp);
 
-// The function computing `exp`; only where exp_built(exp).
+// Gives the function that computes `exp`; only where exp_built(exp).
 ExpFunction exp_function(Exp exp);
 
 }  // namespace xor_net

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "network/digest.h"
+
 namespace xor_net {
 
 namespace {
@@ -46,10 +48,7 @@ const std::vector<double>& specials() {
 }
 
 std::uint64_t splitmix64(std::uint64_t k) {
-  std::uint64_t z = k * 0x9e3779b97f4a7c15U + 0x9e3779b97f4a7c15U;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31);
+  return mix(k * 0x9e3779b97f4a7c15U + 0x9e3779b97f4a7c15U);
 }
 
 // A point of [low, high) from 53 random bits.
@@ -68,25 +67,30 @@ double exp_stream_argument(std::uint64_t k) {
   }
   const std::uint64_t random = splitmix64(k);
   switch (k % 8) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return between(-40.0, 40.0, random);
     case 4:
     case 5:
       return between(-750.0, 750.0, random);
     case 6:
       return between(-745.2, -708.3, random);
-    case 7: {
-      double x = 0.0;
-      std::memcpy(&x, &random, sizeof x);
-      return x;
-    }
-    default:
-      return between(-40.0, 40.0, random);
   }
+  // The eighth of any bits at all: k % 8 is 7.
+  double x = 0.0;
+  std::memcpy(&x, &random, sizeof x);
+  return x;
 }
 
-std::uint64_t fold(std::uint64_t hash, double y) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &y, sizeof bits);
-  return (hash ^ bits) * 0x100000001b3U + (hash >> 29);
+std::uint64_t fingerprint(ExpFunction exp, const double* arguments, std::size_t count) {
+  Digest digest;
+  for (std::size_t k = 0; k < count; ++k) {
+    const volatile double x = arguments[k];
+    digest.add_double(exp(x));
+  }
+  return digest.value();
 }
 
 }  // namespace xor_net

@@ -43,42 +43,42 @@ struct Network {
 // and the epoch counter alone.
 void load(Network& n);
 
-// S1 and S2 for every pattern, from X and W.
+// Computes S1 and S2 for every pattern from X and W.
 void net_inputs(Network& n);
 
-// U1, U2, T and Y for every pattern, from S1, S2, W and beta. The steps
+// Computes U1, U2, T and Y for every pattern from S1, S2, W and beta. The steps
 // that take an ExpFunction compute every sigmoid with it, by the very
 // formulas of those without, which call the platform's exp.
 void outputs(Network& n);
 void outputs(Network& n, ExpFunction exp);
 
-// The errors and the batch corrections of all eight weights. Must follow a
-// forward pass made with the same weights.
+// Computes the errors and applies the batch corrections of all eight weights.
+// Must follow a forward pass made with the same weights.
 void corrections(Network& n);
 
-// True when no pattern's squared error, from the last corrections() call,
+// Tells whether no pattern's squared error, from the last corrections() call,
 // is greater than the threshold.
 bool trained(const Network& n);
 
-// The first half of an epoch: advance the epoch counter, then the net
-// inputs. The trainer prints the epoch's blank line between the halves.
+// Runs the first half of an epoch: advances the epoch counter, then computes
+// the net inputs. The trainer prints the epoch's blank line between the halves.
 void begin_epoch(Network& n);
 
-// The second half: the outputs, the corrections, then the stop test's answer.
+// Runs the second half: the outputs, the corrections, then the stop test.
 bool end_epoch(Network& n);
 bool end_epoch(Network& n, ExpFunction exp);
 
-// One whole epoch as the trainer runs it: both halves, nothing between.
+// Runs one whole epoch as the trainer does: both halves, nothing between.
 bool epoch(Network& n);
 bool epoch(Network& n, ExpFunction exp);
 
-// The network's output for any point (x1, x2) of the input plane, the bias
-// input 1, by the very steps the forward pass takes for a pattern: at the
+// Gives the network's output for any point (x1, x2) of the input plane, the
+// bias input 1, by the very steps the forward pass takes for a pattern: at the
 // four patterns it is exactly their Y for the same weights.
 double output_at(const Network& n, double x1, double x2);
 double output_at(const Network& n, double x1, double x2, ExpFunction exp);
 
-// True when any output of the last forward pass is not a number: training
+// Tells whether any output of the last forward pass is not a number: training
 // has broken down and can never recover.
 bool broken_down(const Network& n);
 

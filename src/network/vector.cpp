@@ -1,5 +1,6 @@
 #include "network/vector.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,8 @@ int lanes_of(Form form) { return form == Form::avx512 ? forms::kAvx512Lanes : 4;
 const char* form_name(Form form) { return form == Form::avx512 ? "AVX-512" : "AVX2 + FMA"; }
 
 void exp_in_lanes(Form form, const double* x, double* y, std::size_t count, Exp build) {
+  assert(vector_built() && vector_form(build));
+  assert(count % kExpBlock == 0);
   if (form == Form::avx512) {
     forms::exp_avx512(x, y, count, build);
   } else {
@@ -25,11 +28,18 @@ void exp_in_lanes(Form form, const double* x, double* y, std::size_t count, Exp 
 
 unsigned epochs(Form form, Lanes& lanes, std::int64_t limit, std::int64_t most,
                 LaneEnd (&ends)[kMostLanes], Exp build) {
+  assert(vector_built() && vector_form(build));
+  assert(most >= 1);
+  // A lane at its limit has ended; its next epoch would run past it.
+  for (int lane = 0; lane < lanes_of(form); ++lane) {
+    assert(lanes.epoka[lane] < limit);
+  }
   return form == Form::avx512 ? forms::epochs_avx512(lanes, limit, most, ends, build)
                               : forms::epochs_avx2(lanes, limit, most, ends, build);
 }
 
 void load_lane(Lanes& lanes, int lane, double wsp_ucz, double beta) {
+  assert(lane >= 0 && lane < kMostLanes);
   Network n;
   load(n);
   lanes.wsp_ucz[lane] = wsp_ucz;

@@ -14,25 +14,25 @@
 
 namespace xor_net {
 
-// The vector forms, fastest first.
+// The vector forms are listed fastest first.
 enum class Form : std::int8_t { avx512, avx2 };
 constexpr Form kForms[] = {Form::avx512, Form::avx2};
 
-// The most cells any form trains at once.
+// No form trains more cells than this at once.
 constexpr int kMostLanes = 32;
 // exp_in_lanes() takes its values in blocks of this many.
 constexpr int kExpBlock = 8;
 
-// Cells a form trains at once: 32 (four groups of eight) or 4.
+// Tells how many cells a form trains at once: 32 (four groups of eight) or 4.
 int lanes_of(Form form);
-// Its name for messages, e.g. "AVX-512".
+// Names the form for messages, e.g. "AVX-512".
 const char* form_name(Form form);
 
-// True when this build has the vector code; a form may still be run only
+// Tells whether this build has the vector code; a form may still be run only
 // where the processor has its instructions (see os/cpu.h).
 bool vector_built();
 
-// True for the routines with a vector form: Exp::glibc_fma, Exp::glibc_sse2.
+// Holds for the routines with a vector form: Exp::glibc_fma, Exp::glibc_sse2.
 bool vector_form(Exp build);
 
 // y[i] = exp(x[i]) for i below `count`, a multiple of kExpBlock: the build
@@ -54,8 +54,8 @@ std::optional<double> exp_difference(Form form, const std::vector<double>& xs,
                                      Exp build = Exp::glibc_fma,
                                      ExpFunction reference = exp_platform);
 
-// How a lane's cell ended at the last epoch run, in the order the trainer
-// tests: a breakdown first, then the stop test, then unchanged weights.
+// Tells how a lane's cell ended at the last epoch run, in the order the
+// trainer tests: a breakdown first, then the stop test, then unchanged weights.
 enum class LaneEnd : std::int8_t { running, broken_down, trained, stalled, limit };
 
 // The training state of the cells in flight, a form using the first

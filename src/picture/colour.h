@@ -20,13 +20,13 @@ Rgb sequential(double t);
 // 0.5, red at 1; clamped.
 Rgb diverging(double t);
 
-// The k-th of twelve colours that tell lines apart; repeats after twelve.
+// Gives the k-th of twelve colours that tell lines apart; repeats after twelve.
 Rgb distinct(std::size_t k);
 
-// "#rrggbb", as SVG writes a colour.
+// Writes a colour as SVG does: "#rrggbb".
 std::string hex(Rgb c);
 
-// The colour of text that reads on `ground`: black on a light colour,
+// Picks the colour of text that reads on `ground`: black on a light colour,
 // white on a dark one.
 std::string ink_on(Rgb ground);
 

@@ -2,6 +2,7 @@
 // labels, axes, legends and colour bars.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,10 @@ double LinearScale::operator()(double v) const {
 }
 
 LogScale::LogScale(double low, double high, double from, double to)
-    : decades_(std::log10(low), std::log10(high), from, to) {}
+    : decades_(std::log10(low), std::log10(high), from, to) {
+  // A logarithmic axis has no place for 0 or a negative value.
+  assert(low > 0 && high > 0);
+}
 
 double LogScale::operator()(double v) const { return decades_(std::log10(v)); }
 

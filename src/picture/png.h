@@ -31,7 +31,7 @@ struct Raster {
   }
 };
 
-// Each pixel made a block of kx x ky pixels: a raster shown much bigger than
+// Makes each pixel a block of kx x ky pixels: a raster shown much bigger than
 // it is keeps sharp edges even where a reader smooths it.
 Raster enlarged(const Raster& raster, int kx, int ky);
 
@@ -39,11 +39,11 @@ Raster enlarged(const Raster& raster, int kx, int ky);
 // copies stay well within a quarter of a gigabyte.
 constexpr std::uint64_t kMaxPixels = 4096ULL * 4096ULL;
 
-// The PNG file's bytes (to embed as a data URI, say); nothing when the
+// Encodes the PNG file's bytes (to embed as a data URI, say); nothing when the
 // encoder fails.
 std::optional<std::string> png(const Raster& raster);
 
-// The same written to `file`, without a second copy in memory.
+// Writes the same to `file`, without a second copy in memory.
 bool write_png(const Raster& raster, xor_os::OutputFile& file);
 
 }  // namespace xor_picture

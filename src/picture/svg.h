@@ -16,16 +16,16 @@
 
 namespace xor_picture {
 
-// Text made safe to stand in SVG text or an attribute value.
+// Makes text safe to stand in SVG text or an attribute value.
 std::string escape(std::string_view text);
 
-// A coordinate to a tenth of a pixel, as SVG reads it.
+// Writes a coordinate to a tenth of a pixel, as SVG reads it.
 std::string number(double v);
 
-// Bytes as base64 (RFC 4648, padded), as a data URI carries them.
+// Writes bytes as base64 (RFC 4648, padded), as a data URI carries them.
 std::string base64(std::string_view bytes);
 
-// About how wide `text` (UTF-8) is at `font_size` in the usual sans-serif
+// Tells about how wide `text` (UTF-8) is at `font_size` in the usual sans-serif
 // fonts, erring wide: room for a label is worked out from its length in
 // characters.
 double text_width(std::string_view text, double font_size);
@@ -38,21 +38,21 @@ enum class Anchor { start, middle, end };
 
 class Svg {
  public:
-  // A white page of the given size in pixels.
+  // Starts a white page of the given size in pixels.
   Svg(double width, double height);
 
   // `extra` is further attributes, written as they are: callers pass only
   // their own constant text there, never user text.
   void rect(double x, double y, double w, double h, std::string_view fill,
             std::string_view extra = "");
-  // A rectangle that names itself when the pointer rests on it.
+  // Draws a rectangle that names itself when the pointer rests on it.
   void rect_titled(double x, double y, double w, double h, std::string_view fill,
                    std::string_view title);
   void line(Point from, Point to, std::string_view stroke, std::string_view extra = "");
   void polyline(const std::vector<Point>& points, std::string_view stroke, double width,
                 std::string_view extra = "");
   void circle(Point centre, double r, std::string_view fill, std::string_view extra = "");
-  // A path's d attribute, already written.
+  // Draws a path from its d attribute, already written.
   void path(std::string_view d, std::string_view extra);
   // `content` is escaped; `rotate` turns it about (x, y), in degrees.
   void text(double x, double y, std::string_view content, Anchor anchor = Anchor::start,
@@ -63,16 +63,16 @@ class Svg {
   void end_group();
   // Markup the picture defines once and uses by name (patterns).
   void defs(std::string_view markup);
-  // A PNG picture, embedded, stretched over the rectangle with its pixels
+  // Embeds a PNG picture, stretched over the rectangle with its pixels
   // kept sharp (not blurred) however far it is enlarged, or, not `sharp`,
   // smoothed between them as a continuous surface wants.
   void image(double x, double y, double w, double h, std::string_view png,
              std::string_view extra = "", bool sharp = true);
 
-  // A name no other element of this document has, for defs() to define.
+  // Gives a name no other element of this document has, for defs() to define.
   std::string unique_id(std::string_view stem);
 
-  // The whole document.
+  // Gives the whole document.
   std::string finish();
 
  private:
@@ -105,25 +105,25 @@ struct Tick {
   std::string label;  // empty for a minor tick
 };
 
-// Ticks at round values (1, 2 or 5 times a power of ten) from low to high,
-// at most `most` of them.
+// Places ticks at round values (1, 2 or 5 times a power of ten) from low to
+// high, at most `most` of them.
 std::vector<Tick> linear_ticks(double low, double high, int most);
 
-// Ticks at the powers of ten from low to high (every other one when there
-// are too many to name), unnamed minor ticks between, and the 2s and 5s
-// named too when the range is short. An axis that reaches below 0.0001 is
-// named in powers of ten throughout ("10⁻⁵", "10⁻⁴", ... "10⁰"), so that
-// its numbers are written one way.
+// Places ticks at the powers of ten from low to high (every other one when
+// there are too many to name), unnamed minor ticks between, and the 2s and 5s
+// named too when the range is short. An axis that reaches below 0.0001 is named
+// in powers of ten throughout ("10⁻⁵", "10⁻⁴", ... "10⁰"), so that its numbers
+// are written one way.
 std::vector<Tick> log_ticks(double low, double high, int most);
 
-// The text of a round value m * 10^e: digits grouped by threes in whole
+// Writes a round value m * 10^e: digits grouped by threes in whole
 // numbers ("50 000"), plain decimals down to 0.0001, "1e-5" below.
 std::string round_label(int m, int e);
 
-// The same as a power of ten: "10⁻⁵", "2·10⁻⁵".
+// Writes the same as a power of ten: "10⁻⁵", "2·10⁻⁵".
 std::string power_label(int m, int e);
 
-// A whole number as every picture writes it: digits grouped by threes from
+// Writes a whole number as every picture does: digits grouped by threes from
 // five digits on ("18 384", "1000"), as round_label() groups them.
 std::string whole_number(std::int64_t n);
 
@@ -134,12 +134,12 @@ struct Frame {
   double bottom() const { return top + height; }
 };
 
-// An axis along the frame's bottom edge: ticks at `place(value)`, their
+// Draws an axis along the frame's bottom edge: ticks at `place(value)`, their
 // labels under them and the title under those. Named ticks draw a light
 // grid line across the frame.
 void bottom_axis(Svg& svg, const Frame& frame, const std::vector<Tick>& ticks,
                  const std::function<double(double)>& place, std::string_view title);
-// The same along the left edge, the title turned upright.
+// Draws the same along the left edge, the title turned upright.
 void left_axis(Svg& svg, const Frame& frame, const std::vector<Tick>& ticks,
                const std::function<double(double)>& place, std::string_view title);
 
@@ -151,10 +151,10 @@ struct LegendEntry {
   Swatch swatch = Swatch::line;
 };
 
-// Entries one under another from (x, y); returns the y under the last.
+// Draws entries one under another from (x, y); returns the y under the last.
 double legend(Svg& svg, double x, double y, const std::vector<LegendEntry>& entries);
 
-// An upright bar of `colour(t)` from t = 1 at the top to t = 0 at the
+// Draws an upright bar of `colour(t)` from t = 1 at the top to t = 0 at the
 // bottom, framed, with `ticks` (values from 0 to 1) named beside it and a
 // title above. The bar is one gradient through `colour` at every 1/16,
 // exact for scales that run straight between stops at quarters, and

@@ -1,12 +1,12 @@
 #include "plan/arithmetic.h"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
+#include "network/exp.h"
+#include "network/exp_stream.h"
 #include "run/arithmetics.h"
+#include "text/number.h"
 
 namespace xor_grid {
 
@@ -36,31 +36,17 @@ constexpr std::array<Known, 3> kKnown = {{
 }  // namespace
 
 std::uint64_t arithmetic_fingerprint() {
-  // FNV-1a over the results' bits.
-  std::uint64_t h = 0xcbf29ce484222325U;
-  for (const double argument : kArguments) {
-    // Read at run time: a compiler may work exp out itself for a constant.
-    volatile double x = argument;
-    const double y = std::exp(x);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &y, sizeof bits);
-    for (unsigned k = 0; k < 8; ++k) {
-      h = (h ^ ((bits >> (8 * k)) & 0xFFU)) * 0x100000001b3U;
-    }
-  }
-  return h;
+  return xor_net::fingerprint(xor_net::exp_platform, kArguments.data(), kArguments.size());
 }
 
 std::string arithmetic_name(std::uint64_t fingerprint) {
-  std::array<char, 17> hex{};
-  (void)std::snprintf(hex.data(), hex.size(), "%016llx",
-                      static_cast<unsigned long long>(fingerprint));
+  const std::string hex = xor_text::hex(fingerprint, 16);
   for (const Known& k : kKnown) {
     if (k.fingerprint == fingerprint) {
-      return std::string(k.name) + ", skrot " + hex.data();
+      return std::string(k.name) + ", skrot " + hex;
     }
   }
-  return std::string("nieznana biblioteka C, skrot ") + hex.data();
+  return "nieznana biblioteka C, skrot " + hex;
 }
 
 std::string arithmetic_here() {

@@ -167,24 +167,25 @@ Run run(double rate, double beta, std::int64_t limit, const std::function<bool()
   Run r;
   std::int64_t room = 0;
   try {
-    r.outcome = xor_run::train(rate, beta, limit, [&](const xor_net::Network& n) {
-      if (r.epochs == room) {
-        // Twice the room each time: the copies realloc may make cost a
-        // constant time an epoch.
-        const std::int64_t more = std::min(limit, room == 0 ? std::int64_t{1024} : room * 2);
-        if (!resize(r, more)) {
-          r.end = RunEnd::no_memory;
-          throw RunStop{};
-        }
-        room = more;
-      }
-      std::copy(n.Y.begin(), n.Y.end(), r.outputs.get() + r.epochs * kPerEpoch);
-      ++r.epochs;
-      if (r.epochs % kRunCheckEvery == 0 && !keep_going()) {
-        r.end = RunEnd::stopped;
-        throw RunStop{};
-      }
-    });
+    r.outcome =
+        xor_run::train(rate, beta, limit, xor_net::Exp::platform, [&](const xor_net::Network& n) {
+          if (r.epochs == room) {
+            // Twice the room each time: the copies realloc may make cost a
+            // constant time an epoch.
+            const std::int64_t more = std::min(limit, room == 0 ? std::int64_t{1024} : room * 2);
+            if (!resize(r, more)) {
+              r.end = RunEnd::no_memory;
+              throw RunStop{};
+            }
+            room = more;
+          }
+          std::copy(n.Y.begin(), n.Y.end(), r.outputs.get() + r.epochs * kPerEpoch);
+          ++r.epochs;
+          if (r.epochs % kRunCheckEvery == 0 && !keep_going()) {
+            r.end = RunEnd::stopped;
+            throw RunStop{};
+          }
+        });
   } catch (const RunStop&) {
     r.outputs.reset();
     return r;

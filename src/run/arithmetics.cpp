@@ -16,29 +16,32 @@ using Folds = std::array<std::uint64_t, kChunks>;
 
 struct Known {
   LabArithmetic arithmetic;
-  // The real routine's results over the check arguments, folded a chunk at
-  // a time: `xor_exp_table platform 8192 1024` run with that routine.
+  // The fingerprints of the real routine's results over the check
+  // arguments, a chunk at a time: `xor_exp_table platform 8192 1024` run
+  // with that routine.
   Folds recorded;
 };
 
 const std::array<Known, 3> kKnown = {{
     {{xor_net::Exp::glibc_fma, "fma", "Linux, exp glibc z FMA"},
-     {0xe509ba16ed05dc9cU, 0x4ffe9fa556c18b08U, 0x48a7638df58675beU, 0xe465b2932a141dbbU,
-      0x083c0cc8d16731eeU, 0x359ffe192c9d088aU, 0x435b8c25a1c1d09eU, 0x9a89a8d60b4ecfb7U}},
+     {0xf935db15c5c746caU, 0x24b579bef0b50742U, 0x1e416e0cc28424e1U, 0x606144a13d85db9bU,
+      0x4c1dcaad80f4f493U, 0x4c7e1f088eeb56d1U, 0x33d3e7f73a405de4U, 0x1c628361dbcd9a3eU}},
     {{xor_net::Exp::glibc_sse2, "sse2", "Linux, exp glibc bez FMA"},
-     {0xe509ba16ed05dc9cU, 0x4ffe9fa556c18b08U, 0x48a7638df58675beU, 0xe465b2932a141dbbU,
-      0x083c0cc8d16731eeU, 0x359ffe192c9d088aU, 0x39d7f5c6a59984d6U, 0xf0d65eee0e563c3bU}},
+     {0xf935db15c5c746caU, 0x24b579bef0b50742U, 0x1e416e0cc28424e1U, 0x606144a13d85db9bU,
+      0x4c1dcaad80f4f493U, 0x4c7e1f088eeb56d1U, 0xf59780f47f08b705U, 0x37517f1dc8bb8d69U}},
     {{xor_net::Exp::mingw, "windows", "Windows, exp mingw-w64"},
-     {0x59bd21cde47e6e4cU, 0x5aa5d5752ddfbc0cU, 0x6bdd7dfc57b84102U, 0xe465b2932a141dbbU,
-      0x05a137f914fd8f78U, 0x359ffe192c9d088aU, 0x435b8c25a1c1d09eU, 0xf0d65eee0e563c3bU}},
+     {0x40241d70ced4bfb3U, 0x011c1f25ddc706deU, 0x1c6205ca8c73fe46U, 0x606144a13d85db9bU,
+      0xff704639a7ae9716U, 0x4c7e1f088eeb56d1U, 0x33d3e7f73a405de4U, 0x37517f1dc8bb8d69U}},
 }};
 
 Folds folds_of(xor_net::ExpFunction exp) {
   Folds folds{};
-  for (std::uint64_t k = 0; k < kChecked; ++k) {
-    std::uint64_t& fold = folds[static_cast<std::size_t>(k / kChunk)];
-    fold = xor_net::fold(k % kChunk == 0 ? xor_net::kFoldStart : fold,
-                         exp(xor_net::exp_stream_argument(k)));
+  std::array<double, kChunk> arguments{};
+  for (std::size_t chunk = 0; chunk < kChunks; ++chunk) {
+    for (std::size_t k = 0; k < kChunk; ++k) {
+      arguments[k] = xor_net::exp_stream_argument(chunk * kChunk + k);
+    }
+    folds[chunk] = xor_net::fingerprint(exp, arguments.data(), arguments.size());
   }
   return folds;
 }

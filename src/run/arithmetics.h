@@ -29,27 +29,27 @@ struct LabArithmetic {
   const char* name;
 };
 
-// The arithmetics this build can train with and found right at start, in a
-// fixed order: glibc's FMA build, its SSE2 build, mingw-w64's (only where
-// the build has an x87 unit to run its copy, so not on AArch64).
+// Lists the arithmetics this build can train with and found right at start, in
+// a fixed order: glibc's FMA build, its SSE2 build, mingw-w64's (only where the
+// build has an x87 unit to run its copy, so not on AArch64).
 const std::vector<LabArithmetic>& lab_arithmetics();
 
-// One line for each copy this build has that failed its start check.
+// Gives one line for each copy this build has that failed its start check.
 const std::vector<std::string>& lab_arithmetic_refusals();
 
-// One line for each of the three that lab_arithmetics() lacks, naming its
+// Gives one line for each of the three that lab_arithmetics() lacks, naming its
 // column and why: the copy failed its start check, or this build has none.
 const std::vector<std::string>& lab_arithmetics_missing();
 
-// True when the copy of `exp` passed its start check, made once a process
+// Tells whether the copy of `exp` passed its start check, made once a process
 // on first use: its results on the first few thousand arguments of the
 // fixed stream (network/exp_stream.h) are, bit for bit, the ones recorded
 // from the real routine (libm with and without its FMA build, the Windows
 // build under Wine). Exp::platform is always trusted.
 bool trusted(xor_net::Exp exp);
 
-// The arithmetic whose copy gives, on the same arguments, exactly this
-// machine's exp: the one its trainer has. Nothing when none does.
+// Finds the arithmetic whose copy gives, on the same arguments, exactly
+// this machine's exp: the one its trainer has. Nothing when none does.
 std::optional<LabArithmetic> platform_arithmetic();
 
 }  // namespace xor_run

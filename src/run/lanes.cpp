@@ -1,6 +1,7 @@
 #include "run/lanes.h"
 
 #include <array>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -122,8 +123,9 @@ Path decide(xor_net::Exp exp) {
   return {false, kScalar + not_taken.substr(2)};
 }
 
-// A lane's end as the run's state.
+// An ended lane's end as the run's state.
 State state_of(xor_net::LaneEnd end) {
+  assert(end != xor_net::LaneEnd::running);
   switch (end) {
     case xor_net::LaneEnd::broken_down:
       return State::nan;
@@ -131,9 +133,35 @@ State state_of(xor_net::LaneEnd end) {
       return State::trained;
     case xor_net::LaneEnd::stalled:
       return State::stalled;
-    default:
+    case xor_net::LaneEnd::limit:
+    case xor_net::LaneEnd::running:
       return State::limit;
   }
+  return State::limit;
+}
+
+// Where the paths of `exp` are kept, for the arithmetics with a vector
+// form; mingw-w64's routine has none.
+std::optional<std::size_t> place_of(xor_net::Exp exp) {
+  switch (exp) {
+    case xor_net::Exp::platform:
+      return 0;
+    case xor_net::Exp::glibc_fma:
+      return 1;
+    case xor_net::Exp::glibc_sse2:
+      return 2;
+    case xor_net::Exp::mingw:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+constexpr xor_net::Exp kPlaced[] = {xor_net::Exp::platform, xor_net::Exp::glibc_fma,
+                                    xor_net::Exp::glibc_sse2};
+
+const Path& without_vector_form() {
+  static const Path none{false, "skalarna: ta arytmetyka nie ma postaci wektorowej"};
+  return none;
 }
 
 // Lane `to` runs a copy of lane `from` (whose results it does not report),
@@ -149,58 +177,27 @@ void copy_lane(xor_net::Lanes& lanes, int from, int to) {
 
 }  // namespace
 
-const Path& path() { return path(xor_net::Exp::platform); }
-
 const Path& path(xor_net::Exp exp) {
-  static const Path platform = decide(xor_net::Exp::platform);
-  static const Path fma = decide(xor_net::Exp::glibc_fma);
-  static const Path sse2 = decide(xor_net::Exp::glibc_sse2);
-  static const Path none{false, "skalarna: ta arytmetyka nie ma postaci wektorowej"};
-  switch (exp) {
-    case xor_net::Exp::platform:
-      return platform;
-    case xor_net::Exp::glibc_fma:
-      return fma;
-    case xor_net::Exp::glibc_sse2:
-      return sse2;
-    default:
-      return none;
-  }
+  // Kept apart from the forms' own checks, which deciding asks for.
+  static const std::array<Path, 3> chosen = {decide(kPlaced[0]), decide(kPlaced[1]),
+                                             decide(kPlaced[2])};
+  const std::optional<std::size_t> at = place_of(exp);
+  return at ? chosen[*at] : without_vector_form();
 }
 
 const Path& form_path(xor_net::Form form, xor_net::Exp exp) {
   const auto both = [](xor_net::Exp e) {
     return std::array<Path, 2>{check(xor_net::Form::avx512, e), check(xor_net::Form::avx2, e)};
   };
-  static const auto platform = both(xor_net::Exp::platform);
-  static const auto fma = both(xor_net::Exp::glibc_fma);
-  static const auto sse2 = both(xor_net::Exp::glibc_sse2);
-  static const Path none{false, "skalarna: ta arytmetyka nie ma postaci wektorowej"};
-  const std::size_t at = form == xor_net::Form::avx512 ? 0 : 1;
-  switch (exp) {
-    case xor_net::Exp::platform:
-      return platform[at];
-    case xor_net::Exp::glibc_fma:
-      return fma[at];
-    case xor_net::Exp::glibc_sse2:
-      return sse2[at];
-    default:
-      return none;
-  }
-}
-
-bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
-                          const Stop& stop) {
-  return train_cells_in_lanes(xor_net::Exp::platform, limit, next, done, stop);
-}
-
-bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& next,
-                          const CellDone& done, const Stop& stop) {
-  return train_cells_in_lanes(path(exp).form, exp, limit, next, done, stop);
+  static const std::array<std::array<Path, 2>, 3> checked = {both(kPlaced[0]), both(kPlaced[1]),
+                                                             both(kPlaced[2])};
+  const std::optional<std::size_t> at = place_of(exp);
+  return at ? checked[*at][form == xor_net::Form::avx512 ? 0 : 1] : without_vector_form();
 }
 
 bool train_cells_in_lanes(xor_net::Form form, xor_net::Exp exp, std::int64_t limit,
                           const NextCell& next, const CellDone& done, const Stop& stop) {
+  assert(form_path(form, exp).vector);
   // The platform's exp is on the vector path only where it is the FMA build.
   const xor_net::Exp build = exp == xor_net::Exp::platform ? xor_net::Exp::glibc_fma : exp;
   const int width = xor_net::lanes_of(form);

@@ -26,18 +26,13 @@ constexpr const char* kScalarVariable = "XOR_SKALARNIE";
 // check fails, leaves the scalar path, and --version says why.
 constexpr const char* kPathVariable = "XOR_SCIEZKA";
 
-// Decided on the first call, once for the whole process: the fastest vector
-// form (see xor_net::kForms) that the build has, the processor runs, the
-// variables do not forbid and whose exp agrees bit for bit with the C
-// library's on every check argument; `why` also says why each faster form
-// was not taken.
-const Path& path();
-
-// The same for cells trained under `exp` (see run.h): the vector path where
-// the build has that routine's vector form, the processor runs it and it
-// agrees with the routine's scalar copy at start. path(Exp::platform) is
-// path().
-const Path& path(xor_net::Exp exp);
+// Decided on the first call, once for the whole process, for the cells
+// trained under `exp` (see run.h): the fastest vector form (see
+// xor_net::kForms) that the build has for that routine, the processor runs,
+// the variables do not forbid and whose exp agrees bit for bit, on every
+// check argument, with the C library's (with the routine's scalar copy for a
+// copy); `why` also says why each faster form was not taken.
+const Path& path(xor_net::Exp exp = xor_net::Exp::platform);
 
 // The vector form `form` alone under `exp`, checked as above whatever the
 // variables ask: for tests and benchmarks that set the paths side by side.
@@ -48,25 +43,18 @@ struct Pair {
   double beta;
 };
 
-// On the vector path (only where path().vector holds): trains every cell
+// On the vector form `form` under `exp` (only where form_path(form,
+// exp).vector holds; path(exp).form is the fastest): trains every cell
 // `next` hands out (false when it has no more) for at most `limit` epochs
 // and gives each outcome to `done` with the cell's id as it ends, each
-// exactly train()'s for the pair; a lane whose cell has ended takes the next
-// cell at once. `stop`, when given, is asked at least every
+// exactly train(..., exp)'s for the pair; a lane whose cell has ended takes
+// the next cell at once. `stop`, when given, is asked at least every
 // kEpochsBetweenStops epochs: true drops the cells being trained and ends
 // the call, which then returns false.
 using NextCell = std::function<bool(std::uint64_t& id, Pair& pair)>;
 using CellDone = std::function<void(std::uint64_t id, const Outcome& outcome)>;
 using Stop = std::function<bool()>;
 constexpr std::int64_t kEpochsBetweenStops = 8192;
-bool train_cells_in_lanes(std::int64_t limit, const NextCell& next, const CellDone& done,
-                          const Stop& stop = {});
-// The same under `exp`, each outcome train(..., exp)'s; only where
-// path(exp).vector holds.
-bool train_cells_in_lanes(xor_net::Exp exp, std::int64_t limit, const NextCell& next,
-                          const CellDone& done, const Stop& stop = {});
-// The same on the vector form `form`; only where form_path(form, exp).vector
-// holds.
 bool train_cells_in_lanes(xor_net::Form form, xor_net::Exp exp, std::int64_t limit,
                           const NextCell& next, const CellDone& done, const Stop& stop = {});
 

@@ -34,10 +34,6 @@ Results results_of(const xor_net::PerPattern& outputs) {
   return r;
 }
 
-Outcome train(double wsp_ucz, double beta, std::int64_t limit) {
-  return train(wsp_ucz, beta, limit, xor_net::Exp::platform);
-}
-
 Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp) {
   return train(wsp_ucz, beta, limit, exp, [](const xor_net::Network&) {});
 }

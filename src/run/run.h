@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include "network/network.h"
 
@@ -39,7 +38,7 @@ struct Outcome {
   Results results{};
 };
 
-// The word a state is known by in the tools' output.
+// Gives the word a state is known by in the tools' output.
 const char* state_name(State state);
 
 // The weights an epoch starts from, kept so that its end can tell a stall.
@@ -87,13 +86,8 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
   return {State::limit, limit};
 }
 
-template <typename OnEpoch>
-Outcome train(double wsp_ucz, double beta, std::int64_t limit, OnEpoch&& on_epoch) {
-  return train(wsp_ucz, beta, limit, xor_net::Exp::platform, std::forward<OnEpoch>(on_epoch));
-}
-
-// The same runs, with nothing watched on the way.
-Outcome train(double wsp_ucz, double beta, std::int64_t limit);
-Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp);
+// Trains the same run with nothing watched on the way.
+Outcome train(double wsp_ucz, double beta, std::int64_t limit,
+              xor_net::Exp exp = xor_net::Exp::platform);
 
 }  // namespace xor_run

@@ -1,10 +1,8 @@
 #include "state/state_format.h"
 
-#include <array>
-#include <cstdio>
-#include <cstring>
-
+#include "network/digest.h"
 #include "plan/arithmetic.h"
+#include "text/number.h"
 
 namespace xor_grid {
 
@@ -12,24 +10,16 @@ namespace {
 
 constexpr std::uint64_t kBlock = 4096;
 
-std::string hex(std::uint64_t v) {
-  std::array<char, 17> text{};
-  (void)std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(v));
-  return text.data();
-}
+std::string hex(std::uint64_t v) { return xor_text::hex(v, 16); }
 
-// FNV-1a over the values' bits: two grids with the same first and last
+// The digest of the values' bits: two grids with the same first and last
 // values and counts still differ here when any value differs.
 std::uint64_t values_digest(const std::vector<GridValue>& values) {
-  std::uint64_t h = 0xcbf29ce484222325U;
+  xor_net::Digest digest;
   for (const GridValue& v : values) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v.value, sizeof bits);
-    for (unsigned k = 0; k < 8; ++k) {
-      h = (h ^ ((bits >> (8 * k)) & 0xFFU)) * 0x100000001b3U;
-    }
+    digest.add_double(v.value);
   }
-  return h;
+  return digest.value();
 }
 
 std::string axis_line(const char* name, const std::vector<GridValue>& values) {
@@ -49,13 +39,6 @@ unsigned width(std::uint64_t v) {
     ++n;
   }
   return n;
-}
-
-// A 64-bit mix in which every input bit moves about half the output bits.
-std::uint64_t mix(std::uint64_t z) {
-  z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27U)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31U);
 }
 
 unsigned parity(std::uint64_t v) {
@@ -116,7 +99,7 @@ SlotFormat::SlotFormat(std::int64_t limit)
 }
 
 std::uint64_t SlotFormat::check(std::uint64_t index, std::uint64_t value) const {
-  const std::uint64_t h = mix(mix(value) ^ index);
+  const std::uint64_t h = xor_net::mix(xor_net::mix(value) ^ index);
   return ((h << 1U) | parity(value)) & low_bits(check_bits_);
 }
 

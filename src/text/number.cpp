@@ -56,4 +56,11 @@ std::string shortest_text(double value) {
   return text;
 }
 
+std::string hex(std::uint64_t value, std::size_t digits) {
+  std::array<char, 16> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, 16);
+  const std::string text(buffer.data(), end.ptr);
+  return text.size() < digits ? std::string(digits - text.size(), '0') + text : text;
+}
+
 }  // namespace xor_text

@@ -1,13 +1,12 @@
 #include "text/quote.h"
 
+#include "text/number.h"
+
 namespace xor_text {
 
 namespace {
 
-std::string escaped(unsigned char byte) {
-  constexpr const char* kHex = "0123456789abcdef";
-  return std::string{'\\', 'x', kHex[byte >> 4U], kHex[byte & 0xfU]};
-}
+std::string escaped(unsigned char byte) { return "\\x" + hex(byte, 2); }
 
 // The length of the well-formed UTF-8 character of two to four bytes at
 // `at`, or 0. Overlong forms, surrogates, code points past U+10FFFF and the

@@ -3,7 +3,7 @@
 
 namespace xor_text {
 
-// CSV text made sheet text in place: the commas between fields become
+// Makes CSV text sheet text in place: the commas between fields become
 // semicolons, decimal points become decimal commas. Right for rows whose
 // fields hold no comma and no point but a decimal one, as every tool's do.
 void to_sheet(char* begin, const char* end);
