@@ -1,7 +1,5 @@
 // Where the store lives, whether a path may be one, and the lock that
 // keeps a second server off it.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "atlas/store.h"
+#include "os/files.h"
 #include "os/own_lock.h"
 #include "os/reasons.h"
 #include "text/quote.h"
@@ -42,10 +41,10 @@ std::string store_path_problem(const std::string& path) {
     return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
   }
   // SQLite writes the file and, beside it, its -wal and -shm files.
-  if (fs::exists(status) && access(path.c_str(), W_OK) != 0) {
+  if (fs::exists(status) && !xor_os::may_write(path)) {
     return "plik jest tylko do odczytu";
   }
-  if (access(folder.c_str(), W_OK) != 0) {
+  if (!xor_os::may_write(folder.string())) {
     return "w folderze tego pliku nie mozna zapisywac (SQLite kladzie obok niego pliki -wal i "
            "-shm)";
   }
