@@ -16,6 +16,7 @@
 #include "atlas/server.h"
 #include "atlas/store.h"
 #include "cli/cli.h"
+#include "console/reasons.h"
 #include "os/memory.h"
 #include "os/process.h"
 #include "os/signals.h"
@@ -130,7 +131,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!xor_os::start_program()) {
-    xor_cli::say(std::string("xor_atlas: ") + xor_os::kNoNullDevice + "\n");
+    xor_cli::say(std::string("xor_atlas: ") + xor_console::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
   xor_cli::Tool tool("xor_atlas",

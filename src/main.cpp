@@ -9,11 +9,11 @@
 #include "console/arguments.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "console/reasons.h"
 #include "console/report.h"
 #include "console/terminal.h"
 #include "network/network.h"
 #include "os/process.h"
-#include "os/reasons.h"
 #include "run/run.h"
 
 namespace {
@@ -66,7 +66,7 @@ int finish(xor_run::State end, bool blind) {
 // The dialogue, the epochs and the end of the run.
 int run() {
   if (!xor_os::start_program()) {
-    std::cerr << "Blad: " << xor_os::kNoNullDevice << ".\n";
+    std::cerr << "Blad: " << xor_console::kNoNullDevice << ".\n";
     return 1;
   }
   const bool blind = typed_blind();
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    std::cerr << "\nBlad: " << xor_os::kOutOfMemory << ".\n";
+    std::cerr << "\nBlad: " << xor_console::kOutOfMemory << ".\n";
     return 1;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/reasons.h"
+
 namespace xor_grid {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 bool open_output(const std::string& path, std::optional<xor_os::OutputFile>& file,
                  std::string& error) {
   if (!path.empty() && !file.emplace(path).open()) {
-    error = file->error();
+    error = xor_console::write_error(*file);
     return false;
   }
   return true;
@@ -143,8 +145,8 @@ int SweepOutputs::finish(const xor_cli::Tool& tool, bool all, int stopped) {
   }
   if (dimension_file_ &&
       !(dimension_file_->write(dimension_->svg()) && dimension_file_->finish())) {
-    status = tool.failure(dimension_file_->error().empty() ? "nie mozna zapisac wykresu wymiaru"
-                                                           : dimension_file_->error());
+    const std::string why = xor_console::write_error(*dimension_file_);
+    status = tool.failure(why.empty() ? "nie mozna zapisac wykresu wymiaru" : why);
   }
   return out_.flush() ? status
                       : tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out_));

@@ -9,10 +9,10 @@
 #include <new>
 #include <string_view>
 
+#include "console/reasons.h"
 #include "console/terminal.h"
 #include "os/files.h"
 #include "os/output_file.h"
-#include "os/reasons.h"
 #include "text/quote.h"
 
 namespace xor_cli {
@@ -241,7 +241,7 @@ int Tool::usage_error(const std::string& message) const {
 
 int Tool::unexpected(const std::exception& error) const {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    return failure(xor_os::kOutOfMemory);
+    return failure(xor_console::kOutOfMemory);
   }
   return failure(std::string("nieoczekiwany blad: ") + error.what());
 }

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/reasons.h"
 #include "console/terminal.h"
-#include "os/reasons.h"
 
 namespace xor_console {
 
@@ -195,7 +195,7 @@ std::string Output::why() const {
     // writing that takes none.
     return "wyjscie nie przyjmuje zapisu";
   }
-  return xor_os::plain_reason(error_, false);
+  return plain_reason(error_, false);
 }
 
 }  // namespace xor_console

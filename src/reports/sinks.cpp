@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/reasons.h"
 #include "picture/png.h"
 #include "reports/heatmap.h"
 #include "text/quote.h"
@@ -200,11 +201,13 @@ std::vector<std::string> Pictures::write() {
                        &notes_, arithmetics_.empty() ? "" : arithmetics_[0]})
             : maps_.svg();
     if (!(!text.empty() && svg_->write(text) && svg_->finish())) {
-      errors.push_back(svg_->error().empty() ? "nie mozna zapisac obrazu SVG" : svg_->error());
+      const std::string why = xor_console::write_error(*svg_);
+      errors.push_back(why.empty() ? "nie mozna zapisac obrazu SVG" : why);
     }
   }
   if (png_ != nullptr && !(xor_picture::write_png(maps_.png(), *png_) && png_->finish())) {
-    errors.push_back(png_->error().empty() ? "nie mozna zapisac obrazu PNG" : png_->error());
+    const std::string why = xor_console::write_error(*png_);
+    errors.push_back(why.empty() ? "nie mozna zapisac obrazu PNG" : why);
   }
   return errors;
 }
