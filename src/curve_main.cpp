@@ -12,7 +12,6 @@
 #include "cli/cli.h"
 #include "console/output.h"
 #include "console/reasons.h"
-#include "console/terminal.h"
 #include "curve/csv.h"
 #include "curve/picture.h"
 #include "curve/record.h"
@@ -20,6 +19,7 @@
 #include "plan/arithmetic.h"
 #include "os/output_file.h"
 #include "os/process.h"
+#include "os/terminal.h"
 #include "text/quote.h"
 
 namespace {
@@ -71,7 +71,7 @@ std::vector<xor_curve::Record> runs_of(const Options& o) {
 // Trains every run, writing its epochs as rows or a line that describes it.
 void train(std::vector<xor_curve::Record>& runs, const Options& o, xor_console::Output& out) {
   std::function<void(std::size_t)> progress;
-  if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+  if (xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout),
                                o.rows)) {
     progress = xor_cli::ProgressBar(runs.size(), "przebiegow");
   }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "console/reasons.h"
-#include "console/terminal.h"
+#include "os/terminal.h"
 
 namespace xor_console {
 
@@ -172,7 +172,7 @@ bool Output::flush() {
   }
   errno = 0;
   failed_ =
-      (used_ > 0 && !write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
+      (used_ > 0 && !xor_os::write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
   error_ = failed_ ? errno : 0;
   used_ = 0;
   return !failed_;
