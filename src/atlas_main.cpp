@@ -1,16 +1,14 @@
 // A local web server with a zoomable map of after how many epochs each pair
 // of learning rate and beta trains the XOR network, its tiles computed on
 // demand and kept.
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "atlas/engine.h"
@@ -18,9 +16,11 @@
 #include "atlas/server.h"
 #include "atlas/store.h"
 #include "cli/cli.h"
-#include "plan/arithmetic.h"
+#include "console/reasons.h"
+#include "os/memory.h"
 #include "os/process.h"
 #include "os/signals.h"
+#include "plan/arithmetic.h"
 #include "text/quote.h"
 
 namespace {
@@ -55,10 +55,9 @@ void add_options(xor_cli::Tool& tool, Options& o) {
 }
 
 int run(xor_cli::Tool& tool, int argc, char** argv) {
-  // Answers of megabytes are built by many connection threads: with a fixed
-  // threshold each goes back to the system once sent, where glibc would
-  // raise it after the first and keep them in the threads' heaps.
-  (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // Answers of megabytes are built by many connection threads: each goes
+  // back to the system once sent.
+  xor_os::give_back_blocks_from(std::size_t{256} * 1024);
   Options o;
   add_options(tool, o);
   if (const std::optional<int> status = tool.parse(argc, argv)) {
@@ -132,7 +131,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!xor_os::start_program()) {
-    xor_cli::say(std::string("xor_atlas: ") + xor_os::kNoNullDevice + "\n");
+    xor_cli::say(std::string("xor_atlas: ") + xor_console::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
   xor_cli::Tool tool("xor_atlas",

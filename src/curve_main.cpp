@@ -11,7 +11,7 @@
 
 #include "cli/cli.h"
 #include "console/output.h"
-#include "console/terminal.h"
+#include "console/reasons.h"
 #include "curve/csv.h"
 #include "curve/picture.h"
 #include "curve/record.h"
@@ -19,6 +19,7 @@
 #include "plan/arithmetic.h"
 #include "os/output_file.h"
 #include "os/process.h"
+#include "os/terminal.h"
 #include "text/quote.h"
 
 namespace {
@@ -70,7 +71,7 @@ std::vector<xor_curve::Record> runs_of(const Options& o) {
 // Trains every run, writing its epochs as rows or a line that describes it.
 void train(std::vector<xor_curve::Record>& runs, const Options& o, xor_console::Output& out) {
   std::function<void(std::size_t)> progress;
-  if (xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+  if (xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout),
                                o.rows)) {
     progress = xor_cli::ProgressBar(runs.size(), "przebiegow");
   }
@@ -101,10 +102,10 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
   std::optional<xor_os::OutputFile> curve;
   std::optional<xor_os::OutputFile> surface;
   if (!open_picture(curve, o.curve_path)) {
-    return tool.failure(curve->error());
+    return tool.failure(xor_console::write_error(*curve));
   }
   if (!open_picture(surface, o.surface_path)) {
-    return tool.failure(surface->error());
+    return tool.failure(xor_console::write_error(*surface));
   }
   std::vector<xor_curve::Record> runs = runs_of(o);
   xor_console::Output out(o.text_on_stderr ? stderr : stdout);
@@ -113,13 +114,13 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
     return tool.failure(xor_console::with_why("nie mozna wypisac wynikow", out));
   }
   if (surface && !write_picture(surface, xor_curve::surface(runs.front(), o.limit))) {
-    return tool.failure(surface->error());
+    return tool.failure(xor_console::write_error(*surface));
   }
   if (const std::optional<std::string> problem = past_the_end(runs, o)) {
     return tool.failure(*problem);
   }
   if (curve && !write_picture(curve, xor_curve::learning_curve(runs, o.limit, o.axis))) {
-    return tool.failure(curve->error());
+    return tool.failure(xor_console::write_error(*curve));
   }
   return 0;
 }
@@ -128,7 +129,7 @@ int run(xor_cli::Tool& tool, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!xor_os::start_program()) {
-    xor_cli::say(std::string("xor_curve: ") + xor_os::kNoNullDevice + "\n");
+    xor_cli::say(std::string("xor_curve: ") + xor_console::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
   xor_cli::Tool tool("xor_curve",

@@ -9,11 +9,12 @@
 #include "console/arguments.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "console/reasons.h"
 #include "console/report.h"
 #include "console/terminal.h"
 #include "network/network.h"
 #include "os/process.h"
-#include "os/reasons.h"
+#include "os/terminal.h"
 #include "run/run.h"
 
 namespace {
@@ -35,8 +36,8 @@ int output_failed() {
 // file or a pipe: the person typing then sees the questions and the end on
 // standard error, the terminal, while the output stays the transcript.
 bool typed_blind() {
-  return xor_console::is_terminal(stdin) && !xor_console::is_terminal(stdout) &&
-         xor_console::is_terminal(stderr);
+  return xor_os::is_terminal(stdin) && !xor_os::is_terminal(stdout) &&
+         xor_os::is_terminal(stderr);
 }
 
 // The end of the run as `end` says it, the closing pause, and the status:
@@ -66,7 +67,7 @@ int finish(xor_run::State end, bool blind) {
 // The dialogue, the epochs and the end of the run.
 int run() {
   if (!xor_os::start_program()) {
-    std::cerr << "Blad: " << xor_os::kNoNullDevice << ".\n";
+    std::cerr << "Blad: " << xor_console::kNoNullDevice << ".\n";
     return 1;
   }
   const bool blind = typed_blind();
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    std::cerr << "\nBlad: " << xor_os::kOutOfMemory << ".\n";
+    std::cerr << "\nBlad: " << xor_console::kOutOfMemory << ".\n";
     return 1;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/reporter.h"
+#include "console/reasons.h"
 #include "engine/job.h"
 #include "engine/sweep.h"
 #include "os/process.h"
@@ -74,7 +75,7 @@ int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& j
 
 int main(int argc, char** argv) {
   if (!xor_os::start_program()) {
-    xor_cli::say(std::string("xor_sweep: ") + xor_os::kNoNullDevice + "\n");
+    xor_cli::say(std::string("xor_sweep: ") + xor_console::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
   xor_grid::Job job(argc, argv);

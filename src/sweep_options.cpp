@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "console/terminal.h"
+#include "os/terminal.h"
 #include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
@@ -247,7 +247,7 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   o.outputs.scale =
       given.scale > 0 ? static_cast<int>(given.scale) : xor_grid::png_scale(rows, columns);
   std::FILE* const text = o.outputs.text_on_stderr ? stderr : stdout;
-  o.outputs.width = xor_console::is_terminal(text) ? xor_console::terminal_width(text) : 0;
+  o.outputs.width = xor_os::is_terminal(text) ? xor_os::terminal_width(text) : 0;
   const std::optional<std::size_t> cells =
       o.listed ? std::optional<std::size_t>(o.rates.values.size())
                : xor_grid::cell_count(o.rates.values.size(), o.betas.values.size(), kMaxCells);
@@ -258,7 +258,7 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
   }
   o.cells = *cells;
   o.outputs.progress =
-      xor_cli::progress_wanted(xor_console::is_terminal(stderr), xor_console::is_terminal(stdout),
+      xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout),
                                given.as_csv || given.as_sheet);
   const auto side = static_cast<std::uint64_t>(o.outputs.scale);
   if (!o.outputs.png_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/reasons.h"
 #include "os/output_file.h"
-#include "os/reasons.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool write_whole(const std::string& path, std::string* error = nullptr) {
   const bool written =
       file.open() && file.write("<svg>first ") && file.write("part</svg>\n") && file.finish();
   if (error != nullptr) {
-    *error = file.error();
+    *error = xor_console::write_error(file);
   }
   return written;
 }
@@ -219,7 +219,8 @@ TEST_F(Folder, NameTakenByAFolderMeanwhileFailsAndLeavesNoTemporary) {
   fs::create_directory(dir_ / "a.svg");
   put(dir_ / "a.svg" / "inside", "x");
   EXPECT_FALSE(file.finish());
-  EXPECT_NE(file.error().find("a.svg"), std::string::npos) << file.error();
+  EXPECT_NE(xor_console::write_error(file).find("a.svg"), std::string::npos)
+      << xor_console::write_error(file);
   EXPECT_EQ(names(), std::vector<std::string>{"a.svg"});
   EXPECT_TRUE(fs::is_directory(dir_ / "a.svg"));
 }
@@ -297,7 +298,7 @@ TEST_F(Folder, TooManyFilesWrittenAtOnceAreSaidSo) {
   for (int k = 0; k < 1000 && error.empty(); ++k) {
     files.push_back(std::make_unique<xor_os::OutputFile>((dir_ / std::to_string(k)).string()));
     if (!files.back()->open()) {
-      error = files.back()->error();
+      error = xor_console::write_error(*files.back());
       files.pop_back();
     }
   }
@@ -324,7 +325,8 @@ TEST_P(Refusals, ComeAtOpenAndChangeNothing) {
   const std::vector<std::string> before = names();
   xor_os::OutputFile file(r.given.empty() ? "" : (dir_ / r.given).string());
   EXPECT_FALSE(file.open());
-  EXPECT_NE(file.error().find(r.says), std::string::npos) << file.error();
+  EXPECT_NE(xor_console::write_error(file).find(r.says), std::string::npos)
+      << xor_console::write_error(file);
   EXPECT_FALSE(file.write("x"));
   EXPECT_FALSE(file.finish());
   EXPECT_EQ(names(), before);
@@ -512,7 +514,7 @@ class Reasons : public testing::TestWithParam<Reason> {};
 
 TEST_P(Reasons, AreSaidInWords) {
   const Reason& r = GetParam();
-  EXPECT_EQ(xor_os::plain_reason(r.error, r.device), r.says);
+  EXPECT_EQ(xor_console::plain_reason(r.error, r.device), r.says);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -565,7 +567,8 @@ TEST_F(Folder, FileTheUserMayNotWriteIsNotReplaced) {
   as_a_user([&] {
     xor_os::OutputFile file((dir_ / "read-only.svg").string());
     EXPECT_FALSE(file.open());
-    EXPECT_NE(file.error().find("brak prawa zapisu"), std::string::npos) << file.error();
+    EXPECT_NE(xor_console::write_error(file).find("brak prawa zapisu"), std::string::npos)
+        << xor_console::write_error(file);
     EXPECT_EQ(read(dir_ / "read-only.svg"), "old");
   });
 }
@@ -583,7 +586,8 @@ TEST_F(Folder, AnotherUsersFileInAStickyFolderIsNotReplaced) {
   as_a_user([&] {
     xor_os::OutputFile file((dir_ / "shared.svg").string());
     EXPECT_FALSE(file.open());
-    EXPECT_NE(file.error().find("bitem sticky"), std::string::npos) << file.error();
+    EXPECT_NE(xor_console::write_error(file).find("bitem sticky"), std::string::npos)
+        << xor_console::write_error(file);
     EXPECT_EQ(read(dir_ / "shared.svg"), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"shared.svg"});
   });
@@ -609,16 +613,17 @@ TEST_F(Folder, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
   ASSERT_EQ(lchown((open_to_all / "evil.svg").c_str(), kNobody, kNobody), 0);
   xor_os::OutputFile evil((open_to_all / "evil.svg").string());
   EXPECT_FALSE(evil.open());
-  EXPECT_NE(evil.error().find("dowiazanie symboliczne"), std::string::npos) << evil.error();
+  EXPECT_NE(xor_console::write_error(evil).find("dowiazanie symboliczne"), std::string::npos)
+      << xor_console::write_error(evil);
   EXPECT_EQ(read(elsewhere / "v.txt"), "kept");
   xor_os::OutputFile mine((open_to_all / "mine.svg").string());
-  ASSERT_TRUE(mine.open()) << mine.error();
-  EXPECT_TRUE(mine.write("new") && mine.finish()) << mine.error();
+  ASSERT_TRUE(mine.open()) << xor_console::write_error(mine);
+  EXPECT_TRUE(mine.write("new") && mine.finish()) << xor_console::write_error(mine);
   EXPECT_EQ(read(elsewhere / "mine.svg"), "new");
   // In a folder of its owner's, not open to all, the link is followed.
   fs::permissions(open_to_all, fs::perms(0755));
-  ASSERT_TRUE(evil.open()) << evil.error();
-  EXPECT_TRUE(evil.write("new") && evil.finish()) << evil.error();
+  ASSERT_TRUE(evil.open()) << xor_console::write_error(evil);
+  EXPECT_TRUE(evil.write("new") && evil.finish()) << xor_console::write_error(evil);
   EXPECT_EQ(read(elsewhere / "v.txt"), "new");
 }
 
@@ -630,7 +635,8 @@ TEST(SystemFolders, TakeNoNewFilesAndSaySo) {
   }
   xor_os::OutputFile file("/proc/self/xor_file_test.svg");
   EXPECT_FALSE(file.open());
-  EXPECT_NE(file.error().find("nie przyjmuje nowych plikow"), std::string::npos) << file.error();
+  EXPECT_NE(xor_console::write_error(file).find("nie przyjmuje nowych plikow"), std::string::npos)
+      << xor_console::write_error(file);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/reasons.h"
 #include "os/output_file.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_P(FolderSync, FailureOfTheDiskIsSaid) {
   ASSERT_NE(mkdtemp(name.data()), nullptr);
   const fs::path dir = name;
   xor_os::OutputFile file((dir / "a.svg").string());
-  ASSERT_TRUE(file.open()) << file.error();
+  ASSERT_TRUE(file.open()) << xor_console::write_error(file);
   ASSERT_TRUE(file.write("<svg/>"));
   folder_error = GetParam().error;
   const bool finished = file.finish();
@@ -62,7 +63,8 @@ TEST_P(FolderSync, FailureOfTheDiskIsSaid) {
   fs::remove_all(dir);
   EXPECT_EQ(text.str(), "<svg/>");
   EXPECT_EQ(finished, *GetParam().says == '\0');
-  EXPECT_NE(file.error().find(GetParam().says), std::string::npos) << file.error();
+  EXPECT_NE(xor_console::write_error(file).find(GetParam().says), std::string::npos)
+      << xor_console::write_error(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(

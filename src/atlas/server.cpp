@@ -1,12 +1,5 @@
 #include "atlas/server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +8,7 @@
 
 #include "atlas/responses.h"
 #include "os/signals.h"
+#include "os/sockets.h"
 #include "os/thread.h"
 
 namespace xor_atlas {
@@ -48,20 +42,11 @@ std::string listening_reason(int error) {
 }  // namespace
 
 bool is_any_address(const std::string& address) {
-  in_addr v4{};
-  in6_addr v6{};
-  return (inet_pton(AF_INET, address.c_str(), &v4) == 1 && v4.s_addr == htonl(INADDR_ANY)) ||
-         (inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6));
+  return xor_os::address_kind(address) == xor_os::AddressKind::any;
 }
 
 bool is_loopback_address(const std::string& address) {
-  in_addr v4{};
-  in6_addr v6{};
-  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
-    return (ntohl(v4.s_addr) >> 24) == 127;
-  }
-  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 &&
-         (IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127));
+  return xor_os::address_kind(address) == xor_os::AddressKind::loopback;
 }
 
 std::string browser_address(const std::string& address, int port) {
@@ -88,44 +73,24 @@ Server::Server(Engine& engine, std::vector<Page> pages, Offer offer, const std::
 
 Server::~Server() {
   if (listener_ >= 0) {
-    (void)::close(listener_);
+    xor_os::close_socket(listener_);
   }
 }
 
 bool Server::listen(const std::string& address, int port) {
   // Numeric addresses only: no name is looked up.
-  sockaddr_storage where{};
-  socklen_t length = 0;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
-  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v4;
-  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v6;
-  } else {
+  if (xor_os::address_kind(address) == xor_os::AddressKind::not_numeric) {
     error_ = "adres nie jest adresem IPv4 ani IPv6";
     bad_address_ = true;
     return false;
   }
-  listener_ = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int yes = 1;
-  const bool bound = listener_ >= 0 &&
-                     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-                     bind(listener_, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
-                     ::listen(listener_, kBacklog) == 0;
-  if (!bound) {
-    error_ = "nie mozna sluchac na tym adresie i porcie: " + listening_reason(errno);
+  const xor_os::Listening listening = xor_os::listen_on(address, port, kBacklog);
+  if (listening.fd < 0) {
+    error_ = "nie mozna sluchac na tym adresie i porcie: " + listening_reason(listening.error);
     return false;
   }
-  sockaddr_storage local{};
-  socklen_t size = sizeof local;
-  (void)getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size);
-  port_ = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
-                                      : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  listener_ = listening.fd;
+  port_ = listening.port;
   return true;
 }
 
@@ -216,22 +181,15 @@ void Server::give_room(const Room& room) {
 void Server::serve() {
   (void)refuser_.start();  // without it, refusals are sent from here
   while (!stop_.load()) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, kTickMs) <= 0) {
-      continue;
+    const xor_os::Accepted accepted = xor_os::accept_connection(listener_, kTickMs);
+    if (accepted.no_more_fds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));  // no busy loop
     }
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));  // no busy loop
-      }
-      continue;
+    if (accepted.fd >= 0) {
+      start_connection(accepted.fd);
     }
-    const int yes = 1;
-    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    start_connection(fd);
   }
-  (void)::close(listener_);
+  xor_os::close_socket(listener_);
   listener_ = -1;
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [this] { return slots_.empty(); });
@@ -279,16 +237,14 @@ bool Server::send_all(int fd, const std::string& data, Slot* slot, bool more) {
         (slot != nullptr && slot->evicted.load())) {
       break;
     }
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, kTickMs) <= 0) {
+    if (!xor_os::wait_writable(fd, kTickMs)) {
       if (slot != nullptr && !stalled) {
         set_stuck(*slot, stalled = true);
       }
       continue;
     }
-    const ssize_t n =
-        ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
-    if (n < 0 && errno != EINTR && errno != EAGAIN) {
+    const long n = xor_os::send_some(fd, data.data() + sent, data.size() - sent, more);
+    if (n < 0) {
       break;
     }
     if (n > 0) {
@@ -308,17 +264,7 @@ bool Server::send_response(int fd, Slot& slot, const char* type, const std::stri
          send_all(fd, body, &slot);
 }
 
-bool Server::client_gone(int fd) const {
-  pollfd p{fd, POLLIN | POLLRDHUP, 0};
-  if (poll(&p, 1, 0) <= 0) {
-    return false;
-  }
-  if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-    return true;
-  }
-  char c = 0;
-  return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
+bool Server::client_gone(int fd) const { return xor_os::peer_gone(fd); }
 
 // Reads until `buffer` holds a whole head: 0 then; otherwise the status to
 // refuse with, or -1 to close without a word (the client went, or sent
@@ -341,16 +287,15 @@ int Server::read_head(int fd, Slot& slot, std::string& buffer) {
     if (slot.evicted.load() || Clock::now() >= deadline) {
       return buffer.empty() ? -1 : 408;
     }
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kTickMs) <= 0) {
+    if (!xor_os::wait_readable(fd, kTickMs)) {
       continue;
     }
     char chunk[4096];
-    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    const long n = xor_os::receive_some(fd, chunk, sizeof chunk);
+    if (n == 0) {
       continue;
     }
-    if (n <= 0) {
+    if (n < 0) {
       return -1;
     }
     buffer.append(chunk, static_cast<std::size_t>(n));
@@ -391,7 +336,7 @@ void Server::connection(int fd, Slot& slot) {
   if (slot.refused) {
     refuser_.take(fd, true);
   } else {
-    (void)::close(fd);
+    xor_os::close_socket(fd);
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   if (slot.evicted.load()) {

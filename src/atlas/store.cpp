@@ -1,7 +1,6 @@
 #include "atlas/store.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,5 @@
 // Where the store lives, whether a path may be one, and the lock that
 // keeps a second server off it.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +7,9 @@
 #include <system_error>
 
 #include "atlas/store.h"
+#include "console/reasons.h"
+#include "os/files.h"
 #include "os/own_lock.h"
-#include "os/reasons.h"
 #include "text/quote.h"
 
 namespace xor_atlas {
@@ -42,10 +40,10 @@ std::string store_path_problem(const std::string& path) {
     return fs::is_directory(status) ? "to folder, a nie plik" : "to nie jest zwykly plik";
   }
   // SQLite writes the file and, beside it, its -wal and -shm files.
-  if (fs::exists(status) && access(path.c_str(), W_OK) != 0) {
+  if (fs::exists(status) && !xor_os::may_write(path)) {
     return "plik jest tylko do odczytu";
   }
-  if (access(folder.c_str(), W_OK) != 0) {
+  if (!xor_os::may_write(folder.string())) {
     return "w folderze tego pliku nie mozna zapisywac (SQLite kladzie obok niego pliki -wal i "
            "-shm)";
   }
@@ -59,7 +57,7 @@ std::string make_default_store_folder(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::create_directory(f, error) && error) {
       return "nie mozna utworzyc folderu " + xor_text::quote(f.string()) + ": " +
-             xor_os::creation_reason(error.value(), f.parent_path().string());
+             xor_console::creation_reason(error.value(), f.parent_path().string());
     }
   }
   return "";
@@ -72,7 +70,8 @@ std::string lock_store(xor_os::OwnLock& lock, const std::string& path) {
   // too, since it is the file's own.
   const std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
   const std::string note = (failed ? path : real.string()) + ".lock";
-  switch (lock.take(path, note)) {
+  const xor_os::OwnLock::Attempt taken = lock.take(path, note);
+  switch (taken.taken) {
     case xor_os::OwnLock::Taken::yes:
       return "";
     case xor_os::OwnLock::Taken::busy: {
@@ -87,7 +86,8 @@ std::string lock_store(xor_os::OwnLock& lock, const std::string& path) {
       break;
   }
   return "nie mozna zalozyc blokady na " + xor_text::quote(path) + ": " +
-         xor_os::creation_reason(errno, std::filesystem::path(path).parent_path().string());
+         xor_console::creation_reason(taken.error,
+                                      std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace xor_atlas

@@ -9,10 +9,10 @@
 #include <new>
 #include <string_view>
 
-#include "console/terminal.h"
+#include "console/reasons.h"
 #include "os/files.h"
 #include "os/output_file.h"
-#include "os/reasons.h"
+#include "os/terminal.h"
 #include "text/quote.h"
 
 namespace xor_cli {
@@ -241,7 +241,7 @@ int Tool::usage_error(const std::string& message) const {
 
 int Tool::unexpected(const std::exception& error) const {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    return failure(xor_os::kOutOfMemory);
+    return failure(xor_console::kOutOfMemory);
   }
   return failure(std::string("nieoczekiwany blad: ") + error.what());
 }
@@ -385,7 +385,7 @@ ProgressBar::ProgressBar(std::size_t total, std::string unit)
 void ProgressBar::operator()(std::size_t done) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const int width = xor_console::terminal_width(stderr);
+  const int width = xor_os::terminal_width(stderr);
   const std::string line = progress_line(done, total_, unit_, seconds, width);
   const std::string text = redraw(line, shown_, width);
   shown_ = text.size() - 1;

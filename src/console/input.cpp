@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/reasons.h"
+#include "console/reasons.h"
 #include "text/number.h"
 
 namespace xor_console {
@@ -78,7 +78,7 @@ std::string why_refused(const Word& word) {
 // (a folder given as the input, say), `error` the errno value it left.
 std::string why_ended(std::FILE* source, int error) {
   if (source != nullptr && std::ferror(source) != 0 && error != 0) {
-    return "nie mozna czytac standardowego wejscia: " + xor_os::read_reason(error);
+    return "nie mozna czytac standardowego wejscia: " + read_reason(error);
   }
   return "dane wejsciowe skonczyly sie przed podaniem liczby";
 }

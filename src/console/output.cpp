@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "console/terminal.h"
-#include "os/reasons.h"
+#include "console/reasons.h"
+#include "os/terminal.h"
 
 namespace xor_console {
 
@@ -172,7 +172,7 @@ bool Output::flush() {
   }
   errno = 0;
   failed_ =
-      (used_ > 0 && !write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
+      (used_ > 0 && !xor_os::write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
   error_ = failed_ ? errno : 0;
   used_ = 0;
   return !failed_;
@@ -195,7 +195,7 @@ std::string Output::why() const {
     // writing that takes none.
     return "wyjscie nie przyjmuje zapisu";
   }
-  return xor_os::plain_reason(error_, false);
+  return plain_reason(error_, false);
 }
 
 }  // namespace xor_console

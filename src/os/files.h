@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -31,7 +30,7 @@ int open_existing_file(const std::string& path);
 // (NUL, CON on Windows).
 bool names_a_device(const std::string& path);
 bool write_all(int fd, const char* data, std::size_t size);
-// Whether this user may write to the existing file `path`.
+// Whether this user may write to the existing file or folder `path`.
 bool may_write(const std::string& path);
 // Whether this user may put another file under the existing name `path`:
 // in a sticky folder (/tmp) only the file's owner, the folder's or root
@@ -82,11 +81,5 @@ bool same_name(const std::string& a, const std::string& b);
 
 // Removes a file; may be called in a signal handler.
 void remove_at_once(const char* name);
-
-// Moves a file opened for reading to a byte offset, past 2 GiB too.
-bool seek(std::FILE* file, std::uint64_t offset);
-
-// Flushes the stream and asks the system to put the file on the disk.
-bool sync_to_disk(std::FILE* file);
 
 }  // namespace xor_os

@@ -206,11 +206,4 @@ bool same_name(const std::string& a, const std::string& b) { return a == b; }
 
 void remove_at_once(const char* name) { (void)unlink(name); }
 
-bool seek(std::FILE* file, std::uint64_t offset) {
-  const auto at = static_cast<off_t>(offset);
-  return static_cast<std::uint64_t>(at) == offset && fseeko(file, at, SEEK_SET) == 0;
-}
-
-bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
-
 }  // namespace xor_os

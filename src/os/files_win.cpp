@@ -226,10 +226,4 @@ bool same_name(const std::string& a, const std::string& b) {
 
 void remove_at_once(const char* name) { (void)DeleteFileA(name); }
 
-bool seek(std::FILE* file, std::uint64_t offset) {
-  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-}
-
-bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
-
 }  // namespace xor_os

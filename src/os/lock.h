@@ -14,7 +14,11 @@ class FileLock {
   enum class Taken {
     yes,
     busy,    // another program holds it
-    failed,  // errno says why
+    failed,  // `error` says why
+  };
+  struct Attempt {
+    Taken taken = Taken::failed;
+    int error = 0;  // the errno value, when it failed
   };
 
   FileLock() = default;
@@ -25,7 +29,7 @@ class FileLock {
   ~FileLock() { release(); }
 
   // Takes the lock of `path` (the lock file `path` itself) at once, never waiting.
-  Taken take(const std::string& path);
+  Attempt take(const std::string& path);
   // Lets go of it and removes the lock file.
   void release();
 

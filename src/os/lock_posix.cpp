@@ -9,7 +9,7 @@
 
 namespace xor_os {
 
-FileLock::Taken FileLock::take(const std::string& path) {
+FileLock::Attempt FileLock::take(const std::string& path) {
   release();
   // The lock file is removed by the one that holds it. One opened just
   // before that is no longer the one under the name: taken anew then.
@@ -17,27 +17,25 @@ FileLock::Taken FileLock::take(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
-      return Taken::failed;
+      return {Taken::failed, errno};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       (void)::close(fd);
-      errno = error;
-      return error == EWOULDBLOCK ? Taken::busy : Taken::failed;
+      return {error == EWOULDBLOCK ? Taken::busy : Taken::failed, error};
     }
     struct stat held {};
     struct stat named {};
     if (::fstat(fd, &held) != 0) {
       const int error = errno;
       (void)::close(fd);
-      errno = error;
-      return Taken::failed;
+      return {Taken::failed, error};
     }
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
       fd_ = fd;
       path_ = path;
-      return Taken::yes;
+      return {Taken::yes, 0};
     }
     (void)::close(fd);
   }

@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "os/files.h"
-#include "os/reasons.h"
 #include "os/signals.h"
-#include "text/quote.h"
 
 namespace xor_os {
 
@@ -121,10 +120,6 @@ std::string folder_of(const fs::path& target) {
   return folder.empty() ? "." : folder.string();
 }
 
-// Why a name that fits the file system is too long all the same.
-constexpr const char* kLongestPath =
-    " (w Windows cala sciezka pliku i jego nazwy tymczasowej moze miec najwyzej 259 znakow)";
-
 // When this run began: a temporary changed since may be another run's,
 // one that has not yet taken the lock that says it is in use.
 const fs::file_time_type kRunStart = fs::file_time_type::clock::now();
@@ -231,14 +226,12 @@ bool OutputFile::open() {
   discard();
   failed_ = false;
   through_ = false;
-  error_.clear();
+  failure_ = Failure{};
   if (path_.empty()) {
-    failed_ = true;
-    error_ = "nie podano nazwy pliku";
-    return false;
+    return fail_for(What::no_name);
   }
   if (!path_fits(path_)) {
-    return fail(ENAMETOOLONG, kLongestPath);
+    return fail_for(What::path_too_long, ENAMETOOLONG);
   }
   std::error_code problem;
   const fs::file_status status = fs::status(path_, problem);
@@ -253,9 +246,7 @@ bool OutputFile::open() {
   std::error_code unfollowed;
   const fs::path target = followed(path_, unfollowed);
   if (unfollowed == kForeignLink) {
-    return fail_for("prowadzi przez dowiazanie symboliczne " + xor_text::quote(target.string()) +
-                    " innego uzytkownika w katalogu z bitem sticky (jak /tmp), za ktorym system "
-                    "nie pozwala isc; podaj plik, na ktory wskazuje, albo inna nazwe");
+    return fail_for(What::foreign_link, 0, target.string());
   }
   switch (device ? fs::file_type::character : status.type()) {
     case fs::file_type::not_found:
@@ -283,7 +274,7 @@ bool OutputFile::open() {
     return fail(EACCES);
   }
   if (replacing && !may_replace(target_)) {
-    return fail_for(replacing_reason(EPERM, folder_of(target)));
+    return fail_for(What::replacing, EPERM, folder_of(target));
   }
   const std::string base = target.filename().string();
   if (base.empty() || base == "." || base == "..") {
@@ -296,7 +287,7 @@ bool OutputFile::create_temporary(bool replacing) {
   const fs::path target(target_);
   std::string temporary = temporary_name(target);
   if (!path_fits(target_) || !path_fits(temporary)) {
-    return fail(ENAMETOOLONG, kLongestPath);
+    return fail_for(What::path_too_long, ENAMETOOLONG);
   }
   remove_stale_temporaries(target);
   int fd = -1;
@@ -313,13 +304,10 @@ bool OutputFile::create_temporary(bool replacing) {
     }
   }
   if (fd < 0) {
-    return fail_for(creation_reason(created, folder_of(target)));
+    return fail_for(What::creating, created, folder_of(target));
   }
   if (slot == -EMFILE) {
-    failed_ = true;
-    error_ =
-        "nie mozna zapisac pliku " + xor_text::quote(path_) + ": za duzo plikow zapisywanych naraz";
-    return false;
+    return fail_for(What::too_many_files);
   }
   if (slot < 0) {
     return fail(-slot);
@@ -340,9 +328,7 @@ bool OutputFile::write(std::string_view data) {
     return false;
   }
   if (fd_ < 0) {
-    failed_ = true;
-    error_ = "plik " + xor_text::quote(path_) + " nie zostal otwarty";
-    return false;
+    return fail_for(What::not_opened);
   }
   return write_all(fd_, data.data(), data.size()) || fail(errno);
 }
@@ -350,11 +336,7 @@ bool OutputFile::write(std::string_view data) {
 bool OutputFile::finish() {
   if (failed_ || fd_ < 0) {
     discard();
-    if (!failed_) {
-      failed_ = true;
-      error_ = "plik " + xor_text::quote(path_) + " nie zostal otwarty";
-    }
-    return false;
+    return failed_ ? false : fail_for(What::not_opened);
   }
   const int fd = fd_;
   fd_ = -1;
@@ -373,7 +355,7 @@ bool OutputFile::finish() {
     const int failed = errno;
     (void)close_file(fd);
     discard();
-    return fail_for(replacing_reason(failed, folder_of(target_)));
+    return fail_for(What::replacing, failed, folder_of(target_));
   }
   forget(slot_);
   slot_ = -1;
@@ -382,18 +364,18 @@ bool OutputFile::finish() {
     return fail(errno);
   }
   if (!sync_folder(folder_of(target_))) {
-    return fail(errno, " (jego katalogu nie zapisano na dysku)");
+    return fail_for(What::folder_not_synced, errno);
   }
   return true;
 }
 
-bool OutputFile::fail(int error, const char* where) {
-  return fail_for(plain_reason(error, through_) + where);
+bool OutputFile::fail(int error) {
+  return fail_for(through_ ? What::writing_device : What::writing, error);
 }
 
-bool OutputFile::fail_for(const std::string& reason) {
+bool OutputFile::fail_for(What what, int error, std::string path) {
   failed_ = true;
-  error_ = "nie mozna zapisac pliku " + xor_text::quote(path_) + ": " + reason;
+  failure_ = Failure{what, error, std::move(path)};
   return false;
 }
 

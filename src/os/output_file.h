@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/failure.h"
+
 namespace xor_os {
 
 // Whether two names lead to one file: the same file where they name one,
@@ -36,25 +38,26 @@ class OutputFile {
 
   // Readies the place, so that one that cannot be written fails before any
   // work is done: a folder, a missing folder, a file this user may not
-  // write. False, with error() saying why, when it cannot. Temporaries of
+  // write. False, with failure() saying why, when it cannot. Temporaries of
   // this name that a killed run left behind are removed first.
   bool open();
   // Adds to the file; may be called many times. False once anything failed.
   bool write(std::string_view data);
   // Puts the whole file in place, a replaced file's permissions kept. False,
-  // with error() saying why, when it could not be; a regular file under the
+  // with failure() saying why, when it could not be; a regular file under the
   // name is then left as it was, unless the file is in place and only its
   // folder could not be put on the disk.
   bool finish();
 
   const std::string& path() const { return path_; }
-  const std::string& error() const { return error_; }
+  // What failed; What::none while nothing has.
+  const Failure& failure() const { return failure_; }
 
  private:
-  // Records why the file cannot be written (`error` an errno value, or the
-  // reason in words); false.
-  bool fail(int error, const char* where = "");
-  bool fail_for(const std::string& reason);
+  // Records why the file cannot be written: the errno value `error` of a
+  // write, or what else failed; false.
+  bool fail(int error);
+  bool fail_for(What what, int error = 0, std::string path = "");
   // The temporary beside target_ made and registered for removal; false,
   // with the reason, when it cannot be.
   bool create_temporary(bool replacing);
@@ -67,7 +70,7 @@ class OutputFile {
   int slot_ = -1;         // where temporary_ is known to the signal handler
   bool through_ = false;  // a device or a FIFO, written straight through
   bool failed_ = false;
-  std::string error_;
+  Failure failure_;
 };
 
 }  // namespace xor_os

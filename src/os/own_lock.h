@@ -16,7 +16,11 @@ class OwnLock {
   enum class Taken {
     yes,
     busy,    // another program holds it
-    failed,  // errno says why
+    failed,  // `error` says why
+  };
+  struct Attempt {
+    Taken taken = Taken::failed;
+    int error = 0;  // the errno value, when it failed
   };
 
   OwnLock() = default;
@@ -28,7 +32,7 @@ class OwnLock {
 
   // Takes the lock of the file `path` (made empty when there is none) at
   // once, never waiting, and then writes the note `note` beside it.
-  Taken take(const std::string& path, const std::string& note);
+  Attempt take(const std::string& path, const std::string& note);
   // Whether take() made the file.
   bool made() const { return made_; }
   // Removes the note, when it is still this one's, and lets go of the lock.

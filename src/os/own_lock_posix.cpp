@@ -56,7 +56,7 @@ std::uint64_t listed(dev_t device, ino_t inode) {
 
 }  // namespace
 
-OwnLock::Taken OwnLock::take(const std::string& path, const std::string& note) {
+OwnLock::Attempt OwnLock::take(const std::string& path, const std::string& note) {
   release();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
   made_ = fd >= 0;
@@ -64,14 +64,13 @@ OwnLock::Taken OwnLock::take(const std::string& path, const std::string& note) {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) {
-    return Taken::failed;
+    return {Taken::failed, errno};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     (void)::close(fd);
     made_ = false;
-    errno = error;
-    return error == EWOULDBLOCK ? Taken::busy : Taken::failed;
+    return {error == EWOULDBLOCK ? Taken::busy : Taken::failed, error};
   }
   fd_ = fd;
   // The note is written beside its name and renamed, so a reader never
@@ -92,7 +91,7 @@ OwnLock::Taken OwnLock::take(const std::string& path, const std::string& note) {
     }
     (void)::unlink(part.c_str());
   }
-  return Taken::yes;
+  return {Taken::yes, 0};
 }
 
 void OwnLock::release() {

@@ -20,8 +20,6 @@ bool start_program();
 // input the program was started without: the null device put in its place
 // reads as an empty file, so the name must tell.
 bool is_closed_standard_input(const std::string& path, std::FILE* file);
-inline constexpr const char* kNoNullDevice =
-    "nie mozna otworzyc urzadzenia pustego w miejsce zamknietego wejscia lub wyjscia";
 
 // This process's number, as the system shows it to other programs.
 std::uint64_t this_process();

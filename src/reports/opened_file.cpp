@@ -10,7 +10,8 @@ int OpenedFile::put_in_place(bool written, const char* unwritten) {
   if (written && file_->finish()) {
     return 0;
   }
-  return reporter_.failure(file_->error().empty() ? unwritten : file_->error());
+  const std::string why = xor_console::write_error(*file_);
+  return reporter_.failure(why.empty() ? unwritten : why);
 }
 
 }  // namespace xor_grid

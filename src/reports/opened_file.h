@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "console/reasons.h"
 #include "os/output_file.h"
 #include "reports/output.h"
 #include "reports/reporter.h"
@@ -19,7 +20,7 @@ class OpenedFile : public Output {
   // Opens the file; refuses, with why, when it cannot be written.
   std::optional<int> open() override {
     if (!file_.emplace(path_).open()) {
-      return reporter_.failure(file_->error());
+      return reporter_.failure(xor_console::write_error(*file_));
     }
     return std::nullopt;
   }

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/reasons.h"
 #include "os/files.h"
 #include "os/output_file.h"
-#include "os/reasons.h"
 #include "text/quote.h"
 
 namespace xor_grid {
@@ -30,7 +30,7 @@ std::string reason(int error) {
   if (error == ENODEV || error == ESPIPE || error == ENXIO) {
     return "to nie jest zwykly plik na dysku (a urzadzenie, potok albo plik systemu)";
   }
-  return xor_os::plain_reason(error, false);
+  return xor_console::plain_reason(error, false);
 }
 
 // Why the lock beside a state file cannot be taken, in words.
@@ -124,14 +124,15 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   // lock.
   const std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
   const std::string lock = (failed ? path : real.string()) + ".lock";
-  switch (lock_.take(lock)) {
+  const xor_os::FileLock::Attempt taken = lock_.take(lock);
+  switch (taken.taken) {
     case xor_os::FileLock::Taken::yes:
       break;
     case xor_os::FileLock::Taken::busy:
       return fail("uzywa go inny sweep (blokada " + xor_text::quote(lock) +
                   "); poczekaj, az skonczy, albo podaj inny plik stanu");
     case xor_os::FileLock::Taken::failed: {
-      const int failure = errno;
+      const int failure = taken.error;
       if (named && open_finished(header, failure)) {
         return true;
       }
@@ -212,7 +213,7 @@ bool StateFile::create(const std::string& header) {
   std::string first = header;
   first.resize(static_cast<std::size_t>(first_slot_at(header.size())), '\0');
   if (!out.open() || !out.write(first) || !out.finish()) {
-    error_ = "plik stanu: " + out.error();
+    error_ = "plik stanu: " + xor_console::write_error(out);
     return false;
   }
   return file_.open(path_);

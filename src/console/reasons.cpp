@@ -1,11 +1,13 @@
-#include "os/reasons.h"
+#include "console/reasons.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace xor_os {
+#include "text/quote.h"
+
+namespace xor_console {
 
 std::string plain_reason(int error, bool device) {
   const auto cause = static_cast<std::errc>(error);
@@ -124,4 +126,54 @@ std::string read_reason(int error) {
   }
 }
 
-}  // namespace xor_os
+namespace {
+
+// Why a name that fits the file system is too long all the same.
+constexpr const char* kLongestPath =
+    " (w Windows cala sciezka pliku i jego nazwy tymczasowej moze miec najwyzej 259 znakow)";
+
+// Why the file cannot be written, after its name.
+std::string write_reason(const xor_os::Failure& f) {
+  switch (f.what) {
+    case xor_os::What::writing:
+      return plain_reason(f.error, false);
+    case xor_os::What::writing_device:
+      return plain_reason(f.error, true);
+    case xor_os::What::path_too_long:
+      return plain_reason(f.error, false) + kLongestPath;
+    case xor_os::What::creating:
+      return creation_reason(f.error, f.path);
+    case xor_os::What::replacing:
+      return replacing_reason(f.error, f.path);
+    case xor_os::What::foreign_link:
+      return "prowadzi przez dowiazanie symboliczne " + xor_text::quote(f.path) +
+             " innego uzytkownika w katalogu z bitem sticky (jak /tmp), za ktorym system nie "
+             "pozwala isc; podaj plik, na ktory wskazuje, albo inna nazwe";
+    case xor_os::What::too_many_files:
+      return "za duzo plikow zapisywanych naraz";
+    case xor_os::What::folder_not_synced:
+      return plain_reason(f.error, false) + " (jego katalogu nie zapisano na dysku)";
+    case xor_os::What::none:
+    case xor_os::What::no_name:
+    case xor_os::What::not_opened:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string write_error(const std::string& path, const xor_os::Failure& failure) {
+  if (failure.what == xor_os::What::none) {
+    return "";
+  }
+  if (failure.what == xor_os::What::no_name) {
+    return "nie podano nazwy pliku";
+  }
+  if (failure.what == xor_os::What::not_opened) {
+    return "plik " + xor_text::quote(path) + " nie zostal otwarty";
+  }
+  return "nie mozna zapisac pliku " + xor_text::quote(path) + ": " + write_reason(failure);
+}
+
+}  // namespace xor_console

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/terminal.h"
+#include "os/terminal.h"
 
-namespace xor_console {
+namespace xor_os {
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
@@ -35,11 +35,12 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
   return written;
 }
 
-void closing_pause(Output& out, std::istream& /*in*/, bool prompt_on_err) {
-  out.flush();
+void pause_for_key(const std::function<void(std::string_view)>& say, std::istream& /*in*/,
+                   std::string_view prompt, bool prompt_on_err) {
+  say("");
   if (prompt_on_err) {
     // PAUSE shows its own prompt only where standard output goes.
-    (void)std::fputs("Nacisnij dowolny klawisz, aby kontynuowac . . . ", stderr);
+    (void)std::fwrite(prompt.data(), 1, prompt.size(), stderr);
   }
   std::system("PAUSE");  // NOLINT(cert-env33-c): the fixed text of the home console's own pause
   if (prompt_on_err) {
@@ -56,4 +57,4 @@ int terminal_width(std::FILE* stream) {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-}  // namespace xor_console
+}  // namespace xor_os

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "console/terminal.h"
 #include "os/signals.h"
+#include "os/terminal.h"
 
-namespace xor_console {
+namespace xor_os {
 
 namespace {
 
@@ -46,7 +46,7 @@ void set_raw() {
 // Sets the terminal to give single keys without echo and drops keys typed
 // before now. Signals that end or stop the process give it back first.
 void take_terminal(int fd) {
-  const xor_os::SignalsHeld held;
+  const SignalsHeld held;
   tty_fd = fd;
   if (tcgetattr(tty_fd, &saved_settings) != 0) {
     return;
@@ -55,8 +55,8 @@ void take_terminal(int fd) {
   raw_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw_settings.c_cc[VMIN] = 1;
   raw_settings.c_cc[VTIME] = 0;
-  (void)xor_os::add_ending_action(give_back_settings);
-  xor_os::on_terminal_stop(give_back_settings, set_raw);
+  (void)add_ending_action(give_back_settings);
+  on_terminal_stop(give_back_settings, set_raw);
   set_raw();
   if (raw_is_set.load()) {
     tcflush(tty_fd, TCIFLUSH);  // keys typed before the pause do not end it
@@ -64,10 +64,10 @@ void take_terminal(int fd) {
 }
 
 void give_back_terminal() {
-  const xor_os::SignalsHeld held;
-  xor_os::on_terminal_stop(nullptr, nullptr);
+  const SignalsHeld held;
+  on_terminal_stop(nullptr, nullptr);
   give_back_settings();
-  xor_os::remove_ending_action(give_back_settings);
+  remove_ending_action(give_back_settings);
 }
 
 // One more byte of a key already pressed. A terminal sends all of a key's
@@ -156,16 +156,15 @@ bool write_block(std::FILE* stream, const char* data, std::size_t size) {
   return std::fwrite(data, 1, size, stream) == size;
 }
 
-void closing_pause(Output& out, std::istream& in, bool prompt_on_err) {
-  constexpr std::string_view kPrompt = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
+void pause_for_key(const std::function<void(std::string_view)>& say, std::istream& in,
+                   std::string_view prompt, bool prompt_on_err) {
   if (is_terminal(stdin)) {
     // The terminal is set before the prompt shows, so that no key pressed
     // after the prompt is dropped.
     take_terminal(STDIN_FILENO);
-    out.text(kPrompt);
-    out.flush();
+    say(prompt);
     if (prompt_on_err) {
-      (void)std::fwrite(kPrompt.data(), 1, kPrompt.size(), stderr);
+      (void)std::fwrite(prompt.data(), 1, prompt.size(), stderr);
       (void)std::fflush(stderr);
     }
     read_key(STDIN_FILENO);
@@ -174,12 +173,10 @@ void closing_pause(Output& out, std::istream& in, bool prompt_on_err) {
       (void)std::fputs("\n", stderr);
     }
   } else {
-    out.text(kPrompt);
-    out.flush();
+    say(prompt);
     in.get();
   }
-  out.text("\n");
-  out.flush();
+  say("\n");
 }
 
 int terminal_width(std::FILE* stream) {
@@ -190,4 +187,4 @@ int terminal_width(std::FILE* stream) {
   return size.ws_col;
 }
 
-}  // namespace xor_console
+}  // namespace xor_os
