@@ -52,6 +52,9 @@ add_library(xor_engine_pic STATIC
   src/engine/batch_trainers.cpp
   src/engine/lanes_trainer.cpp
   src/engine/sweep.cpp
+  src/engine/trainers.cpp
+  src/plan/plan.cpp
+  src/text/number.cpp
   src/engine/window.cpp
   src/os/signals.cpp
   src/os/signals_${XOR_SYSTEM}.cpp

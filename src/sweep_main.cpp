@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     xor_cli::say(std::string("xor_sweep: ") + xor_os::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
-  xor_grid::Job job(argc, argv);
+  xor_grid::Job job(argc, argv, xor_cli::say);
   if (!job.leads()) {
     return job.serve("xor_sweep");
   }

@@ -8,15 +8,17 @@
 #include <limits>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/sweep.h"
+#include "picture/svg.h"
+#include "plan/range.h"
+#include "plan_cells.h"
 #include "reports/heatmap.h"
 #include "reports/map_pictures.h"
-#include "plan/range.h"
-#include "engine/sweep.h"
 #include "reports/text_report.h"
-#include "picture/svg.h"
 #include "text/number.h"
 
 namespace {
@@ -229,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Cells,
 TEST(Sweep, GivesTheSameCellsOnAnyNumberOfThreads) {
   const std::vector<double> rates = {0, 0.5, 1, 5, 1e300};
   const std::vector<double> betas = {0, 1, 2, 5};
-  const auto one = xor_grid::sweep(rates, betas, 20000, 1);
+  const auto one = xor_test::cells_of(rates, betas, 20000, 1);
   ASSERT_EQ(one.size(), rates.size() * betas.size());
   for (const unsigned threads : {2U, 7U, 64U}) {
-    const auto many = xor_grid::sweep(rates, betas, 20000, threads);
+    const auto many = xor_test::cells_of(rates, betas, 20000, threads);
     for (std::size_t k = 0; k < one.size(); ++k) {
       EXPECT_EQ(many[k].state, one[k].state) << threads << " threads, cell " << k;
       EXPECT_EQ(many[k].epochs, one[k].epochs) << threads << " threads, cell " << k;
@@ -249,28 +251,41 @@ TEST(Sweep, TrainsAListUnderEachTrainer) {
   const std::vector<double> betas = {1, 5, 1, 1, 2, 5, 3};
   // The second trainer tells its cells by an epoch count of its own.
   const xor_grid::BatchTrainer marked{
-      3, [](const xor_grid::Pairs& pairs, xor_grid::Batch& batch, const std::atomic<bool>&) {
+      3, [](const xor_grid::Plan& plan, xor_grid::Batch& batch, const std::atomic<bool>&) {
         for (std::size_t k = 0; k < batch.indices.size(); ++k) {
           batch.cells[k] = {State::limit,
-                            static_cast<std::int64_t>(pairs.rate(batch.indices[k]) * 10 +
-                                                      pairs.beta(batch.indices[k]))};
+                            static_cast<std::int64_t>(plan.cell_rate(batch.indices[k]) * 10 +
+                                                      plan.cell_beta(batch.indices[k]))};
         }
         return true;
       }};
-  const xor_grid::Pairs pairs{rates, betas, 20000, true, 2};
+  const xor_run::LabArithmetic any{xor_net::Exp::platform, "a", "a"};
+  const xor_grid::Plan plan = xor_grid::Plan::list(
+      xor_grid::shortest_values(rates), xor_grid::shortest_values(betas), 20000, {any, any});
   for (const unsigned threads : {1U, 3U}) {
-    std::vector<xor_grid::IndexedCell> cells;
-    xor_grid::SweepCalls calls;
-    calls.in_order = [&](const xor_grid::IndexedCell& c) { cells.push_back(c); };
-    ASSERT_TRUE(xor_grid::sweep(pairs, threads, calls,
-                                xor_grid::under_each({xor_grid::fastest(), marked})));
+    std::vector<std::uint64_t> pairs;
+    std::vector<xor_grid::Cell> cells;
+    bool agree = true;
+    xor_grid::PlanCalls calls;
+    calls.pair = [&](const xor_grid::PairCells& p) {
+      pairs.push_back(p.pair);
+      EXPECT_EQ(p.rate, &plan.rate(p.pair));
+      EXPECT_EQ(p.beta, &plan.beta(p.pair));
+      ASSERT_EQ(p.count, 2U);
+      cells.insert(cells.end(), p.answers, p.answers + p.count);
+      agree = agree && p.agree();
+    };
+    ASSERT_TRUE(
+        xor_grid::sweep(plan, threads, calls, xor_grid::under_each({xor_grid::fastest(), marked})));
     ASSERT_EQ(cells.size(), 2 * rates.size());
-    const std::vector<xor_grid::Cell> alone = xor_grid::sweep({5, 0.5, 0}, {1, 5}, 20000, 1);
-    EXPECT_EQ(cells[0].cell.epochs, alone[0].epochs);  // 5/1
-    EXPECT_EQ(cells[2].cell.epochs, alone[3].epochs);  // 0.5/5
-    EXPECT_EQ(cells[4].cell.state, alone[4].state);    // 0/1
+    EXPECT_EQ(pairs, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(agree);
+    const std::vector<xor_grid::Cell> alone = xor_test::cells_of({5, 0.5, 0}, {1, 5}, 20000, 1);
+    EXPECT_EQ(cells[0].epochs, alone[0].epochs);  // 5/1
+    EXPECT_EQ(cells[2].epochs, alone[3].epochs);  // 0.5/5
+    EXPECT_EQ(cells[4].state, alone[4].state);    // 0/1
     for (std::size_t p = 0; p < rates.size(); ++p) {
-      EXPECT_EQ(cells[2 * p + 1].cell.epochs, static_cast<std::int64_t>(rates[p] * 10 + betas[p]))
+      EXPECT_EQ(cells[2 * p + 1].epochs, static_cast<std::int64_t>(rates[p] * 10 + betas[p]))
           << "pair " << p;
     }
   }
@@ -281,10 +296,11 @@ TEST(Sweep, TrainsAListUnderEachTrainer) {
 TEST(Trainers, TrainTheCellsGivenAsTheSweepDoes) {
   const std::vector<double> rates = {0, 0.5, 1, 5, 1e300};
   const std::vector<double> betas = {0, 1, 2, 5};
-  const auto all = xor_grid::sweep(rates, betas, 20000, 1);
+  const xor_grid::Plan plan = xor_test::grid_of(rates, betas, 20000);
+  const auto all = xor_test::cells_of(plan, 1);
   std::vector<int> seen(all.size(), 0);
   {
-    xor_grid::Trainers trainers(rates, betas, 20000, 3);
+    xor_grid::Trainers trainers(plan, 3);
     ASSERT_EQ(trainers.started(), 3U);
     trainers.give(12, 8);
     trainers.give(0, 5);
@@ -336,36 +352,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{kBiggest, kBiggest, kBiggest, std::nullopt}));
 
 TEST(Sweep, ReportsProgressUpToTheLastCell) {
-  std::vector<std::size_t> seen;
-  xor_grid::sweep({0.5, 5}, {1, 5}, 20000, 2, [&](std::size_t done) { seen.push_back(done); });
+  std::vector<std::uint64_t> seen;
+  xor_test::cells_of(xor_test::grid_of({0.5, 5}, {1, 5}, 20000), 2,
+                     [&](std::uint64_t done) { seen.push_back(done); });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 4u);
 }
 
 // Known cells are passed on as given, never trained; the new ones go to
-// `finished` too; every cell reaches `in_order` in grid order.
+// `finished` too; every cell reaches `pair` in grid order.
 TEST(Sweep, TakesKnownCellsAsGivenAndTrainsTheRest) {
-  const std::vector<double> rates = {0.5, 5};
-  const std::vector<double> betas = {1, 5};
-  const auto plain = xor_grid::sweep(rates, betas, 20000, 1);
+  const xor_grid::Plan plan = xor_test::grid_of({0.5, 5}, {1, 5}, 20000);
+  const auto plain = xor_test::cells_of(plan, 1);
   // Epochs no run gives, so that a cell trained after all would show.
   std::vector<xor_grid::IndexedCell> known = {{1, {State::limit, 7}}, {2, {State::nan, 9}}};
   std::size_t given = 0;
   std::vector<xor_grid::IndexedCell> finished;
   std::vector<xor_grid::IndexedCell> in_order;
-  xor_grid::SweepCalls calls;
+  xor_grid::PlanCalls calls;
   calls.known = [&]() -> std::optional<xor_grid::IndexedCell> {
     return given < known.size() ? std::optional(known[given++]) : std::nullopt;
   };
   calls.finished = [&](const std::vector<xor_grid::IndexedCell>& cells) {
     finished.insert(finished.end(), cells.begin(), cells.end());
   };
-  calls.in_order = [&](const xor_grid::IndexedCell& c) { in_order.push_back(c); };
+  calls.pair = [&](const xor_grid::PairCells& p) { in_order.push_back({p.pair, p.answer()}); };
   for (const unsigned threads : {1U, 3U}) {
     given = 0;
     finished.clear();
     in_order.clear();
-    EXPECT_TRUE(xor_grid::sweep(rates, betas, 20000, threads, calls));
+    EXPECT_TRUE(xor_grid::sweep(plan, threads, calls, xor_grid::fastest()));
     ASSERT_EQ(in_order.size(), 4u);
     for (std::uint64_t k = 0; k < 4; ++k) {
       EXPECT_EQ(in_order[k].index, k);
@@ -385,9 +401,9 @@ TEST(Sweep, PassesOnAGridLargerThanItsWindowInOrder) {
   const std::vector<double> betas(xor_grid::kWindow, 1.0);
   std::uint64_t next = 0;
   bool ordered = true;
-  xor_grid::SweepCalls calls;
-  calls.in_order = [&](const xor_grid::IndexedCell& c) { ordered = ordered && c.index == next++; };
-  EXPECT_TRUE(xor_grid::sweep(rates, betas, 10, 4, calls));
+  xor_grid::PlanCalls calls;
+  calls.pair = [&](const xor_grid::PairCells& p) { ordered = ordered && p.pair == next++; };
+  EXPECT_TRUE(xor_grid::sweep(xor_test::grid_of(rates, betas, 10), 4, calls, xor_grid::fastest()));
   EXPECT_TRUE(ordered);
   EXPECT_EQ(next, 3 * xor_grid::kWindow);
 }
@@ -396,14 +412,10 @@ TEST(Sweep, PassesOnAGridLargerThanItsWindowInOrder) {
 // at once: the threads fill the window behind it and must stop there, or a
 // cell a window further on would take the first one's slot.
 TEST(Sweep, WaitsAWindowBehindASlowFirstCell) {
-  const std::vector<double> rates = {0.1};
   const xor_grid::Range betas = xor_grid::parse_list("1,0:6.5535e-296:1e-300", 1 << 20);
   ASSERT_EQ(betas.values.size(), xor_grid::kWindow + 1);
-  std::vector<double> values;
-  for (const xor_grid::GridValue& b : betas.values) {
-    values.push_back(b.value);
-  }
-  const auto cells = xor_grid::sweep(rates, values, 3000000, 4);
+  const auto cells = xor_test::cells_of(
+      xor_grid::Plan::grid(xor_grid::shortest_values({0.1}), betas.values, 3000000), 4);
   ASSERT_EQ(cells.size(), xor_grid::kWindow + 1);
   EXPECT_EQ(cells.front().state, State::trained);
   EXPECT_EQ(cells.front().epochs, 908782);
@@ -415,14 +427,51 @@ TEST(Sweep, StopsWhenAskedWithAPrefixPassedOn) {
   const std::vector<double> rates = {5, 5, 5, 5};
   const std::vector<double> betas = {2, 2};  // never trains: each cell runs to the limit
   std::vector<std::uint64_t> seen;
-  xor_grid::SweepCalls calls;
-  calls.in_order = [&](const xor_grid::IndexedCell& c) { seen.push_back(c.index); };
+  xor_grid::PlanCalls calls;
+  calls.pair = [&](const xor_grid::PairCells& p) { seen.push_back(p.pair); };
   calls.keep_going = [](std::uint64_t) { return false; };
-  EXPECT_FALSE(xor_grid::sweep(rates, betas, 1000000000, 2, calls));
+  EXPECT_FALSE(
+      xor_grid::sweep(xor_test::grid_of(rates, betas, 1000000000), 2, calls, xor_grid::fastest()));
   for (std::size_t k = 0; k < seen.size(); ++k) {
     EXPECT_EQ(seen[k], k);
   }
   EXPECT_LT(seen.size(), 8u);
+}
+
+// What a worker's trainer or a call throws reaches the caller once every
+// thread has ended, whatever the number of threads; nothing is left running.
+TEST(Sweep, ThrowsWhatAWorkerOrACallThrew) {
+  const xor_grid::Plan plan = xor_test::grid_of({0, 0.5, 5}, {1, 5, 2}, 20000);
+  // Fails on the cell of pair 4 alone, so the others go on meanwhile.
+  const xor_grid::BatchTrainer failing{
+      1, [](const xor_grid::Plan& p, xor_grid::Batch& batch, const std::atomic<bool>& abandon) {
+        for (const std::uint64_t index : batch.indices) {
+          if (index == 4) {
+            throw std::runtime_error("cell 4");
+          }
+        }
+        return xor_grid::one_by_one().train(p, batch, abandon);
+      }};
+  for (const unsigned threads : {1U, 4U}) {
+    std::vector<std::uint64_t> pairs;
+    xor_grid::PlanCalls calls;
+    calls.pair = [&](const xor_grid::PairCells& c) { pairs.push_back(c.pair); };
+    EXPECT_THROW(xor_grid::sweep(plan, threads, calls, failing), std::runtime_error) << threads;
+    EXPECT_LE(pairs.size(), 4U);  // the pairs before the failed one at most
+
+    xor_grid::PlanCalls throwing;
+    throwing.pair = [](const xor_grid::PairCells& c) {
+      if (c.pair == 2) {
+        throw std::runtime_error("pair 2");
+      }
+    };
+    EXPECT_THROW(xor_grid::sweep(plan, threads, throwing, xor_grid::fastest()), std::runtime_error)
+        << threads;
+  }
+  xor_grid::Trainers trainers(plan, 2, failing);
+  trainers.give(0, plan.cell_count());
+  EXPECT_THROW(
+      for (;;) { (void)trainers.finished(std::chrono::milliseconds(100)); }, std::runtime_error);
 }
 
 TEST(Reports, ShowEveryCellInItsPlace) {

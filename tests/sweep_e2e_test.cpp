@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "captured.h"
-#include "reports/heatmap.h"
-#include "plan/range.h"
-#include "reports/sinks.h"
 #include "engine/sweep.h"
+#include "plan/range.h"
+#include "plan_cells.h"
+#include "reports/heatmap.h"
+#include "reports/sinks.h"
 #include "reports/text_report.h"
 #include "run_program.h"
 
@@ -565,7 +566,8 @@ TEST_P(Outputs, AreTheLibrarysOwn) {
   const std::string grid_args = "--uczenie 0:5:2.5 --beta 1:5:4 --limit-epok 20000";
   const xor_grid::Range rates = xor_grid::parse_range("0:5:2.5", 10);
   const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
-  const std::vector<xor_grid::Cell> cells = xor_grid::sweep({0, 2.5, 5}, {1, 5}, 20000, 1, nullptr);
+  const std::vector<xor_grid::Cell> cells =
+      xor_test::cells_of(xor_grid::Plan::grid(rates.values, betas.values, 20000), 1);
   const xor_grid::Grid grid{rates.values, betas.values, cells, 20000};
 
   const std::string folder = "e2e_pictures_" + std::to_string(getpid());

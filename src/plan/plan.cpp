@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/number.h"
+
 namespace xor_grid {
 
 Plan::Plan(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
@@ -24,6 +26,15 @@ Plan Plan::list(std::vector<GridValue> rates, std::vector<GridValue> betas, std:
 
 std::string Plan::pair_text(std::uint64_t pair) const {
   return xor_grid::pair_text(rate(pair).text, beta(pair).text);
+}
+
+std::vector<GridValue> shortest_values(const std::vector<double>& numbers) {
+  std::vector<GridValue> values;
+  values.reserve(numbers.size());
+  for (const double v : numbers) {
+    values.push_back({v, xor_text::shortest_text(v)});
+  }
+  return values;
 }
 
 std::string pair_text(const std::string& rate, const std::string& beta) {

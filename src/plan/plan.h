@@ -82,6 +82,10 @@ class Plan {
   bool listed_;
 };
 
+// Values from plain numbers, each with its shortest text: for front ends
+// given numbers rather than texts.
+std::vector<GridValue> shortest_values(const std::vector<double>& numbers);
+
 // "wsp_ucz 5, beta 1": the one way a pair is named in words.
 std::string pair_text(const std::string& rate, const std::string& beta);
 
