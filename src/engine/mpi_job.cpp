@@ -69,7 +69,7 @@ class Watchdog {
     });
   }
   void stop() {
-    if (!thread_.joinable()) {
+    if (!thread_.running()) {
       return;
     }
     {

@@ -1,5 +1,6 @@
 #include "plan/plan.h"
 
+#include <cassert>
 #include <utility>
 
 #include "text/number.h"
@@ -21,6 +22,7 @@ Plan Plan::grid(std::vector<GridValue> rates, std::vector<GridValue> betas, std:
 
 Plan Plan::list(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
                 std::vector<xor_run::LabArithmetic> arithmetics) {
+  assert(rates.size() == betas.size());
   return Plan(std::move(rates), std::move(betas), limit, std::move(arithmetics), true);
 }
 
