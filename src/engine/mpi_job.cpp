@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -290,8 +291,16 @@ int Job::serve(const std::string& name) {
                  shortest_values(std::vector<double>(values.begin() + rows, values.end())),
                  static_cast<std::int64_t>(head[2]));
   const unsigned threads = head[3] > 0 ? static_cast<unsigned>(head[3]) : xor_os::usable_cores();
-  Follower follower(plan, threads, say_, name + " (proces " + std::to_string(rank_) + ")");
-  follower.run();
+  const std::string rank_name = name + " (proces " + std::to_string(rank_) + ")";
+  try {
+    Follower follower(plan, threads, say_, rank_name);
+    follower.run();
+  } catch (const std::exception& e) {
+    // What a trainer threw: the lead would wait for this rank's cells for
+    // ever, so the whole job ends, saying why.
+    say_(rank_name + ": nieoczekiwany blad: " + e.what() + "\n");
+    abort_job();
+  }
   return 0;
 }
 
