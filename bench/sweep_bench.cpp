@@ -38,10 +38,25 @@ std::vector<double> rates() {
 }
 const std::vector<double> kBetas = {4.5, 4.625, 4.75, 4.875, 5, 5.125, 5.25, 5.375, 5.5};
 
+xor_grid::Plan grid_of(const std::vector<double>& rates, const std::vector<double>& betas,
+                       std::int64_t limit) {
+  return xor_grid::Plan::grid(xor_grid::shortest_values(rates), xor_grid::shortest_values(betas),
+                              limit);
+}
+
+// Every cell of the plan in grid order.
+std::vector<xor_grid::Cell> cells_of(const xor_grid::Plan& plan, unsigned threads) {
+  std::vector<xor_grid::Cell> cells;
+  xor_grid::PlanCalls calls;
+  calls.pair = [&cells](const xor_grid::PairCells& p) { cells.push_back(p.answer()); };
+  xor_grid::sweep(plan, threads, calls, xor_grid::fastest());
+  return cells;
+}
+
 void BM_SweepGrid(benchmark::State& state) {
-  const std::vector<double> r = rates();
+  const xor_grid::Plan plan = grid_of(rates(), kBetas, 1000000);
   std::int64_t epochs = 0;
-  for (const xor_grid::Cell& c : xor_grid::sweep(r, kBetas, 1000000, 1)) {
+  for (const xor_grid::Cell& c : cells_of(plan, 1)) {
     if (c.state != xor_grid::State::trained) {
       state.SkipWithError("a cell of the grid did not train");
       return;
@@ -50,7 +65,7 @@ void BM_SweepGrid(benchmark::State& state) {
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(xor_grid::sweep(r, kBetas, 1000000, threads));
+    benchmark::DoNotOptimize(cells_of(plan, threads));
   }
   state.counters["threads"] = threads;
   state.counters["epochs_per_s"] =
@@ -80,19 +95,19 @@ std::vector<double> steps(double step) {
 }
 
 void BM_SweepMap(benchmark::State& state) {
-  const std::vector<double> r = steps(0.0025);
-  const std::vector<double> b = steps(0.01);
   const std::int64_t limit = state.range(0);
+  const xor_grid::Plan plan = grid_of(steps(0.0025), steps(0.01), limit);
   const auto threads = static_cast<unsigned>(state.range(1));
   std::uint64_t cells = 0;
   std::int64_t epochs = 0;
-  xor_grid::SweepCalls calls;
-  calls.in_order = [&](const xor_grid::IndexedCell& c) {
+  xor_grid::PlanCalls calls;
+  calls.pair = [&](const xor_grid::PairCells& p) {
     ++cells;
-    epochs += c.cell.epochs;
+    epochs += p.answer().epochs;
   };
+  const xor_grid::BatchTrainer trainer = xor_grid::fastest();
   for (auto _ : state) {
-    xor_grid::sweep(r, b, limit, threads, calls);
+    xor_grid::sweep(plan, threads, calls, trainer);
   }
   state.counters["threads"] = threads;
   state.counters["cells_per_s"] =

@@ -137,14 +137,16 @@ void BM_MapOnAllCores(benchmark::State& state) {
     rates[k] = static_cast<double>(k + 1) * 0.0025;
     betas[k] = static_cast<double>(k + 1) * 0.01;
   }
+  const xor_grid::Plan plan = xor_grid::Plan::grid(xor_grid::shortest_values(rates),
+                                                   xor_grid::shortest_values(betas), 2000);
   std::int64_t epochs = 0;
-  xor_grid::SweepCalls calls;
-  calls.in_order = [&](const xor_grid::IndexedCell& c) { epochs += c.cell.epochs; };
+  xor_grid::PlanCalls calls;
+  calls.pair = [&](const xor_grid::PairCells& p) { epochs += p.answer().epochs; };
   const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
   const xor_grid::BatchTrainer trainer =
       vector ? xor_grid::in_lanes(xor_net::Exp::platform, form) : xor_grid::one_by_one();
   for (auto _ : state) {
-    xor_grid::sweep(rates, betas, 2000, threads, calls, trainer);
+    xor_grid::sweep(plan, threads, calls, trainer);
   }
   state.counters["threads"] = threads;
   state.counters["ns_per_cell_epoch"] = benchmark::Counter(

@@ -16,10 +16,11 @@
 #include "curve/picture.h"
 #include "curve/record.h"
 #include "curve_options.h"
-#include "plan/arithmetic.h"
 #include "os/output_file.h"
 #include "os/process.h"
 #include "os/terminal.h"
+#include "plan/arithmetic.h"
+#include "plan/plan.h"
 #include "text/quote.h"
 
 namespace {
@@ -57,13 +58,14 @@ std::optional<std::string> past_the_end(const std::vector<xor_curve::Record>& ru
          "; krzywej uczenia " + xor_text::quote(o.curve_path) + " nie zapisano";
 }
 
-// One run a pair, rates slowest, as the grid reads.
+// One run a pair, in the order of the grid's plan.
 std::vector<xor_curve::Record> runs_of(const Options& o) {
+  const xor_grid::Plan plan = xor_grid::Plan::grid(o.rates.values, o.betas.values, o.limit);
   std::vector<xor_curve::Record> runs;
-  const std::size_t betas = o.betas.values.size();
-  for (std::size_t k = 0; k < o.runs; ++k) {
-    runs.emplace_back(o.rates.values[k / betas], o.betas.values[k % betas],
-                      xor_curve::columns_to_keep(), o.runs == 1, o.axis);
+  runs.reserve(plan.pair_count());
+  for (std::uint64_t p = 0; p < plan.pair_count(); ++p) {
+    runs.emplace_back(plan.rate(p), plan.beta(p), xor_curve::columns_to_keep(), o.runs == 1,
+                      o.axis);
   }
   return runs;
 }

@@ -25,30 +25,6 @@ namespace {
 // ends by that signal, as the shell that sent it expects.
 constexpr int kStopped = -1;
 
-// The numbers of an axis, as a job takes them.
-std::vector<double> values_of(const std::vector<xor_grid::GridValue>& values) {
-  std::vector<double> numbers;
-  numbers.reserve(values.size());
-  for (const xor_grid::GridValue& v : values) {
-    numbers.push_back(v.value);
-  }
-  return numbers;
-}
-
-// A job's processes train the cells of a grid under this machine's own
-// arithmetic, each cell a pair of its own: each is handed on as its pair.
-xor_grid::SweepCalls cells_as_pairs(const xor_grid::Plan& plan, const xor_grid::PlanCalls& calls) {
-  xor_grid::SweepCalls cells;
-  cells.known = calls.known;
-  cells.finished = calls.finished;
-  cells.keep_going = calls.keep_going;
-  cells.fewer_threads = calls.fewer_threads;
-  cells.in_order = [&plan, pair = calls.pair](const xor_grid::IndexedCell& c) {
-    pair(xor_grid::PairCells{c.index, &plan.rate(c.index), &plan.beta(c.index), &c.cell, 1});
-  };
-  return cells;
-}
-
 // Trains every pair of the plan, handing each to the outputs chosen.
 int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& job) {
   const xor_grid::Plan plan = o.plan();
@@ -66,8 +42,7 @@ int run(const xor_cli::Tool& tool, const xor_sweep::Options& o, xor_grid::Job& j
   // alone: the other ranks take a grid under their own.
   const bool all = plan.listed() || !plan.arithmetics().empty()
                        ? xor_grid::sweep(plan, o.threads, calls, xor_grid::fastest(plan))
-                       : job.sweep(values_of(plan.rates()), values_of(plan.betas()), plan.limit(),
-                                   o.threads, o.others_threads, cells_as_pairs(plan, calls));
+                       : job.sweep(plan, o.threads, o.others_threads, calls);
   return outputs.finish(all);
 }
 
@@ -78,7 +53,7 @@ int main(int argc, char** argv) {
     xor_cli::say(std::string("xor_sweep: ") + xor_console::kNoNullDevice + "\n");
     return xor_cli::kFailure;
   }
-  xor_grid::Job job(argc, argv);
+  xor_grid::Job job(argc, argv, xor_cli::say);
   if (!job.leads()) {
     return job.serve("xor_sweep");
   }

@@ -37,7 +37,7 @@ class StateOutput : public xor_grid::Output, public xor_grid::CellRecord {
       : plan_(plan), path_(std::move(path)), out_(out), reporter_(reporter) {}
 
   std::optional<int> open() override {
-    if (!record_.open(path_, plan_.rates(), plan_.betas(), plan_.limit())) {
+    if (!record_.open(path_, plan_)) {
       return record_.foreign() ? reporter_.usage_error(record_.error())
                                : reporter_.failure(record_.error());
     }

@@ -25,9 +25,9 @@
 #include "atlas/store.h"
 #include "atlas/tile.h"
 #include "atlas_process.h"
-#include "plan/arithmetic.h"
-#include "reports/sinks.h"
 #include "engine/sweep.h"
+#include "plan/arithmetic.h"
+#include "plan_cells.h"
 #include "run_program.h"
 #include "text/quote.h"
 
@@ -220,9 +220,7 @@ void expect_whole_and_right(const std::string& path, std::uint64_t at_least) {
     if (!kept) {
       continue;
     }
-    const std::vector<xor_grid::Cell> fresh =
-        xor_grid::sweep(xor_grid::values_of(xor_atlas::tile_rates(key)),
-                        xor_grid::values_of(xor_atlas::tile_betas(key)), 100, 4);
+    const std::vector<xor_grid::Cell> fresh = xor_test::cells_of(xor_atlas::tile_plan(key), 4);
     ASSERT_EQ(kept->size(), fresh.size());
     for (std::size_t k = 0; k < fresh.size(); ++k) {
       ASSERT_TRUE((*kept)[k].state == fresh[k].state && (*kept)[k].epochs == fresh[k].epochs)

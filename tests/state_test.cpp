@@ -250,7 +250,9 @@ TEST_P(Goldens, AreReadBackWhole) {
   const xor_grid::Range rates = xor_grid::parse_list(g.rates, 100);
   const xor_grid::Range betas = xor_grid::parse_list(g.betas, 100);
   ASSERT_EQ(rates.values.size() * betas.values.size(), g.cells.size());
-  EXPECT_EQ(with_arithmetic_of(xor_grid::state_header(rates.values, betas.values, g.limit), header),
+  EXPECT_EQ(with_arithmetic_of(
+                xor_grid::state_header(xor_grid::Plan::grid(rates.values, betas.values, g.limit)),
+                header),
             header);
   std::ofstream(path_, std::ios::binary) << bytes;
   xor_grid::StateFile state;

@@ -21,6 +21,7 @@
 #include "captured.h"
 #include "engine/sweep.h"
 #include "plan/range.h"
+#include "plan_cells.h"
 #include "reports/heatmap.h"
 #include "reports/rows.h"
 #include "reports/text_report.h"
@@ -567,8 +568,8 @@ TEST_P(Outputs, AreTheLibrarysOwn) {
   const std::string grid_args = "--uczenie 0:5:2.5 --beta 1:5:4 --limit-epok 20000";
   const xor_grid::Range rates = xor_grid::parse_range("0:5:2.5", 10);
   const xor_grid::Range betas = xor_grid::parse_range("1:5:4", 10);
-  const std::vector<xor_grid::Cell> cells = xor_grid::sweep({0, 2.5, 5}, {1, 5}, 20000, 1, nullptr);
   const xor_grid::Plan plan = xor_grid::Plan::grid(rates.values, betas.values, 20000);
+  const std::vector<xor_grid::Cell> cells = xor_test::cells_of(plan, 1);
   const xor_grid::Grid grid(plan, cells);
 
   const std::string folder = "e2e_pictures_" + std::to_string(getpid());

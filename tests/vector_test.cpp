@@ -356,7 +356,8 @@ namespace {
 TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
   const std::vector<double> rates = {3, 8, 0, 1e300};
   const std::vector<double> betas = {1.5, 0.875};
-  const xor_grid::Pairs pairs{rates, betas, 16000};
+  const xor_grid::Plan plan = xor_grid::Plan::grid(xor_grid::shortest_values(rates),
+                                                   xor_grid::shortest_values(betas), 16000);
   std::vector<xor_net::Exp> routines = {xor_net::Exp::platform};
   for (const xor_run::LabArithmetic& a : xor_run::lab_arithmetics()) {
     routines.push_back(a.exp);
@@ -376,16 +377,17 @@ TEST(BatchTrainers, UnderEachExpGiveTrainsOutcomes) {
       }
       batch.cells.resize(batch.indices.size());
       const std::atomic<bool> abandon{false};
-      ASSERT_TRUE(trainer.train(pairs, batch, abandon));
+      ASSERT_TRUE(trainer.train(plan, batch, abandon));
       for (std::size_t k = 0; k < batch.indices.size(); ++k) {
-        const xor_run::Outcome expected =
-            xor_run::train(pairs.rate(k), pairs.beta(k), pairs.limit, exp);
+        const double rate = plan.cell_rate(k);
+        const double beta = plan.cell_beta(k);
+        const xor_run::Outcome expected = xor_run::train(rate, beta, plan.limit(), exp);
         EXPECT_EQ(batch.cells[k].state, expected.state);
         EXPECT_EQ(batch.cells[k].epochs, expected.epochs)
-            << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp)
-            << ", width " << trainer.width;
+            << rate << " / " << beta << ", exp " << static_cast<int>(exp) << ", width "
+            << trainer.width;
         EXPECT_EQ(batch.cells[k].results, expected.results)
-            << pairs.rate(k) << " / " << pairs.beta(k) << ", exp " << static_cast<int>(exp);
+            << rate << " / " << beta << ", exp " << static_cast<int>(exp);
       }
     }
   }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "reports/sinks.h"
 #include "engine/sweep.h"
 #include "os/priority.h"
 #include "os/signals.h"
@@ -18,17 +18,6 @@ namespace {
 
 // Sketches kept for tiles nobody waits for whole yet: 64 KiB each.
 constexpr std::size_t kKeptSketches = 128;
-
-// The cells as the sweep hands them on, in grid order.
-class TileCells : public xor_grid::Sink {
- public:
-  explicit TileCells(std::size_t count) { cells_->reserve(count); }
-  void add(const xor_grid::IndexedCell& c) override { cells_->push_back(c.cell); }
-  std::shared_ptr<Cells> take() { return std::move(cells_); }
-
- private:
-  std::shared_ptr<Cells> cells_ = std::make_shared<Cells>();
-};
 
 // Where sketch cell k lies among the whole tile's cells.
 std::uint64_t sketch_index(std::uint64_t k) {
@@ -217,17 +206,20 @@ std::shared_ptr<Engine::Job> Engine::next_job(std::unique_lock<std::mutex>& lock
 }
 
 std::shared_ptr<Cells> Engine::train(const Job& job, bool sketch) {
-  TileCells sink(sketch ? kSketchCells : kCells);
-  xor_grid::SweepCalls calls =
-      xor_grid::calls_to({&sink}, [this, &job, sketch] { return !still_wanted(job, sketch); });
-  calls.finished = [this, hand_on = calls.finished](const std::vector<xor_grid::IndexedCell>& c) {
+  auto cells = std::make_shared<Cells>();
+  cells->reserve(sketch ? kSketchCells : kCells);
+  xor_grid::PlanCalls calls;
+  calls.pair = [&cells](const xor_grid::PairCells& p) { cells->push_back(p.answer()); };
+  calls.keep_going = [this, &job, sketch](std::uint64_t /*pairs*/) {
+    return still_wanted(job, sketch);
+  };
+  calls.finished = [this](const std::vector<xor_grid::IndexedCell>& c) {
     std::uint64_t epochs = 0;
     for (const xor_grid::IndexedCell& cell : c) {
       epochs += static_cast<std::uint64_t>(cell.cell.epochs);
     }
     cells_trained_ += c.size();
     epochs_trained_ += epochs;
-    hand_on(c);
   };
   std::uint64_t next_known = 0;
   if (!sketch) {
@@ -240,24 +232,18 @@ std::shared_ptr<Cells> Engine::train(const Job& job, bool sketch) {
       return xor_grid::IndexedCell{sketch_index(k), (*job.sketch)[k]};
     };
   }
-  std::vector<xor_grid::GridValue> rates = tile_rates(job.key);
-  std::vector<xor_grid::GridValue> betas = tile_betas(job.key);
-  if (sketch) {
-    rates = sketch_values(rates);
-    betas = sketch_values(betas);
-  }
+  const xor_grid::Plan plan = tile_plan(job.key, sketch);
   const auto began = std::chrono::steady_clock::now();
   bool all = false;
   try {
-    all = xor_grid::sweep(xor_grid::values_of(rates), xor_grid::values_of(betas), job.key.limit,
-                          threads_, calls);
+    all = xor_grid::sweep(plan, threads_, calls, xor_grid::fastest());
   } catch (const std::exception&) {
     all = false;  // no thread could be started: the tile waits for another try
   }
   training_us_ += std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - began)
                       .count();
-  return all ? sink.take() : nullptr;
+  return all ? cells : nullptr;
 }
 
 void Engine::work() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <tuple>
+#include <utility>
 
 #include "text/number.h"
 
@@ -43,6 +44,16 @@ std::vector<xor_grid::GridValue> sketch_values(const std::vector<xor_grid::GridV
     every.push_back(values[k]);
   }
   return every;
+}
+
+xor_grid::Plan tile_plan(const TileKey& key, bool sketch) {
+  std::vector<xor_grid::GridValue> rates = tile_rates(key);
+  std::vector<xor_grid::GridValue> betas = tile_betas(key);
+  if (sketch) {
+    rates = sketch_values(rates);
+    betas = sketch_values(betas);
+  }
+  return xor_grid::Plan::grid(std::move(rates), std::move(betas), key.limit);
 }
 
 Cells sketch_of(const Cells& tile) {

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "plan/range.h"
 #include "engine/sweep.h"
+#include "plan/plan.h"
+#include "plan/range.h"
 
 namespace xor_atlas {
 
@@ -40,6 +41,11 @@ double value_at(int z, std::uint64_t k);
 // shortest text.
 std::vector<xor_grid::GridValue> tile_rates(const TileKey& key);
 std::vector<xor_grid::GridValue> tile_betas(const TileKey& key);
+
+// What is trained for a tile: the grid of its rates by its betas, under
+// this machine's own arithmetic; for its sketch, every kSketchStride-th of
+// each (see sketch_values).
+xor_grid::Plan tile_plan(const TileKey& key, bool sketch = false);
 
 // The tile's cells, row by row.
 using Cells = std::vector<xor_grid::Cell>;

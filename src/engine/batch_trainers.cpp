@@ -2,6 +2,7 @@
 // of several arithmetics, and how many cells a batch holds.
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,36 +13,28 @@ namespace xor_grid {
 
 namespace {
 
-// Thrown out of a run that a stopped sweep no longer needs.
-struct Abandoned {};
-
 // Most epochs a batch's cells may take together, unless one cell takes
 // more, and most cells in a batch.
 constexpr std::uint64_t kBatchEpochs = 65536;
 constexpr std::uint64_t kMostInBatch = 256;
 
-// Cell `index` of the grid, trained as the trainer would train its pair;
+// Cell `index` of the plan, trained as the trainer would train its pair;
 // nothing when `abandon` was set while it ran.
-std::optional<Cell> train_cell(const Pairs& pairs, std::uint64_t index, xor_net::Exp exp,
+std::optional<Cell> train_cell(const Plan& plan, std::uint64_t index, xor_net::Exp exp,
                                const std::atomic<bool>& abandon) {
-  try {
-    return xor_run::train(pairs.rate(index), pairs.beta(index), pairs.limit, exp,
-                          [&abandon](const xor_net::Network& n) {
-                            if ((n.epoka & 1023) == 0 && abandon.load(std::memory_order_relaxed)) {
-                              throw Abandoned{};
-                            }
-                          });
-  } catch (const Abandoned&) {
-    return std::nullopt;
-  }
+  return xor_run::train_while(plan.cell_rate(index), plan.cell_beta(index), plan.limit(), exp,
+                              [&abandon](const xor_net::Network& n) {
+                                return (n.epoka & 1023) != 0 ||
+                                       !abandon.load(std::memory_order_relaxed);
+                              });
 }
 
-bool train_one_by_one(const Pairs& pairs, Batch& batch, xor_net::Exp exp,
+bool train_one_by_one(const Plan& plan, Batch& batch, xor_net::Exp exp,
                       const std::atomic<bool>& abandon) {
   for (std::size_t k = 0; k < batch.indices.size(); ++k) {
     const std::optional<Cell> cell = abandon.load(std::memory_order_relaxed)
                                          ? std::nullopt
-                                         : train_cell(pairs, batch.indices[k], exp, abandon);
+                                         : train_cell(plan, batch.indices[k], exp, abandon);
     if (!cell) {
       return false;
     }
@@ -52,12 +45,21 @@ bool train_one_by_one(const Pairs& pairs, Batch& batch, xor_net::Exp exp,
 
 }  // namespace
 
-BatchTrainer one_by_one() { return one_by_one(xor_net::Exp::platform); }
-
 BatchTrainer one_by_one(xor_net::Exp exp) {
-  return {1, [exp](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
-            return train_one_by_one(pairs, batch, exp, abandon);
+  return {1, [exp](const Plan& plan, Batch& batch, const std::atomic<bool>& abandon) {
+            return train_one_by_one(plan, batch, exp, abandon);
           }};
+}
+
+BatchTrainer fastest(const Plan& plan) {
+  if (plan.arithmetics().empty()) {
+    return fastest();
+  }
+  std::vector<BatchTrainer> each;
+  for (const xor_run::LabArithmetic& a : plan.arithmetics()) {
+    each.push_back(fastest(a.exp));
+  }
+  return under_each(std::move(each));
 }
 
 BatchTrainer under_each(std::vector<BatchTrainer> trainers) {
@@ -66,23 +68,24 @@ BatchTrainer under_each(std::vector<BatchTrainer> trainers) {
     width = std::max(width, t.width);
   }
   width *= static_cast<unsigned>(trainers.size());
-  return {width, [trainers = std::move(trainers)](const Pairs& pairs, Batch& batch,
+  return {width, [trainers = std::move(trainers)](const Plan& plan, Batch& batch,
                                                   const std::atomic<bool>& abandon) {
-            const std::uint64_t each = trainers.size();
+            // The plan's cells go to the trainers by their arithmetic.
+            assert(plan.arithmetic_count() == trainers.size());
             std::vector<Batch> parts(trainers.size());
             for (const std::uint64_t index : batch.indices) {
-              parts[static_cast<std::size_t>(index % each)].indices.push_back(index);
+              parts[plan.arithmetic_of(index)].indices.push_back(index);
             }
             for (std::size_t a = 0; a < parts.size(); ++a) {
               parts[a].cells.assign(parts[a].indices.size(), Cell{State::limit, 0});
-              if (!parts[a].indices.empty() && !trainers[a].train(pairs, parts[a], abandon)) {
+              if (!parts[a].indices.empty() && !trainers[a].train(plan, parts[a], abandon)) {
                 return false;
               }
             }
             // Back in the batch's order: each part's cells are in increasing order too.
             std::vector<std::size_t> taken(parts.size(), 0);
             for (std::size_t k = 0; k < batch.indices.size(); ++k) {
-              const auto a = static_cast<std::size_t>(batch.indices[k] % each);
+              const std::size_t a = plan.arithmetic_of(batch.indices[k]);
               batch.cells[k] = parts[a].cells[taken[a]++];
             }
             return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@ namespace xor_grid {
 
 class Job {
  public:
-  // Joins the job, when there is one; ends the program with a message when
-  // MPI cannot be started.
-  Job(int& argc, char**& argv);
+  // How the job says what its user should know: a finished line.
+  using Say = std::function<void(const std::string&)>;
+
+  // Joins the job, when there is one; ends the program with a message, told
+  // to `say`, when MPI cannot be started. Later messages go to `say` too.
+  Job(int& argc, char**& argv, Say say);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
   Job(Job&&) = delete;
@@ -36,8 +40,9 @@ class Job {
   // On the lead: sweep() across every process of the job, each on `threads`
   // threads, the others on all of their own machine's cores when
   // `others_threads` is 0. The same cells, the same calls, the same result.
-  bool sweep(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-             unsigned threads, unsigned others_threads, const SweepCalls& calls);
+  // The other ranks train a grid under their own arithmetic alone: a list
+  // or a plan of several arithmetics is swept by this process alone.
+  bool sweep(const Plan& plan, unsigned threads, unsigned others_threads, const PlanCalls& calls);
 
   // Leaves the job now (the destructor does it otherwise); on the lead, the
   // other ranks are first told that there is nothing (more) to do. After a
@@ -45,6 +50,7 @@ class Job {
   void end();
 
  private:
+  Say say_;
   int rank_ = 0;
   int size_ = 1;
   bool ended_ = false;

@@ -1,5 +1,6 @@
 // The batch trainer of the vector path.
 #include <atomic>
+#include <optional>
 
 #include "engine/sweep.h"
 #include "network/vector.h"
@@ -9,17 +10,17 @@ namespace xor_grid {
 
 namespace {
 
-bool train_in_lanes(xor_net::Form form, xor_net::Exp exp, const Pairs& pairs, Batch& batch,
+bool train_in_lanes(xor_net::Form form, xor_net::Exp exp, const Plan& plan, Batch& batch,
                     const std::atomic<bool>& abandon) {
   std::size_t given = 0;
   return xor_run::train_cells_in_lanes(
-      form, exp, pairs.limit,
+      form, exp, plan.limit(),
       [&](std::uint64_t& id, xor_run::Pair& pair) {
         if (given == batch.indices.size()) {
           return false;
         }
         id = given;
-        pair = {pairs.rate(batch.indices[given]), pairs.beta(batch.indices[given])};
+        pair = {plan.cell_rate(batch.indices[given]), plan.cell_beta(batch.indices[given])};
         ++given;
         return true;
       },
@@ -31,18 +32,13 @@ bool train_in_lanes(xor_net::Form form, xor_net::Exp exp, const Pairs& pairs, Ba
 
 }  // namespace
 
-BatchTrainer in_lanes() { return in_lanes(xor_net::Exp::platform); }
-
-BatchTrainer in_lanes(xor_net::Exp exp) { return in_lanes(exp, xor_run::path(exp).form); }
-
-BatchTrainer in_lanes(xor_net::Exp exp, xor_net::Form form) {
-  return {static_cast<unsigned>(xor_net::lanes_of(form)),
-          [exp, form](const Pairs& pairs, Batch& batch, const std::atomic<bool>& abandon) {
-            return train_in_lanes(form, exp, pairs, batch, abandon);
+BatchTrainer in_lanes(xor_net::Exp exp, std::optional<xor_net::Form> form) {
+  const xor_net::Form f = form ? *form : xor_run::path(exp).form;
+  return {static_cast<unsigned>(xor_net::lanes_of(f)),
+          [exp, f](const Plan& plan, Batch& batch, const std::atomic<bool>& abandon) {
+            return train_in_lanes(f, exp, plan, batch, abandon);
           }};
 }
-
-BatchTrainer fastest() { return fastest(xor_net::Exp::platform); }
 
 BatchTrainer fastest(xor_net::Exp exp) {
   return xor_run::path(exp).vector ? in_lanes(exp) : one_by_one(exp);

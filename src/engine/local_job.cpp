@@ -1,18 +1,19 @@
 // A build without MPI: the job is this process alone.
+#include <utility>
+
 #include "engine/job.h"
 
 namespace xor_grid {
 
-Job::Job(int& /*argc*/, char**& /*argv*/) {}
+Job::Job(int& /*argc*/, char**& /*argv*/, Say say) : say_(std::move(say)) {}
 
 Job::~Job() { end(); }
 
 int Job::serve(const std::string& /*name*/) { return 0; }
 
-bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& betas,
-                std::int64_t limit, unsigned threads, unsigned /*others_threads*/,
-                const SweepCalls& calls) {
-  return xor_grid::sweep(rates, betas, limit, threads, calls);
+bool Job::sweep(const Plan& plan, unsigned threads, unsigned /*others_threads*/,
+                const PlanCalls& calls) {
+  return xor_grid::sweep(plan, threads, calls, fastest(plan));
 }
 
 void Job::end() {

@@ -14,14 +14,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
 #include "engine/job.h"
 #include "engine/mpi_lead.h"
 #include "engine/mpi_messages.h"
@@ -40,14 +41,14 @@ using namespace mpi;
 // mpirun binds a rank to one core when it starts one or two of them, and
 // then all its threads share that core: said, since a cluster's user would
 // otherwise only see the job run many times slower.
-void warn_if_bound(const std::string& name, unsigned threads) {
+void warn_if_bound(const Job::Say& say, const std::string& name, unsigned threads) {
   const unsigned cores = xor_os::usable_cores();
   if (cores < threads) {
-    xor_cli::say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
-                 std::to_string(xor_os::machine_cores()) +
-                 " rdzeni (tak przypisal go mpirun), a watkow ma " + std::to_string(threads) +
-                 "; wynik bedzie ten sam, ale wolniej. Uruchom mpirun z --bind-to none albo "
-                 "podaj mniej --watki\n");
+    say(name + ": procesowi wolno uzywac tylko " + std::to_string(cores) + " z " +
+        std::to_string(xor_os::machine_cores()) +
+        " rdzeni (tak przypisal go mpirun), a watkow ma " + std::to_string(threads) +
+        "; wynik bedzie ten sam, ale wolniej. Uruchom mpirun z --bind-to none albo "
+        "podaj mniej --watki\n");
   }
 }
 
@@ -56,20 +57,20 @@ void warn_if_bound(const std::string& name, unsigned threads) {
 // job's ranks would. A rank waiting inside MPI is ended all the same.
 class Watchdog {
  public:
-  void start(const std::string& name) {
+  void start(const Job::Say& say, const std::string& name) {
     const std::uint64_t parent = xor_os::parent_process();
-    thread_ = xor_os::start_thread([this, parent, name] {
+    thread_ = xor_os::start_thread([this, parent, say, name] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
         if (xor_os::parent_process() != parent) {
-          xor_cli::say(name + ": mpirun sie zakonczyl, wiec ten proces tez\n");
+          say(name + ": mpirun sie zakonczyl, wiec ten proces tez\n");
           std::_Exit(1);
         }
       }
     });
   }
   void stop() {
-    if (!thread_.joinable()) {
+    if (!thread_.running()) {
       return;
     }
     {
@@ -98,7 +99,7 @@ std::vector<std::string>& hosts() {
   return names;
 }
 
-void learn_hosts(int rank, int size) {
+void learn_hosts(const Job::Say& say, int rank, int size) {
   std::vector<char> mine(MPI_MAX_PROCESSOR_NAME, 0);
   int length = 0;
   MPI_Get_processor_name(mine.data(), &length);
@@ -114,7 +115,7 @@ void learn_hosts(int rank, int size) {
   }
   // Across machines, mpirun names a host it lost, not its ranks.
   if (rank == 0 && std::count(hosts().begin(), hosts().end(), hosts()[0]) < size) {
-    xor_cli::say("xor_sweep: procesy na hostach:" + table + "\n");
+    say("xor_sweep: procesy na hostach:" + table + "\n");
   }
 }
 
@@ -140,20 +141,20 @@ std::string silent(int rank) {
 // more before its threads run dry, sends what finished.
 class Follower {
  public:
-  Follower(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-           unsigned threads, const std::string& name)
-      : name_(name), contacts_(1) {
+  // The plan must outlive it.
+  Follower(const Plan& plan, unsigned threads, const Job::Say& say, const std::string& name)
+      : say_(say), name_(name), contacts_(1) {
     try {
-      pool_.emplace(rates, betas, limit, threads);
+      pool_.emplace(plan, threads);
     } catch (const std::system_error&) {
-      xor_cli::say(name + ": system nie dal zadnego watku\n");
+      say(name + ": system nie dal zadnego watku\n");
       MPI_Abort(MPI_COMM_WORLD, 1);
     }
     if (pool_->started() < threads) {
-      xor_cli::say(name + ": system dal tylko " + std::to_string(pool_->started()) + " z " +
-                   std::to_string(threads) + " watkow; wynik jest ten sam\n");
+      say(name + ": system dal tylko " + std::to_string(pool_->started()) + " z " +
+          std::to_string(threads) + " watkow; wynik jest ten sam\n");
     }
-    warn_if_bound(name, pool_->started());
+    warn_if_bound(say, name, pool_->started());
     supply_.emplace(pool_->started());
   }
 
@@ -198,7 +199,7 @@ class Follower {
     try {
       contacts_.check({0}, Clock::now());
     } catch (const Lost&) {
-      xor_cli::say(name_ + ": " + silent(0) + "; ten proces konczy prace\n");
+      say_(name_ + ": " + silent(0) + "; ten proces konczy prace\n");
       abort_job();
     }
   }
@@ -218,6 +219,7 @@ class Follower {
     report_.assign(1, 0);
   }
 
+  Job::Say say_;
   std::string name_;
   Contacts contacts_;  // of the lead alone
   std::optional<Trainers> pool_;
@@ -232,37 +234,37 @@ class Follower {
 // On every process of a job, before any cell: whether all compute with one
 // arithmetic, so that cells of two exp routines never meet in one map. The
 // lead says which differ.
-bool same_arithmetic(int rank, int size) {
+bool same_arithmetic(const Job::Say& say, int rank, int size) {
   const std::uint64_t mine = arithmetic_fingerprint();
   std::vector<std::uint64_t> all(rank == 0 ? static_cast<std::size_t>(size) : 1);
   MPI_Gather(&mine, 1, MPI_UINT64_T, all.data(), 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
   const std::string mixed = rank == 0 ? mixed_arithmetic(all) : "";
   if (!mixed.empty()) {
-    xor_cli::say("xor_sweep: " + mixed);
+    say("xor_sweep: " + mixed);
   }
   return mixed.empty();
 }
 
 }  // namespace
 
-Job::Job(int& argc, char**& argv) {
+Job::Job(int& argc, char**& argv, Say say) : say_(std::move(say)) {
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &size_);
   if (size_ > 1 && provided < MPI_THREAD_FUNNELED) {
     if (rank_ == 0) {
-      xor_cli::say("xor_sweep: to MPI nie pozwala na watki obok siebie\n");
+      say_("xor_sweep: to MPI nie pozwala na watki obok siebie\n");
     }
     MPI_Abort(MPI_COMM_WORLD, 1);
   }
   if (size_ > 1) {
-    learn_hosts(rank_, size_);
-    if (!same_arithmetic(rank_, size_)) {
+    learn_hosts(say_, rank_, size_);
+    if (!same_arithmetic(say_, rank_, size_)) {
       end();  // the others told there is nothing to do
       std::exit(1);
     }
-    watchdog().start("xor_sweep (proces " + std::to_string(rank_) + ")");
+    watchdog().start(say_, "xor_sweep (proces " + std::to_string(rank_) + ")");
   }
 }
 
@@ -284,33 +286,48 @@ int Job::serve(const std::string& name) {
   MPI_Recv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, 0, kValues, MPI_COMM_WORLD,
            MPI_STATUS_IGNORE);
   const auto rows = static_cast<std::ptrdiff_t>(head[0]);
-  const std::vector<double> rates(values.begin(), values.begin() + rows);
-  const std::vector<double> betas(values.begin() + rows, values.end());
+  const Plan plan =
+      Plan::grid(shortest_values(std::vector<double>(values.begin(), values.begin() + rows)),
+                 shortest_values(std::vector<double>(values.begin() + rows, values.end())),
+                 static_cast<std::int64_t>(head[2]));
   const unsigned threads = head[3] > 0 ? static_cast<unsigned>(head[3]) : xor_os::usable_cores();
-  Follower follower(rates, betas, static_cast<std::int64_t>(head[2]), threads,
-                    name + " (proces " + std::to_string(rank_) + ")");
-  follower.run();
+  const std::string rank_name = name + " (proces " + std::to_string(rank_) + ")";
+  try {
+    Follower follower(plan, threads, say_, rank_name);
+    follower.run();
+  } catch (const std::exception& e) {
+    // What a trainer threw: the lead would wait for this rank's cells for
+    // ever, so the whole job ends, saying why.
+    say_(rank_name + ": nieoczekiwany blad: " + e.what() + "\n");
+    abort_job();
+  }
   return 0;
 }
 
-bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& betas,
-                std::int64_t limit, unsigned threads, unsigned others_threads,
-                const SweepCalls& calls) {
-  warn_if_bound("xor_sweep (proces 0)", threads);
-  if (size_ == 1 || served_) {
-    return xor_grid::sweep(rates, betas, limit, threads, calls);
+bool Job::sweep(const Plan& plan, unsigned threads, unsigned others_threads,
+                const PlanCalls& calls) {
+  warn_if_bound(say_, "xor_sweep (proces 0)", threads);
+  if (size_ == 1 || served_ || plan.listed() || !plan.arithmetics().empty()) {
+    return xor_grid::sweep(plan, threads, calls, fastest(plan));
   }
   served_ = true;
-  std::vector<double> values(rates);
-  values.insert(values.end(), betas.begin(), betas.end());
+  std::vector<double> values;
+  values.reserve(plan.rates().size() + plan.betas().size());
+  for (const std::vector<GridValue>* axis : {&plan.rates(), &plan.betas()}) {
+    for (const GridValue& v : *axis) {
+      values.push_back(v.value);
+    }
+  }
   for (int r = 1; r < size_; ++r) {
-    send({rates.size(), betas.size(), static_cast<std::uint64_t>(limit), others_threads}, r, kGrid);
+    send({plan.rates().size(), plan.betas().size(), static_cast<std::uint64_t>(plan.limit()),
+          others_threads},
+         r, kGrid);
     MPI_Send(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, r, kValues,
              MPI_COMM_WORLD);
   }
   std::optional<Lead> lead;
   try {
-    lead.emplace(rates, betas, limit, threads, size_, calls);
+    lead.emplace(plan, threads, size_, calls);
   } catch (...) {
     // The others have the grid and wait for cells: without word to stop,
     // the job would never end.
@@ -321,7 +338,7 @@ bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& bet
   try {
     all = lead->run();
   } catch (const Lost& lost) {
-    xor_cli::say("xor_sweep: " + silent(lost.rank()) + "; zadanie konczy sie\n");
+    say_("xor_sweep: " + silent(lost.rank()) + "; zadanie konczy sie\n");
     lost_ = true;
     return false;
   }
@@ -331,9 +348,9 @@ bool Job::sweep(const std::vector<double>& rates, const std::vector<double>& bet
     counts += " " + std::to_string(n);
     cells += n;
   }
-  xor_cli::say("xor_sweep: procesy MPI: " + std::to_string(size_) + ", policzone komorki: " +
-               std::to_string(cells) + " (w kolejnych procesach:" + counts +
-               "), wiadomosci: " + std::to_string(lead->messages()) + "\n");
+  say_("xor_sweep: procesy MPI: " + std::to_string(size_) +
+       ", policzone komorki: " + std::to_string(cells) + " (w kolejnych procesach:" + counts +
+       "), wiadomosci: " + std::to_string(lead->messages()) + "\n");
   return all;
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/mpi_messages.h"
 #include "engine/mpi_watch.h"
+#include "engine/pairs_in_order.h"
 #include "engine/sweep.h"
 #include "engine/window.h"
 
@@ -23,15 +24,16 @@ namespace xor_grid::mpi {
 // Rank 0 of a sweep on several ranks.
 class Lead {
  public:
-  Lead(const std::vector<double>& rates, const std::vector<double>& betas, std::int64_t limit,
-       unsigned threads, int size, const SweepCalls& calls)
+  // The plan and the calls must outlive it.
+  Lead(const Plan& plan, unsigned threads, int size, const PlanCalls& calls)
       : calls_(calls),
-        limit_(limit),
-        window_(static_cast<std::uint64_t>(rates.size()) * betas.size(), calls.known),
+        limit_(plan.limit()),
+        window_(plan.cell_count(), calls.known),
+        pairs_(plan, calls),
         sent_by_(static_cast<std::size_t>(size), 0),
         heard_(static_cast<std::size_t>(size), 0),
         contacts_(size),
-        local_(rates, betas, limit, threads),
+        local_(plan, threads),
         local_supply_(local_.started()) {
     for (int r = 1; r < size; ++r) {
       others_.push_back(r);
@@ -41,7 +43,7 @@ class Lead {
     }
   }
 
-  // True when every cell went to `in_order`; false when `keep_going`
+  // True when every pair went to `pair`; false when `keep_going`
   // stopped it. The other ranks have stopped either way. Throws Lost when
   // a rank has been silent for kSilence, once the others have stopped and
   // every cell they finished has gone to `finished`.
@@ -60,7 +62,7 @@ class Lead {
         beat(now);
         contacts_.check(others_, now);
         const bool all = window_.all_passed();
-        const bool go_on = !calls_.keep_going || calls_.keep_going(window_.passed());
+        const bool go_on = !calls_.keep_going || calls_.keep_going(pairs_.pairs());
         if (all || !go_on) {
           stop_others(true);
           return all;
@@ -126,10 +128,8 @@ class Lead {
   void pass() {
     std::vector<IndexedCell> cells;
     while (window_.pass_on(kWindow, cells)) {
-      if (calls_.in_order) {
-        for (const IndexedCell& c : cells) {
-          calls_.in_order(c);
-        }
+      for (const IndexedCell& c : cells) {
+        pairs_.add(c);
       }
       cells.clear();
     }
@@ -241,9 +241,10 @@ class Lead {
     std::uint64_t want;
   };
 
-  const SweepCalls& calls_;
+  const PlanCalls& calls_;
   std::int64_t limit_;
   ReorderWindow window_;
+  PairsInOrder pairs_;
   std::vector<std::uint64_t> sent_by_;
   std::vector<char> heard_;  // whether each rank has said anything yet
   std::vector<int> others_;  // every rank but the lead, while in the job

@@ -1,6 +1,7 @@
 #include "engine/window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace xor_grid {
@@ -32,12 +33,17 @@ void ReorderWindow::hand_out(std::uint64_t most, std::vector<std::uint64_t>& cel
       ++given;
     }
   }
+  // The window's rule: nothing is handed out a window beyond the first
+  // cell not yet passed on, nor past the grid.
+  assert(next_ <= passed_ + kWindow && next_ <= total_);
 }
 
 bool ReorderWindow::finish(const IndexedCell& cell) {
   if (cell.index < passed_ || cell.index >= next_ || slot(cell.index).ready) {
     return false;
   }
+  // So its slot is its own: no other cell within the window shares it.
+  assert(cell.index < passed_ + kWindow);
   slot(cell.index) = {cell.cell, true};
   fresh_.push_back(cell);
   return true;
@@ -56,6 +62,7 @@ bool ReorderWindow::pass_on(std::uint64_t most, std::vector<IndexedCell>& cells)
     moved = take_known() || moved;
     moved_at_all = moved_at_all || moved;
   }
+  assert(passed_ <= total_);
   return moved_at_all;
 }
 
@@ -75,6 +82,8 @@ bool ReorderWindow::take_known() {
 }
 
 void ReorderWindow::newly_finished(std::vector<IndexedCell>& cells) {
+  // Cells finished between two looks lie in one window, each once.
+  assert(fresh_.size() <= kWindow);
   cells.clear();
   cells.swap(fresh_);
   // Grown here, not by whichever worker thread finishes the cell that

@@ -1,8 +1,10 @@
 #include "plan/plan.h"
 
+#include <cassert>
 #include <utility>
 
 #include "text/wording.h"
+#include "text/number.h"
 
 namespace xor_grid {
 
@@ -21,11 +23,21 @@ Plan Plan::grid(std::vector<GridValue> rates, std::vector<GridValue> betas, std:
 
 Plan Plan::list(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
                 std::vector<xor_run::LabArithmetic> arithmetics) {
+  assert(rates.size() == betas.size());
   return Plan(std::move(rates), std::move(betas), limit, std::move(arithmetics), true);
 }
 
 std::string Plan::pair_text(std::uint64_t pair) const {
   return xor_grid::pair_text(rate(pair).text, beta(pair).text);
+}
+
+std::vector<GridValue> shortest_values(const std::vector<double>& numbers) {
+  std::vector<GridValue> values;
+  values.reserve(numbers.size());
+  for (const double v : numbers) {
+    values.push_back({v, xor_text::shortest_text(v)});
+  }
+  return values;
 }
 
 std::string pair_text(const std::string& rate, const std::string& beta) {

@@ -10,6 +10,7 @@
 // c / arithmetic_count() under arithmetic c % arithmetic_count().
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,6 +58,7 @@ class Plan {
   // A grid's row and column of pair `pair`; a list's pair `pair` is its own
   // row and column.
   std::size_t row(std::uint64_t pair) const {
+    assert(pair < pair_count());
     return static_cast<std::size_t>(listed_ ? pair : pair / betas_.size());
   }
   std::size_t column(std::uint64_t pair) const {
@@ -82,6 +84,10 @@ class Plan {
   bool listed_;
 };
 
+// Values from plain numbers, each with its shortest text: for front ends
+// given numbers rather than texts.
+std::vector<GridValue> shortest_values(const std::vector<double>& numbers);
+
 // "wsp_ucz 5, beta 1": the one way a pair is named in words.
 std::string pair_text(const std::string& rate, const std::string& beta);
 
@@ -94,7 +100,10 @@ struct PairCells {
   const Cell* answers;  // one for each arithmetic, in the plan's order
   std::size_t count;
 
-  const Cell& answer(std::size_t k = 0) const { return answers[k]; }
+  const Cell& answer(std::size_t k = 0) const {
+    assert(k < count);
+    return answers[k];
+  }
   // True when every arithmetic gave the same epochs and state.
   bool agree() const;
 };

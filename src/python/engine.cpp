@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -36,18 +37,22 @@ std::string axis_refusal(const char* name, const std::vector<double>& values) {
   return why.str();
 }
 
-// What trains the cells: the sweep's fastest path under this machine's own
-// arithmetic, or each pair under every arithmetic asked for, as xor_sweep
-// --arytmetyki trains them.
-xor_grid::BatchTrainer trainer_for(const Request& request) {
-  if (request.arithmetics.empty()) {
-    return xor_grid::fastest();
-  }
-  std::vector<xor_grid::BatchTrainer> each;
+// The request as the sweep's plan: each value with its shortest text, each
+// arithmetic as the lab's list names it.
+xor_grid::Plan plan_of(const Request& request) {
+  std::vector<xor_run::LabArithmetic> arithmetics;
   for (const xor_net::Exp exp : request.arithmetics) {
-    each.push_back(xor_grid::fastest(exp));
+    const std::vector<xor_run::LabArithmetic>& lab = xor_run::lab_arithmetics();
+    const auto known = std::find_if(
+        lab.begin(), lab.end(), [exp](const xor_run::LabArithmetic& a) { return a.exp == exp; });
+    arithmetics.push_back(known != lab.end() ? *known : xor_run::LabArithmetic{exp, "", ""});
   }
-  return xor_grid::under_each(std::move(each));
+  std::vector<xor_grid::GridValue> rates = xor_grid::shortest_values(request.rates);
+  std::vector<xor_grid::GridValue> betas = xor_grid::shortest_values(request.betas);
+  return request.listed ? xor_grid::Plan::list(std::move(rates), std::move(betas), request.limit,
+                                               std::move(arithmetics))
+                        : xor_grid::Plan::grid(std::move(rates), std::move(betas), request.limit,
+                                               std::move(arithmetics));
 }
 
 std::uint64_t repeats(const Request& request) {
@@ -68,9 +73,6 @@ constexpr std::size_t kPerEpoch = xor_net::kPatterns;
 // A run checks with its caller this often: about a hundredth of a second
 // of epochs on x86-64.
 constexpr std::int64_t kRunCheckEvery = 65536;
-
-// Thrown from a run's epoch to end it before the trainer would.
-struct RunStop {};
 
 // The run's outputs made room for `epochs` epochs; false, with the old
 // ones kept, when the system gives no more memory. realloc moves a large
@@ -136,9 +138,8 @@ std::uint64_t cell_count(const Request& request) {
 
 bool train(const Request& request, const Answers& answers,
            const std::function<bool(std::uint64_t)>& keep_going) {
-  const xor_grid::Pairs pairs{request.rates, request.betas, request.limit, request.listed,
-                              repeats(request)};
-  xor_grid::SweepCalls calls;
+  const xor_grid::Plan plan = plan_of(request);
+  xor_grid::PlanCalls calls;
   // The answers have a slot for every cell: the cells go there as they
   // finish, and no copy of the grid is ever gathered in order.
   calls.finished = [&answers](const std::vector<xor_grid::IndexedCell>& cells) {
@@ -147,8 +148,12 @@ bool train(const Request& request, const Answers& answers,
       answers.states[c.index] = static_cast<std::int8_t>(c.cell.state);
     }
   };
-  calls.keep_going = keep_going;
-  return xor_grid::sweep(pairs, request.threads, calls, trainer_for(request));
+  // The sweep counts pairs done; the caller, cells.
+  const std::uint64_t each = plan.arithmetic_count();
+  calls.keep_going = [&keep_going, each](std::uint64_t pairs) {
+    return !keep_going || keep_going(pairs * each);
+  };
+  return xor_grid::sweep(plan, request.threads, calls, xor_grid::fastest(plan));
 }
 
 std::string run_refusal(double rate, double beta, std::int64_t limit) {
@@ -166,30 +171,31 @@ std::string run_refusal(double rate, double beta, std::int64_t limit) {
 Run run(double rate, double beta, std::int64_t limit, const std::function<bool()>& keep_going) {
   Run r;
   std::int64_t room = 0;
-  try {
-    r.outcome =
-        xor_run::train(rate, beta, limit, xor_net::Exp::platform, [&](const xor_net::Network& n) {
-          if (r.epochs == room) {
-            // Twice the room each time: the copies realloc may make cost a
-            // constant time an epoch.
-            const std::int64_t more = std::min(limit, room == 0 ? std::int64_t{1024} : room * 2);
-            if (!resize(r, more)) {
-              r.end = RunEnd::no_memory;
-              throw RunStop{};
-            }
-            room = more;
+  const std::optional<xor_run::Outcome> outcome = xor_run::train_while(
+      rate, beta, limit, xor_net::Exp::platform, [&](const xor_net::Network& n) {
+        if (r.epochs == room) {
+          // Twice the room each time: the copies realloc may make cost a
+          // constant time an epoch.
+          const std::int64_t more = std::min(limit, room == 0 ? std::int64_t{1024} : room * 2);
+          if (!resize(r, more)) {
+            r.end = RunEnd::no_memory;
+            return false;
           }
-          std::copy(n.Y.begin(), n.Y.end(), r.outputs.get() + r.epochs * kPerEpoch);
-          ++r.epochs;
-          if (r.epochs % kRunCheckEvery == 0 && !keep_going()) {
-            r.end = RunEnd::stopped;
-            throw RunStop{};
-          }
-        });
-  } catch (const RunStop&) {
+          room = more;
+        }
+        std::copy(n.Y.begin(), n.Y.end(), r.outputs.get() + r.epochs * kPerEpoch);
+        ++r.epochs;
+        if (r.epochs % kRunCheckEvery == 0 && !keep_going()) {
+          r.end = RunEnd::stopped;
+          return false;
+        }
+        return true;
+      });
+  if (!outcome) {
     r.outputs.reset();
     return r;
   }
+  r.outcome = *outcome;
   // The room left unused goes back; a failed shrink keeps the block as it was.
   static_cast<void>(resize(r, r.epochs));
   return r;

@@ -61,14 +61,14 @@ inline std::optional<State> ending(const xor_net::Network& n, bool trained, cons
   return std::nullopt;
 }
 
-// Trains the pair from the fixed start for at most `limit` epochs, calling
-// `on_epoch(n)` after every epoch with the network as that epoch left it
-// (its outputs are the ones the trainer reports for it). Under `exp` the
-// outcome is the one the trainer gives on a machine whose exp that is;
-// under Exp::platform it is this machine's trainer's.
-template <typename OnEpoch>
-Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
-              OnEpoch&& on_epoch) {
+// Trains the pair from the fixed start for at most `limit` epochs, asking
+// `go_on(n)` after every epoch with the network as that epoch left it (its
+// outputs are the ones the trainer reports for it); nothing once it says
+// false. Under `exp` the outcome is the one the trainer gives on a machine
+// whose exp that is; under Exp::platform it is this machine's trainer's.
+template <typename GoOn>
+std::optional<Outcome> train_while(double wsp_ucz, double beta, std::int64_t limit,
+                                   xor_net::Exp exp, GoOn&& go_on) {
   const xor_net::ExpFunction exp_of = xor_net::exp_function(exp);
   xor_net::Network n;
   n.wsp_ucz = wsp_ucz;
@@ -78,12 +78,24 @@ Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
     const Weights before = n.W;
     const bool trained =
         exp == xor_net::Exp::platform ? xor_net::epoch(n) : xor_net::epoch(n, exp_of);
-    on_epoch(static_cast<const xor_net::Network&>(n));
+    if (!go_on(static_cast<const xor_net::Network&>(n))) {
+      return std::nullopt;
+    }
     if (const std::optional<State> end = ending(n, trained, before)) {
-      return {*end, n.epoka, *end == State::trained ? results_of(n.Y) : Results{}};
+      return Outcome{*end, n.epoka, *end == State::trained ? results_of(n.Y) : Results{}};
     }
   }
-  return {State::limit, limit};
+  return Outcome{State::limit, limit};
+}
+
+// The same run to its end, calling `on_epoch(n)` after every epoch.
+template <typename OnEpoch>
+Outcome train(double wsp_ucz, double beta, std::int64_t limit, xor_net::Exp exp,
+              OnEpoch&& on_epoch) {
+  return *train_while(wsp_ucz, beta, limit, exp, [&on_epoch](const xor_net::Network& n) {
+    on_epoch(n);
+    return true;
+  });
 }
 
 // Trains the same run with nothing watched on the way.

@@ -5,11 +5,10 @@
 
 namespace xor_grid {
 
-bool StateRecord::open(const std::string& path, const std::vector<GridValue>& rates,
-                       const std::vector<GridValue>& betas, std::int64_t limit) {
+bool StateRecord::open(const std::string& path, const Plan& plan) {
   path_ = path;
-  total_ = static_cast<std::uint64_t>(rates.size()) * betas.size();
-  return file_.open(path, state_header(rates, betas, limit), total_, limit);
+  total_ = plan.cell_count();
+  return file_.open(path, state_header(plan), total_, plan.limit());
 }
 
 std::string StateRecord::opened(const std::string& name) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/sweep.h"
+#include "plan/plan.h"
 #include "plan/range.h"
 #include "state/state.h"
 
@@ -17,10 +18,10 @@ namespace xor_grid {
 // newly trained cell recorded.
 class StateRecord {
  public:
-  // Opens the state file of the grid of these values; false, with error()
-  // and foreign() saying why, when it cannot be used.
-  bool open(const std::string& path, const std::vector<GridValue>& rates,
-            const std::vector<GridValue>& betas, std::int64_t limit);
+  // Opens the state file of the plan, a grid under this build's own
+  // arithmetic; false, with error() and foreign() saying why, when it
+  // cannot be used.
+  bool open(const std::string& path, const Plan& plan);
   // What a program says once the file is open: what was dropped, what was
   // read; "name: " begins each line.
   std::string opened(const std::string& name) const;

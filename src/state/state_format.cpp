@@ -1,5 +1,10 @@
 #include "state/state_format.h"
 
+#include <array>
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
 #include "network/digest.h"
 #include "plan/arithmetic.h"
 #include "text/number.h"
@@ -66,11 +71,11 @@ constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
 
 }  // namespace
 
-std::string state_header(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                         std::int64_t limit) {
-  const SlotFormat format(limit);
-  return std::string(kStateMagic) + axis_line("uczenie", rates) + axis_line("beta", betas) +
-         "limit-epok: " + std::to_string(limit) + "\n" +
+std::string state_header(const Plan& plan) {
+  assert(!plan.listed() && plan.arithmetics().empty());
+  const SlotFormat format(plan.limit());
+  return std::string(kStateMagic) + axis_line("uczenie", plan.rates()) +
+         axis_line("beta", plan.betas()) + "limit-epok: " + std::to_string(plan.limit()) + "\n" +
          "arytmetyka: " + arithmetic_name(arithmetic_fingerprint()) + "\n" +
          "komorka: " + std::to_string(format.bytes()) + " bajtow\n\n";
 }

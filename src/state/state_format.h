@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "plan/range.h"
 #include "engine/sweep.h"
+#include "plan/plan.h"
+#include "plan/range.h"
 
 namespace xor_grid {
 
@@ -28,10 +29,10 @@ inline constexpr int kStateFormat = 2;
 inline constexpr int kOldStateFormat = 1;
 inline constexpr const char* kOldFormatProgram = "xor_sweep 1.0.0";
 
-// The header that names a grid of these values, this limit and the
-// arithmetic of this build; it ends with an empty line.
-std::string state_header(const std::vector<GridValue>& rates, const std::vector<GridValue>& betas,
-                         std::int64_t limit);
+// The header that names the plan's grid of values, its limit and the
+// arithmetic of this build; it ends with an empty line. Only a grid under
+// this build's own arithmetic has a state file.
+std::string state_header(const Plan& plan);
 
 // Where a header of `size` bytes has the first slot follow it: the next
 // multiple of 4096, so that no slot straddles a disk's sector.

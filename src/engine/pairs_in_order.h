@@ -1,0 +1,47 @@
+// The cells of a plan, passed on in grid order, gathered into whole pairs:
+// a pair's cells, one an arithmetic, lie side by side, so each pair goes on
+// once its last cell has come.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+#include "engine/sweep.h"
+
+namespace xor_grid {
+
+class PairsInOrder {
+ public:
+  // Both must outlive it.
+  PairsInOrder(const Plan& plan, const PlanCalls& calls) : plan_(plan), calls_(calls) {
+    answers_.reserve(plan.arithmetic_count());
+  }
+
+  // The next cell in grid order.
+  void add(const IndexedCell& c) {
+    // Cells come one after another, none left out.
+    assert(c.index == pairs_ * plan_.arithmetic_count() + answers_.size());
+    answers_.push_back(c.cell);
+    if (answers_.size() < plan_.arithmetic_count()) {
+      return;
+    }
+    if (calls_.pair) {
+      calls_.pair(PairCells{pairs_, &plan_.rate(pairs_), &plan_.beta(pairs_), answers_.data(),
+                            answers_.size()});
+    }
+    answers_.clear();
+    ++pairs_;
+  }
+
+  // The pairs handed on so far.
+  std::uint64_t pairs() const { return pairs_; }
+
+ private:
+  const Plan& plan_;
+  const PlanCalls& calls_;
+  std::vector<Cell> answers_;  // the current pair's cells so far
+  std::uint64_t pairs_ = 0;
+};
+
+}  // namespace xor_grid
