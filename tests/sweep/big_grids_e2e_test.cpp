@@ -1,4 +1,4 @@
-// The sweep as an atlas, run as a user would: big grids, the PNG map, the
+// The sweep on big grids, run as a user would: the PNG map, the
 // memory they take.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
