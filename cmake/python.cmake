@@ -58,7 +58,6 @@ add_library(xor_engine_pic STATIC
   src/os/process_${XOR_SYSTEM}.cpp
   src/os/files_${XOR_SYSTEM}.cpp
   src/os/output_file.cpp
-  src/os/reasons.cpp
   src/text/quote.cpp
   src/python/engine.cpp)
 # Hidden, its functions cannot be interposed from outside the module, so
