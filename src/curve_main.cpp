@@ -73,8 +73,7 @@ std::vector<xor_curve::Record> runs_of(const Options& o) {
 // Trains every run, writing its epochs as rows or a line that describes it.
 void train(std::vector<xor_curve::Record>& runs, const Options& o, xor_console::Output& out) {
   std::function<void(std::size_t)> progress;
-  if (xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout),
-                               o.rows)) {
+  if (xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout), o.rows)) {
     progress = xor_cli::ProgressBar(runs.size(), "przebiegow");
   }
   if (o.rows) {

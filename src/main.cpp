@@ -36,8 +36,7 @@ int output_failed() {
 // file or a pipe: the person typing then sees the questions and the end on
 // standard error, the terminal, while the output stays the transcript.
 bool typed_blind() {
-  return xor_os::is_terminal(stdin) && !xor_os::is_terminal(stdout) &&
-         xor_os::is_terminal(stderr);
+  return xor_os::is_terminal(stdin) && !xor_os::is_terminal(stdout) && xor_os::is_terminal(stderr);
 }
 
 // The end of the run as `end` says it, the closing pause, and the status:

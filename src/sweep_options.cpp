@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
-#include "os/terminal.h"
 #include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
+#include "os/terminal.h"
 #include "picture/png.h"
 #include "plan/pair_list.h"
 #include "reports/dimension_output.h"
@@ -257,9 +257,8 @@ std::optional<int> check_options(xor_cli::Tool& tool, const Given& given, Option
                             " komorek, najwiecej wolno " + std::to_string(kMaxCells));
   }
   o.cells = *cells;
-  o.outputs.progress =
-      xor_cli::progress_wanted(xor_os::is_terminal(stderr), xor_os::is_terminal(stdout),
-                               given.as_csv || given.as_sheet);
+  o.outputs.progress = xor_cli::progress_wanted(
+      xor_os::is_terminal(stderr), xor_os::is_terminal(stdout), given.as_csv || given.as_sheet);
   const auto side = static_cast<std::uint64_t>(o.outputs.scale);
   if (!o.outputs.png_path.empty() && rows * side * columns * side > xor_picture::kMaxPixels) {
     return tool.usage_error(

@@ -171,8 +171,8 @@ bool Output::flush() {
     return false;
   }
   errno = 0;
-  failed_ =
-      (used_ > 0 && !xor_os::write_block(stream_, buffer_.data(), used_)) || std::fflush(stream_) != 0;
+  failed_ = (used_ > 0 && !xor_os::write_block(stream_, buffer_.data(), used_)) ||
+            std::fflush(stream_) != 0;
   error_ = failed_ ? errno : 0;
   used_ = 0;
   return !failed_;
