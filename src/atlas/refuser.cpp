@@ -3,8 +3,8 @@
 #include "atlas/request.h"
 #include "atlas/responses.h"
 #include "os/signals.h"
-#include "os/thread.h"
 #include "os/sockets.h"
+#include "os/thread.h"
 
 namespace xor_atlas {
 

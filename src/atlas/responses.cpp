@@ -3,8 +3,8 @@
 #include <string>
 
 #include "atlas/tile.h"
-#include "reports/map.h"
 #include "picture/colour.h"
+#include "reports/map.h"
 
 namespace xor_atlas {
 

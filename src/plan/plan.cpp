@@ -3,8 +3,8 @@
 #include <cassert>
 #include <utility>
 
-#include "text/wording.h"
 #include "text/number.h"
+#include "text/wording.h"
 
 namespace xor_grid {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/heatmap.h"
 #include "picture/svg.h"
+#include "reports/heatmap.h"
 
 namespace xor_grid {
 

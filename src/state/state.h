@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "state/state_format.h"
 #include "engine/sweep.h"
 #include "os/lock.h"
 #include "os/random_access.h"
+#include "state/state_format.h"
 
 namespace xor_grid {
 
