@@ -1,7 +1,9 @@
 #include "atlas/points.h"
 
 #include <chrono>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "os/priority.h"
 #include "os/signals.h"
@@ -124,11 +126,10 @@ void PointPool::work() {
   while (const std::shared_ptr<Job> job = next_job(lock)) {
     lock.unlock();
     std::shared_ptr<const PointAnswers> answers;
-    try {
-      answers = std::make_shared<const PointAnswers>(
-          point_answers(job->key.tile, job->key.i, job->key.j,
-                        [this, &job] { return job->unwanted.load() || stopping_.load(); }));
-    } catch (const Abandoned&) {
+    if (std::optional<PointAnswers> made =
+            point_answers(job->key.tile, job->key.i, job->key.j,
+                          [this, &job] { return job->unwanted.load() || stopping_.load(); })) {
+      answers = std::make_shared<const PointAnswers>(std::move(*made));
     }
     lock.lock();
     job->running = false;

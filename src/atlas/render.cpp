@@ -37,22 +37,24 @@ std::string tile_csv(const TileKey& key, const Cells& cells) {
   return text;
 }
 
-PointAnswers point_answers(const TileKey& key, int i, int j,
-                           const std::function<bool()>& abandoned) {
+std::optional<PointAnswers> point_answers(const TileKey& key, int i, int j,
+                                          const std::function<bool()>& abandoned) {
   const double rate = value_at(key.z, key.y * kSide + static_cast<std::uint64_t>(i));
   const double beta = value_at(key.z, key.x * kSide + static_cast<std::uint64_t>(j));
   const std::string r = xor_text::shortest_text(rate);
   const std::string b = xor_text::shortest_text(beta);
   xor_curve::Record run({rate, r}, {beta, b}, xor_curve::columns_to_keep(), true);
   std::int64_t until_asked = 0;
-  xor_curve::record(run, key.limit, [&](const xor_net::Network&, double) {
+  const bool whole = xor_curve::record_while(run, key.limit, [&](const xor_net::Network&, double) {
     if (--until_asked <= 0) {
       until_asked = 4096;
-      if (abandoned()) {
-        throw Abandoned{};
-      }
+      return !abandoned();
     }
+    return true;
   });
+  if (!whole) {
+    return std::nullopt;
+  }
   const xor_run::Outcome o = run.outcome;
   PointAnswers answers;
   // The texts are numbers and Polish words without quotes or backslashes.

@@ -31,11 +31,9 @@ struct PointAnswers {
   std::string curve;
   std::string surface;
 };
-// Thrown out of point_answers() when `abandoned` says so; it is asked every
-// few thousand epochs.
-struct Abandoned {};
-PointAnswers point_answers(const TileKey& key, int i, int j,
-                           const std::function<bool()>& abandoned);
+// Nothing when `abandoned` said so; it is asked every few thousand epochs.
+std::optional<PointAnswers> point_answers(const TileKey& key, int i, int j,
+                                          const std::function<bool()>& abandoned);
 
 // The cells of a view as the sweep's heatmap, the tiles it covers taken from
 // `tile` (nothing when one cannot be had, and then nothing is drawn).

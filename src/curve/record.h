@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "curve/extremes.h"
@@ -77,16 +78,32 @@ struct Record {
 };
 
 // Trains the run from the fixed start with the trainer's own steps, keeping
-// what the pictures need and handing every epoch and its largest squared
+// what the pictures need and asking `go_on(n, worst)` after every epoch with
+// its largest squared error. False, with the run left unfinished, once it
+// says false.
+template <typename GoOn>
+bool record_while(Record& r, std::int64_t limit, GoOn&& go_on) {
+  const std::optional<xor_run::Outcome> outcome = xor_run::train_while(
+      r.rate.value, r.beta.value, limit, xor_net::Exp::platform, [&](const xor_net::Network& n) {
+        const double worst = largest_squared_error(n);
+        r.add(n, worst);
+        return go_on(n, worst);
+      });
+  if (!outcome) {
+    return false;
+  }
+  r.outcome = *outcome;
+  return true;
+}
+
+// The same run to its end, handing every epoch and its largest squared
 // error to `each` too.
 template <typename Each>
 void record(Record& r, std::int64_t limit, Each&& each) {
-  r.outcome = xor_run::train(r.rate.value, r.beta.value, limit, xor_net::Exp::platform,
-                             [&](const xor_net::Network& n) {
-                               const double worst = largest_squared_error(n);
-                               r.add(n, worst);
-                               each(n, worst);
-                             });
+  record_while(r, limit, [&](const xor_net::Network& n, double worst) {
+    each(n, worst);
+    return true;
+  });
 }
 
 // For whom a text is written: the console, in Polish without its letters,
