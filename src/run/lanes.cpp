@@ -182,7 +182,10 @@ const Path& path(xor_net::Exp exp) {
   static const std::array<Path, 3> chosen = {decide(kPlaced[0]), decide(kPlaced[1]),
                                              decide(kPlaced[2])};
   const std::optional<std::size_t> at = place_of(exp);
-  return at ? chosen[*at] : without_vector_form();
+  if (!at) {
+    return without_vector_form();
+  }
+  return chosen[*at];
 }
 
 const Path& form_path(xor_net::Form form, xor_net::Exp exp) {
@@ -192,7 +195,10 @@ const Path& form_path(xor_net::Form form, xor_net::Exp exp) {
   static const std::array<std::array<Path, 2>, 3> checked = {both(kPlaced[0]), both(kPlaced[1]),
                                                              both(kPlaced[2])};
   const std::optional<std::size_t> at = place_of(exp);
-  return at ? checked[*at][form == xor_net::Form::avx512 ? 0 : 1] : without_vector_form();
+  if (!at) {
+    return without_vector_form();
+  }
+  return checked[*at][form == xor_net::Form::avx512 ? 0 : 1];
 }
 
 bool train_cells_in_lanes(xor_net::Form form, xor_net::Exp exp, std::int64_t limit,
