@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "os/signals.h"
-#include "os/thread.h"
 
 namespace xor_os {
 
@@ -22,7 +21,8 @@ class Thread {
     thread_ = std::move(other.thread_);
     return *this;
   }
-  // A thread still running is waited for: none is ever dropped unjoined.
+  // A thread still running is waited for, unless it was let go by detach():
+  // that one runs on, and must end by itself before what it uses.
   ~Thread() { join(); }
 
   bool running() const { return thread_.joinable(); }
