@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rules of where code lives in src/: no folder holds more than a fifth of
-# src/'s lines; threads and the system calls the os layer wraps (sockets'
-# accept4, setpriority, mallopt, access) only in src/os/. Each breach
+# src/'s lines; threads, the system calls the os layer wraps (sockets'
+# accept4, setpriority, mallopt, access) and the system's own headers
+# (unistd.h, sys/, windows.h, signal.h and the like) only in src/os/. Each breach
 # fails here, naming its place.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
@@ -26,6 +27,7 @@ outside_os() {
 }
 outside_os 'std::thread\b' "std::thread"
 outside_os '\b(accept4|setpriority|mallopt)\b|\baccess\(' "a system call"
+outside_os '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|sys/|fcntl\.h|poll\.h|[Ww]indows\.h|pthread\.h|termios\.h|netinet/|arpa/|signal\.h|csignal>)' "a system header"
 
-[ "$bad" = 0 ] && echo "every folder under a fifth of src/, threads and system calls in src/os/"
+[ "$bad" = 0 ] && echo "every folder under a fifth of src/, threads, system calls and system headers in src/os/"
 exit "$bad"
