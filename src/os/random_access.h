@@ -17,24 +17,28 @@ class RandomAccessFile {
   RandomAccessFile& operator=(RandomAccessFile&&) = delete;
   ~RandomAccessFile() { (void)close(); }
 
-  // Calls that fail return false (or -1) with errno saying why.
+  // Each call gives the errno value of its failure, 0 when it did what it
+  // says: the reason travels with the answer, not through errno.
 
   // Opens the existing regular file `path` for reading and writing, or for
   // reading only. A name that is no regular file (a device, a FIFO) fails
-  // with errno ENODEV and nothing read or written.
-  bool open(const std::string& path, bool writable = true);
+  // with ENODEV and nothing read or written.
+  int open(const std::string& path, bool writable = true);
   // The file's length in bytes.
-  bool size(std::uint64_t& bytes) const;
+  int size(std::uint64_t& bytes) const;
   // Makes the file `bytes` long; what is added reads as zeros and, where
   // the system can, takes no room on the disk until written.
-  bool extend(std::uint64_t bytes);
-  // Up to `size` bytes from `offset`: how many were read, fewer at the
-  // file's end; -1 when reading failed.
-  long long read_at(std::uint64_t offset, void* data, std::size_t size);
-  bool write_at(std::uint64_t offset, const void* data, std::size_t size);
+  int extend(std::uint64_t bytes);
+  struct Read {
+    std::size_t bytes = 0;  // fewer than asked at the file's end
+    int error = 0;
+  };
+  // Up to `size` bytes from `offset`.
+  Read read_at(std::uint64_t offset, void* data, std::size_t size);
+  int write_at(std::uint64_t offset, const void* data, std::size_t size);
   // What was written goes to the disk.
-  bool sync();
-  bool close();
+  int sync();
+  int close();
 
  private:
   int fd_ = -1;

@@ -42,33 +42,31 @@ constexpr DWORD kMostAtOnce = 1U << 30U;
 
 }  // namespace
 
-bool RandomAccessFile::open(const std::string& path, bool writable) {
+int RandomAccessFile::open(const std::string& path, bool writable) {
   (void)close();
   const int fd = ::_open(path.c_str(), (writable ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
-    return false;
+    return errno;
   }
   // NUL, CON and the like open as devices.
   if (GetFileType(handle_of(fd)) != FILE_TYPE_DISK) {
     (void)::_close(fd);
-    errno = ENODEV;
-    return false;
+    return ENODEV;
   }
   fd_ = fd;
-  return true;
+  return 0;
 }
 
-bool RandomAccessFile::size(std::uint64_t& bytes) const {
+int RandomAccessFile::size(std::uint64_t& bytes) const {
   LARGE_INTEGER length{};
   if (GetFileSizeEx(handle_of(fd_), &length) == 0) {
-    errno = errno_of(GetLastError());
-    return false;
+    return errno_of(GetLastError());
   }
   bytes = static_cast<std::uint64_t>(length.QuadPart);
-  return true;
+  return 0;
 }
 
-bool RandomAccessFile::extend(std::uint64_t bytes) {
+int RandomAccessFile::extend(std::uint64_t bytes) {
   const HANDLE h = handle_of(fd_);
   DWORD returned = 0;
   // Where the volume cannot hold sparse files the zeros take their room.
@@ -76,35 +74,36 @@ bool RandomAccessFile::extend(std::uint64_t bytes) {
   LARGE_INTEGER length{};
   length.QuadPart = static_cast<LONGLONG>(bytes);
   if (SetFilePointerEx(h, length, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(h) == 0) {
-    errno = errno_of(GetLastError());
-    return false;
+    return errno_of(GetLastError());
   }
-  return true;
+  return 0;
 }
 
-long long RandomAccessFile::read_at(std::uint64_t offset, void* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    OVERLAPPED o = at(offset + done);
+RandomAccessFile::Read RandomAccessFile::read_at(std::uint64_t offset, void* data,
+                                                 std::size_t size) {
+  Read read;
+  while (read.bytes < size) {
+    OVERLAPPED o = at(offset + read.bytes);
     DWORD n = 0;
-    const auto part = static_cast<DWORD>(size - done < kMostAtOnce ? size - done : kMostAtOnce);
-    if (ReadFile(handle_of(fd_), static_cast<char*>(data) + done, part, &n, &o) == 0) {
+    const std::size_t left = size - read.bytes;
+    const auto part = static_cast<DWORD>(left < kMostAtOnce ? left : kMostAtOnce);
+    if (ReadFile(handle_of(fd_), static_cast<char*>(data) + read.bytes, part, &n, &o) == 0) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) {
         break;
       }
-      errno = errno_of(error);
-      return -1;
+      read.error = errno_of(error);
+      return read;
     }
     if (n == 0) {
       break;
     }
-    done += n;
+    read.bytes += n;
   }
-  return static_cast<long long>(done);
+  return read;
 }
 
-bool RandomAccessFile::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+int RandomAccessFile::write_at(std::uint64_t offset, const void* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     OVERLAPPED o = at(offset + done);
@@ -112,29 +111,27 @@ bool RandomAccessFile::write_at(std::uint64_t offset, const void* data, std::siz
     const auto part = static_cast<DWORD>(size - done < kMostAtOnce ? size - done : kMostAtOnce);
     if (WriteFile(handle_of(fd_), static_cast<const char*>(data) + done, part, &n, &o) == 0 ||
         n == 0) {
-      errno = errno_of(GetLastError());
-      return false;
+      return errno_of(GetLastError());
     }
     done += n;
   }
-  return true;
+  return 0;
 }
 
-bool RandomAccessFile::sync() {
+int RandomAccessFile::sync() {
   if (FlushFileBuffers(handle_of(fd_)) == 0) {
-    errno = errno_of(GetLastError());
-    return false;
+    return errno_of(GetLastError());
   }
-  return true;
+  return 0;
 }
 
-bool RandomAccessFile::close() {
+int RandomAccessFile::close() {
   if (fd_ < 0) {
-    return true;
+    return 0;
   }
-  const bool closed = ::_close(fd_) == 0;
+  const int error = ::_close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
-  return closed;
+  return error;
 }
 
 }  // namespace xor_os

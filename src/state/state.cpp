@@ -151,23 +151,25 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
   // Looked at again under the lock: a sweep that ended meanwhile may have
   // made it.
   const bool exists = std::filesystem::exists(path, failed);
-  if (exists ? !file_.open(path) : !create(header)) {
-    const int failure = errno;
+  if (!exists && !create(header)) {
+    return false;
+  }
+  if (const int failure = file_.open(path); failure != 0) {
     if (exists && open_finished(header, failure)) {
       return true;
     }
     return !error_.empty() ? false : fail_with("nie mozna go otworzyc", failure);
   }
   open_ = true;
-  if (!file_.size(size_)) {
-    return fail_with("nie mozna go odczytac", errno);
+  if (const int failure = file_.size(size_); failure != 0) {
+    return fail_with("nie mozna go odczytac", failure);
   }
   if (size_ == 0) {
     // Made just before a power loss, or by the user: a new one.
     std::string first = header;
     first.resize(static_cast<std::size_t>(first_slot_at(header.size())), '\0');
-    if (!file_.write_at(0, first.data(), first.size())) {
-      return fail_with("nie mozna w nim zapisac", errno);
+    if (const int failure = file_.write_at(0, first.data(), first.size()); failure != 0) {
+      return fail_with("nie mozna w nim zapisac", failure);
     }
     size_ = first.size();
   } else if (!check_header(header)) {
@@ -182,12 +184,12 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
 // untouched, when it may not be read either or cells are missing; false
 // with error() set when it belongs elsewhere.
 bool StateFile::open_finished(const std::string& header, int error) {
-  if ((error != EACCES && error != EPERM && error != EROFS) || !file_.open(path_, false)) {
+  if ((error != EACCES && error != EPERM && error != EROFS) || file_.open(path_, false) != 0) {
     return false;
   }
   open_ = true;
   read_only_ = true;
-  if (file_.size(size_) && size_ > 0 && check_header(header)) {
+  if (file_.size(size_) == 0 && size_ > 0 && check_header(header)) {
     start_ = first_slot_at(header.size());
     if (scan() && known_ == cells_) {
       return true;
@@ -216,16 +218,16 @@ bool StateFile::create(const std::string& header) {
     error_ = "plik stanu: " + xor_console::write_error(out);
     return false;
   }
-  return file_.open(path_);
+  return true;
 }
 
 bool StateFile::check_header(const std::string& header) {
   std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kMaxHeader)), '\0');
-  const long long got = file_.read_at(0, start.data(), start.size());
-  if (got < 0) {
-    return fail_with("nie mozna go odczytac", errno);
+  const xor_os::RandomAccessFile::Read got = file_.read_at(0, start.data(), start.size());
+  if (got.error != 0) {
+    return fail_with("nie mozna go odczytac", got.error);
   }
-  start.resize(static_cast<std::size_t>(got));
+  start.resize(got.bytes);
   const std::size_t blank = start.find("\n\n");
   start.resize(blank == std::string::npos ? start.size() : blank + 2);
   if (start == header) {
@@ -276,8 +278,8 @@ bool StateFile::read_slots(std::uint64_t first, std::uint64_t count) {
   // What lies past the file's end was never written: unknown.
   if (at < size_) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - at));
-    if (file_.read_at(at, buffer_.data(), want) < 0) {
-      return fail_with("nie mozna go odczytac", errno);
+    if (const int failure = file_.read_at(at, buffer_.data(), want).error; failure != 0) {
+      return fail_with("nie mozna go odczytac", failure);
     }
   }
   return true;
@@ -321,8 +323,10 @@ bool StateFile::scan() {
   if (!found.empty()) {
     note_ = "plik stanu " + xor_text::quote(path_) + ": " + found + "\n";
   }
-  if (!read_only_ && size_ < whole && !file_.extend(whole)) {
-    return fail_with("nie mozna go powiekszyc", errno);
+  if (!read_only_ && size_ < whole) {
+    if (const int failure = file_.extend(whole); failure != 0) {
+      return fail_with("nie mozna go powiekszyc", failure);
+    }
   }
   return true;
 }
@@ -368,8 +372,9 @@ bool StateFile::write_pending() {
     for (std::size_t j = k; j < end; ++j) {
       format_.encode(pending_[j], run.data() + (j - k) * bytes);
     }
-    if (!file_.write_at(start_ + pending_[k].index * bytes, run.data(), run.size())) {
-      return fail_with("zapis nie powiodl sie", errno);
+    const std::uint64_t at = start_ + pending_[k].index * bytes;
+    if (const int failure = file_.write_at(at, run.data(), run.size()); failure != 0) {
+      return fail_with("zapis nie powiodl sie", failure);
     }
     k = end;
   }
@@ -379,7 +384,11 @@ bool StateFile::write_pending() {
 
 bool StateFile::sync() {
   synced_ = std::chrono::steady_clock::now();
-  return write_pending() && (file_.sync() || fail_with("zapis nie powiodl sie", errno));
+  if (!write_pending()) {
+    return false;
+  }
+  const int failure = file_.sync();
+  return failure == 0 || fail_with("zapis nie powiodl sie", failure);
 }
 
 bool StateFile::tick() {
@@ -400,7 +409,8 @@ bool StateFile::close() {
   }
   const bool synced = pending_.empty() && added_ == 0 ? true : sync();
   open_ = false;
-  const bool closed = file_.close() || fail_with("zapis nie powiodl sie", errno);
+  const int failure = file_.close();
+  const bool closed = failure == 0 || fail_with("zapis nie powiodl sie", failure);
   lock_.release();
   return synced && closed && !failed_;
 }

@@ -63,6 +63,8 @@ class StateFile {
 
  private:
   bool check_header(const std::string& header);
+  // Makes the file with its header (not opened); false, error() saying why,
+  // when it cannot.
   bool create(const std::string& header);
   bool open_finished(const std::string& header, int error);
   bool scan();
