@@ -176,4 +176,26 @@ std::string write_error(const std::string& path, const xor_os::Failure& failure)
   return "nie mozna zapisac pliku " + xor_text::quote(path) + ": " + write_reason(failure);
 }
 
+std::string state_reason(int error) {
+  // A device, a FIFO, or a file of the system's own (/proc) that takes no
+  // writes at a place.
+  if (error == ENODEV || error == ESPIPE || error == ENXIO) {
+    return "to nie jest zwykly plik na dysku (a urzadzenie, potok albo plik systemu)";
+  }
+  return plain_reason(error, false);
+}
+
+std::string state_lock_reason(int error, const std::string& lock) {
+  std::error_code failed;
+  if ((error == EACCES || error == EPERM) && std::filesystem::exists(lock, failed)) {
+    // Made by a sweep of another user (still running, or killed), whose
+    // file this user may not open: by its mode, and in a folder such as
+    // /tmp by the system's rule for others' files there.
+    return "blokada " + xor_text::quote(lock) +
+           " nalezy do innego uzytkownika i nie mozna jej otworzyc; jesli jego sweep juz nie "
+           "trwa, niech ja usunie, albo podaj inny plik stanu";
+  }
+  return state_reason(error) + " (blokada " + xor_text::quote(lock) + ")";
+}
+
 }  // namespace xor_console

@@ -33,6 +33,13 @@ std::string replacing_reason(int error, const std::string& folder);
 // Why something cannot be read, for the errno value the reading gave.
 std::string read_reason(int error);
 
+// Why a state file cannot be used, in words, for an errno value.
+std::string state_reason(int error);
+
+// Why the lock `lock` beside a state file cannot be taken, in words, for the
+// errno value taking it gave.
+std::string state_lock_reason(int error, const std::string& lock);
+
 // Why the file `path` cannot be written, as a whole message; empty when
 // `failure` names nothing.
 std::string write_error(const std::string& path, const xor_os::Failure& failure);

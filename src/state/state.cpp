@@ -23,30 +23,6 @@ constexpr std::uint64_t kChunk = 65536;
 // two values in their shortest form.
 constexpr std::size_t kMaxHeader = 65536;
 
-// Why a state file cannot be used, in words, for an errno value.
-std::string reason(int error) {
-  // A device, a FIFO, or a file of the system's own (/proc) that takes no
-  // writes at a place.
-  if (error == ENODEV || error == ESPIPE || error == ENXIO) {
-    return "to nie jest zwykly plik na dysku (a urzadzenie, potok albo plik systemu)";
-  }
-  return xor_console::plain_reason(error, false);
-}
-
-// Why the lock beside a state file cannot be taken, in words.
-std::string lock_reason(int error, const std::string& lock) {
-  std::error_code failed;
-  if ((error == EACCES || error == EPERM) && std::filesystem::exists(lock, failed)) {
-    // Made by a sweep of another user (still running, or killed), whose
-    // file this user may not open: by its mode, and in a folder such as
-    // /tmp by the system's rule for others' files there.
-    return "blokada " + xor_text::quote(lock) +
-           " nalezy do innego uzytkownika i nie mozna jej otworzyc; jesli jego sweep juz nie "
-           "trwa, niech ja usunie, albo podaj inny plik stanu";
-  }
-  return reason(error) + " (blokada " + xor_text::quote(lock) + ")";
-}
-
 // Printable ASCII of at most a line's length, for quoting a file's text.
 std::string printable(const std::string& line) {
   std::string s;
@@ -102,7 +78,7 @@ bool StateFile::refuse(const std::string& message) {
 
 bool StateFile::fail_with(const char* what, int error) {
   failed_ = true;
-  return fail(std::string(what) + ": " + reason(error));
+  return fail(std::string(what) + ": " + xor_console::state_reason(error));
 }
 
 bool StateFile::open(const std::string& path, const std::string& header, std::uint64_t cells,
@@ -145,7 +121,7 @@ bool StateFile::open(const std::string& path, const std::string& header, std::ui
       if (named && failure == ENOENT) {
         return fail_with("nie mozna go uzyc", ENODEV);
       }
-      return fail(lock_reason(failure, lock));
+      return fail(xor_console::state_lock_reason(failure, lock));
     }
   }
   // Looked at again under the lock: a sweep that ended meanwhile may have
