@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "console/reasons.h"
 #include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
@@ -69,6 +70,35 @@ void say_repeats(const xor_cli::Tool& tool, const std::string& option, const cha
   }
 }
 
+// What kept the file of pairs `path` from giving its pairs, in words; empty
+// when nothing did.
+std::string pair_file_error(const std::string& path, const xor_grid::PairList& p) {
+  using xor_grid::PairFileFault;
+  const std::string name = xor_text::quote(path);
+  const std::string line = std::to_string(p.line);
+  switch (p.fault) {
+    case PairFileFault::none:
+      return p.error;
+    case PairFileFault::unreadable:
+      return "nie mozna czytac pliku par " + name + ": " +
+             xor_console::file_read_reason(p.errno_value);
+    case PairFileFault::closed_input:
+      return "nie mozna czytac pliku par " + name + ": standardowe wejscie jest zamkniete";
+    case PairFileFault::long_line:
+      return "w pliku " + name + " wiersz " + line + " ma ponad " +
+             std::to_string(xor_grid::kLongestPairLine) + " znakow";
+    case PairFileFault::nul_byte:
+      return "w pliku " + name + " wiersz " + line + " ma bajt zerowy";
+    case PairFileFault::too_many:
+      return "plik " + name + " ma ponad " + std::to_string(kMaxValues) + " par";
+    case PairFileFault::bad_line:
+      return "plik " + name + ", " + p.error;
+    case PairFileFault::no_pairs:
+      return "plik " + name + " nie ma zadnej pary WSP/BETA (para w wierszu, np. 5/1)";
+  }
+  return p.error;
+}
+
 // The pairs of --pary read into `o`: the file named, or the list written.
 std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text, Options& o) {
   // Anything of that name is read as a file: a FIFO, /dev/stdin too, and
@@ -90,12 +120,13 @@ std::optional<int> read_pairs(const xor_cli::Tool& tool, const std::string& text
   }
   xor_grid::PairList pairs =
       file ? xor_grid::read_pairs(text, kMaxValues) : xor_grid::parse_pairs(text, kMaxValues);
-  if (pairs.unreadable) {
-    return tool.failure(pairs.error);
+  const std::string error = pair_file_error(text, pairs);
+  if (pairs.fault == xor_grid::PairFileFault::unreadable ||
+      pairs.fault == xor_grid::PairFileFault::closed_input) {
+    return tool.failure(error);
   }
-  if (!pairs.error.empty()) {
-    return tool.usage_error("--pary: " + pairs.error +
-                            (file ? "" : " (nie ma tez pliku o tej nazwie)"));
+  if (!error.empty()) {
+    return tool.usage_error("--pary: " + error + (file ? "" : " (nie ma tez pliku o tej nazwie)"));
   }
   say_repeats(tool, "--pary", "para",
               xor_grid::repeated_pairs(pairs.rates.values, pairs.betas.values),

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "console/reasons.h"
 #include "engine/sweep.h"
 #include "os/priority.h"
 #include "os/signals.h"
@@ -15,6 +21,19 @@
 namespace xor_atlas {
 
 namespace {
+
+// A fault of the engine's thread leaves nothing to compute the tiles: the
+// server ends, saying why, rather than leave every asker waiting.
+[[noreturn]] void end_server(const std::exception& error) {
+  const std::string text =
+      dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+          ? std::string("xor_atlas: ") + xor_console::kOutOfMemory + "\n"
+          : std::string("xor_atlas: nieoczekiwany blad: ") + error.what() + "\n";
+  (void)std::fputs(text.c_str(), stderr);
+  (void)std::fflush(stderr);
+  // Not exit(): the other threads still run, and no static may end under them.
+  std::_Exit(1);
+}
 
 // Sketches kept for tiles nobody waits for whole yet: 64 KiB each.
 constexpr std::size_t kKeptSketches = 128;
@@ -59,7 +78,13 @@ Engine::Engine(Store& store, unsigned threads)
     : store_(store),
       points_(point_runs(threads)),
       threads_(threads > point_runs(threads) ? threads - point_runs(threads) : threads) {
-  worker_ = xor_os::start_thread([this] { work(); });
+  worker_ = xor_os::start_thread([this] {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      end_server(e);
+    }
+  });
 }
 
 Engine::~Engine() {
@@ -237,7 +262,7 @@ std::shared_ptr<Cells> Engine::train(const Job& job, bool sketch) {
   bool all = false;
   try {
     all = xor_grid::sweep(plan, threads_, calls, xor_grid::fastest());
-  } catch (const std::exception&) {
+  } catch (const std::system_error&) {
     all = false;  // no thread could be started: the tile waits for another try
   }
   training_us_ += std::chrono::duration_cast<std::chrono::microseconds>(

@@ -126,6 +126,22 @@ std::string read_reason(int error) {
   }
 }
 
+std::string file_read_reason(int error) {
+  switch (static_cast<std::errc>(error)) {
+    case std::errc::no_such_file_or_directory:
+      return "nie ma takiego pliku";
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "brak prawa odczytu";
+    case std::errc::is_a_directory:
+      return "to katalog, nie plik";
+    case std::errc::not_a_directory:
+      return "czesc sciezki nie jest katalogiem";
+    default:
+      return "nie mozna go przeczytac";
+  }
+}
+
 namespace {
 
 // Why a name that fits the file system is too long all the same.

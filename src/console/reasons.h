@@ -40,6 +40,10 @@ std::string state_reason(int error);
 // errno value taking it gave.
 std::string state_lock_reason(int error, const std::string& lock);
 
+// Why a file named to be read (a file of pairs) cannot be opened or read,
+// for the errno value the opening or reading gave.
+std::string file_read_reason(int error);
+
 // Why the file `path` cannot be written, as a whole message; empty when
 // `failure` names nothing.
 std::string write_error(const std::string& path, const xor_os::Failure& failure);

@@ -1,4 +1,5 @@
-// A build without MPI: the job is this process alone.
+// Built into xor_sweep alone: in a build without MPI the job is this
+// process alone.
 #include <utility>
 
 #include "engine/job.h"

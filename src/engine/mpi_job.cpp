@@ -1,12 +1,10 @@
-// A sweep across the ranks of an MPI job. Rank 0 leads: it hands out runs of
-// cells to whichever rank asks for more (its own threads among them, since
-// leading takes a few microseconds a message and would leave a core idle),
-// because cells differ in cost by orders of magnitude; it gathers the cells
-// in grid order, as the threaded sweep does, and alone makes the sweep's
-// calls. No cell is handed out more than kWindow beyond the first not yet
-// passed on, which bounds the lead's memory and keeps the state file's
-// records within its window. Only standard point-to-point calls, made by
-// the main thread of each rank, so any MPI will do.
+// Built into xor_sweep alone: a sweep across the ranks of an MPI job. Rank 0 leads: it hands out
+// runs of cells to whichever rank asks for more (its own threads among them, since leading takes a
+// few microseconds a message and would leave a core idle), because cells differ in cost by orders
+// of magnitude; it gathers the cells in grid order, as the threaded sweep does, and alone makes the
+// sweep's calls. No cell is handed out more than kWindow beyond the first not yet passed on, which
+// bounds the lead's memory and keeps the state file's records within its window. Only standard
+// point-to-point calls, made by the main thread of each rank, so any MPI will do.
 #include <mpi.h>
 
 #include <algorithm>
@@ -196,9 +194,7 @@ class Follower {
         }
       }
     }
-    try {
-      contacts_.check({0}, Clock::now());
-    } catch (const Lost&) {
+    if (contacts_.silent({0}, Clock::now())) {
       say_(name_ + ": " + silent(0) + "; ten proces konczy prace\n");
       abort_job();
     }
@@ -334,11 +330,9 @@ bool Job::sweep(const Plan& plan, unsigned threads, unsigned others_threads,
     stop_ranks(size_, [](const Message& /*m*/) {});
     throw;
   }
-  bool all = false;
-  try {
-    all = lead->run();
-  } catch (const Lost& lost) {
-    say_("xor_sweep: " + silent(lost.rank()) + "; zadanie konczy sie\n");
+  const bool all = lead->run();
+  if (lead->lost()) {
+    say_("xor_sweep: " + silent(*lead->lost()) + "; zadanie konczy sie\n");
     lost_ = true;
     return false;
   }

@@ -44,44 +44,33 @@ class Lead {
   }
 
   // True when every pair went to `pair`; false when `keep_going`
-  // stopped it. The other ranks have stopped either way. Throws Lost when
-  // a rank has been silent for kSilence, once the others have stopped and
-  // every cell they finished has gone to `finished`.
+  // stopped it, or when a rank has been silent for kSilence (then lost()
+  // says which, once the others have stopped and every cell they finished
+  // has gone to `finished`). The other ranks have stopped either way.
   bool run() {
+    bool all = false;
+    std::optional<int> gone;
     try {
-      for (;;) {
-        for (std::optional<Message> m = poll(MPI_ANY_SOURCE); m; m = poll(MPI_ANY_SOURCE)) {
-          take(*m);
-        }
-        put(0, local_.finished(std::chrono::microseconds(0)));
-        pass();
-        hand_out();
-        report();
-        outbox_.progress();
-        const Clock::time_point now = Clock::now();
-        beat(now);
-        contacts_.check(others_, now);
-        const bool all = window_.all_passed();
-        const bool go_on = !calls_.keep_going || calls_.keep_going(pairs_.pairs());
-        if (all || !go_on) {
-          stop_others(true);
-          return all;
-        }
-        put(0, local_.finished(kLook));
-      }
-    } catch (const Lost& lost) {
-      others_.erase(std::find(others_.begin(), others_.end(), lost.rank()));
-      try {
-        stop_others(true);
-      } catch (const Lost&) {
-        // Another one gone: the job ends all the same.
-      }
-      throw;
+      gone = serve(all);
     } catch (...) {
-      stop_others(false);
+      lost_ = stop_others(false);
+      if (lost_) {
+        return false;  // a rank gone meanwhile: that is what ends the job
+      }
       throw;
     }
+    if (!gone) {
+      return all;
+    }
+    others_.erase(std::find(others_.begin(), others_.end(), *gone));
+    // Another one gone meanwhile: the job ends all the same.
+    static_cast<void>(stop_others(true));
+    lost_ = gone;
+    return false;
   }
+
+  // The rank whose silence ended run(), if one did.
+  std::optional<int> lost() const { return lost_; }
 
   // Cells sent by each rank (the lead's own threads as rank 0), and the
   // messages that went between the lead and the others.
@@ -89,6 +78,33 @@ class Lead {
   std::uint64_t messages() const { return messages_; }
 
  private:
+  // Cells handed out and taken until all have passed or `keep_going`
+  // stops it (`all` says which) and the others have stopped; the first
+  // rank found silent, if one is.
+  std::optional<int> serve(bool& all) {
+    for (;;) {
+      for (std::optional<Message> m = poll(MPI_ANY_SOURCE); m; m = poll(MPI_ANY_SOURCE)) {
+        take(*m);
+      }
+      put(0, local_.finished(std::chrono::microseconds(0)));
+      pass();
+      hand_out();
+      report();
+      outbox_.progress();
+      const Clock::time_point now = Clock::now();
+      beat(now);
+      if (const std::optional<int> r = contacts_.silent(others_, now)) {
+        return r;
+      }
+      all = window_.all_passed();
+      const bool go_on = !calls_.keep_going || calls_.keep_going(pairs_.pairs());
+      if (all || !go_on) {
+        return stop_others(true);
+      }
+      put(0, local_.finished(kLook));
+    }
+  }
+
   void take(const Message& m) {
     ++messages_;
     contacts_.heard(m.from);
@@ -208,9 +224,9 @@ class Lead {
   }
 
   // Every other rank told to stop, and its last messages read; the cells
-  // in them recorded when `record`, since they are finished. Throws Lost
-  // for a rank silent for kSilence meanwhile.
-  void stop_others(bool record) {
+  // in them recorded when `record`, since they are finished. The rank found
+  // silent for kSilence meanwhile, if one is, and then nothing recorded.
+  std::optional<int> stop_others(bool record) {
     for (const int r : others_) {
       outbox_.post({}, r, kStop);
       ++messages_;
@@ -220,7 +236,9 @@ class Lead {
       const std::optional<Message> m = poll(MPI_ANY_SOURCE);
       if (!m) {
         outbox_.progress();
-        contacts_.check(left, Clock::now());
+        if (const std::optional<int> r = contacts_.silent(left, Clock::now())) {
+          return r;
+        }
         std::this_thread::sleep_for(kLook);
         continue;
       }
@@ -234,6 +252,7 @@ class Lead {
       put(0, local_.finished(std::chrono::microseconds(0)));
       report();
     }
+    return std::nullopt;
   }
 
   struct Asking {
@@ -257,6 +276,7 @@ class Lead {
   int ranks_heard_ = 0;
   bool shared_once_ = false;
   std::uint64_t messages_ = 0;
+  std::optional<int> lost_;
 };
 
 }  // namespace xor_grid::mpi

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,16 +29,6 @@ constexpr int kSilenceSeconds = 5;
 // for more than the window holds gets what is in it and waits for the rest.
 constexpr std::uint64_t kMostLowWater = 1024;
 
-// Rank `rank` has been silent for kSilence.
-class Lost : public std::runtime_error {
- public:
-  explicit Lost(int rank) : std::runtime_error("rank lost"), rank_(rank) {}
-  int rank() const { return rank_; }
-
- private:
-  int rank_;
-};
-
 // When this rank last heard from each of the others and last sent to it.
 class Contacts {
  public:
@@ -52,13 +42,14 @@ class Contacts {
   bool due(int rank, Clock::time_point now) const {
     return now - told_[static_cast<std::size_t>(rank)] >= kBeat;
   }
-  // Throws Lost for the first of `ranks` silent for kSilence.
-  void check(const std::vector<int>& ranks, Clock::time_point now) const {
+  // The first of `ranks` silent for kSilence, if any is.
+  std::optional<int> silent(const std::vector<int>& ranks, Clock::time_point now) const {
     for (const int r : ranks) {
       if (now - heard_[static_cast<std::size_t>(r)] >= kSilence) {
-        throw Lost(r);
+        return r;
       }
     }
+    return std::nullopt;
   }
 
  private:

@@ -91,7 +91,7 @@ struct PlanCalls {
   // order of index; nothing when there are no more. They are not trained.
   std::function<std::optional<IndexedCell>()> known;
   // Newly trained cells, in the order they finished, soon after they did:
-  // for the state file.
+  // for whoever keeps cells by index (the state file, a tally, a slot each).
   std::function<void(const std::vector<IndexedCell>&)> finished;
   // Every pair, its cells known or new, in grid order, as soon as all
   // before it are.

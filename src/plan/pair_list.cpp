@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "os/process.h"
@@ -17,7 +16,7 @@ namespace xor_grid {
 namespace {
 
 // Longest line of a file of pairs: far more than any pair and its comment.
-constexpr std::size_t kLongestLine = 1000;
+constexpr std::size_t kLongestLine = kLongestPairLine;
 
 std::string_view trimmed(std::string_view s) {
   const std::size_t first = s.find_first_not_of(" \t\r");
@@ -88,23 +87,6 @@ std::optional<std::string> joined(std::string_view before, std::string_view afte
   return is_pair(pair) ? std::optional<std::string>(pair) : std::nullopt;
 }
 
-// Why a file cannot be read, in words.
-std::string read_reason(int error) {
-  switch (static_cast<std::errc>(error)) {
-    case std::errc::no_such_file_or_directory:
-      return "nie ma takiego pliku";
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted:
-      return "brak prawa odczytu";
-    case std::errc::is_a_directory:
-      return "to katalog, nie plik";
-    case std::errc::not_a_directory:
-      return "czesc sciezki nie jest katalogiem";
-    default:
-      return "nie mozna go przeczytac";
-  }
-}
-
 struct Closer {
   void operator()(std::FILE* f) const { (void)std::fclose(f); }
 };
@@ -171,21 +153,22 @@ PairList parse_pairs(std::string_view text, std::size_t max_pairs) {
 
 PairList read_pairs(const std::string& path, std::size_t max_pairs) {
   PairList list;
-  const std::string name = xor_text::quote(path);
   errno = 0;
   const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  auto unreadable = [&](int error) {
-    list.error = "nie mozna czytac pliku par " + name + ": " + read_reason(error);
-    list.unreadable = true;
+  auto refused = [&list](PairFileFault fault, std::uint64_t line) {
+    list.fault = fault;
+    list.line = line;
     return std::move(list);
+  };
+  auto unreadable = [&list, &refused](int error) {
+    list.errno_value = error;
+    return refused(PairFileFault::unreadable, 0);
   };
   if (!file) {
     return unreadable(errno);
   }
   if (xor_os::is_closed_standard_input(path, file.get())) {
-    list.error = "nie mozna czytac pliku par " + name + ": standardowe wejscie jest zamkniete";
-    list.unreadable = true;
-    return list;
+    return refused(PairFileFault::closed_input, 0);
   }
   std::string line(kLongestLine + 2, '\0');
   for (std::uint64_t number = 1;; ++number) {
@@ -197,29 +180,24 @@ PairList read_pairs(const std::string& path, std::size_t max_pairs) {
     }
     const std::string_view read(line.c_str());
     if (read.size() > kLongestLine && read.back() != '\n') {
-      list.error = "w pliku " + name + " wiersz " + std::to_string(number) + " ma ponad " +
-                   std::to_string(kLongestLine) + " znakow";
-      return list;
+      return refused(PairFileFault::long_line, number);
     }
     if (read.find_first_of('\n') == std::string_view::npos && read.size() + 1 < line.size() &&
         std::feof(file.get()) == 0) {
       // A NUL byte ended the text early: no line of pairs has one.
-      list.error = "w pliku " + name + " wiersz " + std::to_string(number) + " ma bajt zerowy";
-      return list;
+      return refused(PairFileFault::nul_byte, number);
     }
     if (list.at.size() == max_pairs && !trimmed(read.substr(0, read.find('#'))).empty()) {
-      list.error = "plik " + name + " ma ponad " + std::to_string(max_pairs) + " par";
-      return list;
+      return refused(PairFileFault::too_many, number);
     }
     // Notepad begins a UTF-8 file with a byte-order mark.
     const std::size_t mark = number == 1 && read.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     if (!add_line(read.substr(mark, read.find('\n') - mark), number, list)) {
-      list.error = "plik " + name + ", " + list.error;
-      return list;
+      return refused(PairFileFault::bad_line, number);
     }
   }
   if (list.at.empty()) {
-    list.error = "plik " + name + " nie ma zadnej pary WSP/BETA (para w wierszu, np. 5/1)";
+    list.fault = PairFileFault::no_pairs;
   }
   return list;
 }

@@ -12,6 +12,21 @@
 
 namespace xor_grid {
 
+// The longest line a file of pairs may have, in bytes.
+constexpr std::size_t kLongestPairLine = 1000;
+
+// What kept a file of pairs from giving its pairs.
+enum class PairFileFault {
+  none,
+  unreadable,    // it could not be opened or read: `errno_value` says why
+  closed_input,  // it is the standard input, which is closed
+  long_line,     // `line` is longer than kLongestPairLine
+  nul_byte,      // `line` has a NUL byte
+  too_many,      // `line` has a pair beyond the most allowed
+  bad_line,      // `line` is no pair: `error` says why
+  no_pairs,      // it has no pair at all
+};
+
 // Pairs in the order given: rates.values[k] with betas.values[k]. `at[k]`
 // says where pair k was written: its place in the list, or its line in the
 // file (both counted from 1).
@@ -19,8 +34,11 @@ struct PairList {
   Range rates;
   Range betas;
   std::vector<std::uint64_t> at;
-  std::string error;        // empty when the pairs were read
-  bool unreadable = false;  // the error is a file that could not be read
+  std::string error;  // what is wrong with the pairs written; empty when none is
+  // What is wrong with the file they were read from, where, and the errno.
+  PairFileFault fault = PairFileFault::none;
+  std::uint64_t line = 0;
+  int errno_value = 0;
 };
 
 // Pairs WSP/BETA separated by commas, each value a single value as a list
