@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "console/reasons.h"
-#include "engine/sweep.h"
 #include "os/files.h"
 #include "os/output_file.h"
 #include "os/terminal.h"
 #include "picture/png.h"
 #include "plan/pair_list.h"
+#include "plan/plan.h"
 #include "reports/dimension_output.h"
 #include "reports/heatmap.h"
 #include "reports/map_pictures.h"

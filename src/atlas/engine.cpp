@@ -38,11 +38,6 @@ namespace {
 // Sketches kept for tiles nobody waits for whole yet: 64 KiB each.
 constexpr std::size_t kKeptSketches = 128;
 
-// Where sketch cell k lies among the whole tile's cells.
-std::uint64_t sketch_index(std::uint64_t k) {
-  return (k / kSketchSide) * kSketchStride * kSide + (k % kSketchSide) * kSketchStride;
-}
-
 }  // namespace
 
 Engine::Wait::Wait(Engine& engine, std::shared_ptr<Job> job, std::shared_ptr<const Cells> ready,
@@ -254,7 +249,7 @@ std::shared_ptr<Cells> Engine::train(const Job& job, bool sketch) {
         return std::nullopt;
       }
       const std::uint64_t k = next_known++;
-      return xor_grid::IndexedCell{sketch_index(k), (*job.sketch)[k]};
+      return xor_grid::IndexedCell{tile_cell_of_sketch(k), (*job.sketch)[k]};
     };
   }
   const xor_grid::Plan plan = tile_plan(job.key, sketch);

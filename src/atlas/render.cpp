@@ -102,7 +102,7 @@ std::optional<std::string> view_svg(std::int64_t limit, int z, const ViewCells& 
       }
     }
     const xor_grid::Cell& cell =
-        (*band[c / side - view.column / side])[(r % side) * side + c % side];
+        (*band[c / side - view.column / side])[tile_cell(r % side, c % side)];
     maps.set({p, cell});
     if (maps.svg_from_cells()) {
       cells.push_back(cell);

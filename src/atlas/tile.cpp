@@ -56,17 +56,6 @@ xor_grid::Plan tile_plan(const TileKey& key, bool sketch) {
   return xor_grid::Plan::grid(std::move(rates), std::move(betas), key.limit);
 }
 
-Cells sketch_of(const Cells& tile) {
-  Cells sketch;
-  sketch.reserve(kSketchCells);
-  for (std::size_t a = 0; a < kSketchSide; ++a) {
-    for (std::size_t b = 0; b < kSketchSide; ++b) {
-      sketch.push_back(tile[a * kSketchStride * kSide + b * kSketchStride]);
-    }
-  }
-  return sketch;
-}
-
 Cells sketch_enlarged(const Cells& sketch) {
   Cells tile;
   tile.reserve(kCells);

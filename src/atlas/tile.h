@@ -57,8 +57,16 @@ constexpr int kSketchSide = kSide / kSketchStride;
 constexpr int kSketchCells = kSketchSide * kSketchSide;
 // Every kSketchStride-th of the values, from the first.
 std::vector<xor_grid::GridValue> sketch_values(const std::vector<xor_grid::GridValue>& values);
-// The sketch of a whole tile's cells.
-Cells sketch_of(const Cells& tile);
+// Gives the place among a tile's cells, row by row, of its cell in row `row`
+// and column `column`.
+constexpr std::uint64_t tile_cell(std::uint64_t row, std::uint64_t column) {
+  return row * kSide + column;
+}
+// Gives the place among the whole tile's cells of sketch cell `k`, the one
+// that starts the block it stands for.
+constexpr std::uint64_t tile_cell_of_sketch(std::uint64_t k) {
+  return tile_cell(k / kSketchSide * kSketchStride, k % kSketchSide * kSketchStride);
+}
 // The sketch drawn as a whole tile, each cell over its block.
 Cells sketch_enlarged(const Cells& sketch);
 

@@ -1,6 +1,6 @@
-// The cells of a plan, passed on in grid order, gathered into whole pairs:
-// a pair's cells, one an arithmetic, lie side by side, so each pair goes on
-// once its last cell has come.
+// PairsInOrder gathers the cells of a plan, passed on in grid order, into
+// whole pairs: a pair's cells, one an arithmetic, lie side by side, so each
+// pair goes on once its last cell has come.
 #pragma once
 
 #include <cassert>
@@ -13,15 +13,15 @@ namespace xor_grid {
 
 class PairsInOrder {
  public:
-  // Both must outlive it.
+  // Keeps `plan` and `calls`, which must both outlive it.
   PairsInOrder(const Plan& plan, const PlanCalls& calls) : plan_(plan), calls_(calls) {
     answers_.reserve(plan.arithmetic_count());
   }
 
-  // The next cell in grid order.
+  // Takes the next cell in grid order.
   void add(const IndexedCell& c) {
-    // Cells come one after another, none left out.
-    assert(c.index == pairs_ * plan_.arithmetic_count() + answers_.size());
+    // The cells come one after another, none left out.
+    assert(plan_.pair_of(c.index) == pairs_ && plan_.arithmetic_of(c.index) == answers_.size());
     answers_.push_back(c.cell);
     if (answers_.size() < plan_.arithmetic_count()) {
       return;
@@ -34,13 +34,13 @@ class PairsInOrder {
     ++pairs_;
   }
 
-  // The pairs handed on so far.
+  // Counts the pairs handed on so far.
   std::uint64_t pairs() const { return pairs_; }
 
  private:
   const Plan& plan_;
   const PlanCalls& calls_;
-  std::vector<Cell> answers_;  // the current pair's cells so far
+  std::vector<Cell> answers_;  // holds the current pair's cells so far
   std::uint64_t pairs_ = 0;
 };
 

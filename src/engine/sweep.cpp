@@ -174,11 +174,4 @@ bool sweep(const Plan& plan, unsigned threads, const PlanCalls& calls,
   return all;
 }
 
-std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most) {
-  if (betas != 0 && rates > most / betas) {
-    return std::nullopt;
-  }
-  return rates * betas;
-}
-
 }  // namespace xor_grid

@@ -1,5 +1,5 @@
-// Training every cell of a plan, each exactly as the trainer would train
-// its pair, on many threads, and handing the plan's pairs on whole.
+// Trains every cell of a plan, each exactly as the trainer would train its
+// pair, on many threads, and hands the plan's pairs on whole.
 #pragma once
 
 #include <atomic>
@@ -21,85 +21,87 @@ namespace xor_grid {
 using xor_run::State;
 using xor_run::state_name;
 
-// Cell `index` of a plan, counted as the plan counts its cells.
+// IndexedCell holds cell `index` of a plan, counted as the plan counts its
+// cells, for the engine and the state file.
 struct IndexedCell {
   std::uint64_t index;
   Cell cell;
 };
 
-// How many cells may be finished ahead of the first one not yet finished.
-// This bounds the memory of a sweep of any size, and the disorder of the
+// This many cells may be finished ahead of the first one not yet finished.
+// It bounds the memory of a sweep of any size, and the disorder of the
 // cells' finishing order (see ReorderWindow).
 constexpr std::uint64_t kWindow = 65536;
 
-// The most values an axis (or a list of pairs) may have, and the most cells
-// of a grid, for every front end of the sweep: enough for a map far beyond
-// 4096 x 4096, small enough that counts fit 32 bits everywhere.
-constexpr std::size_t kMostValues = 1048576;
-constexpr std::size_t kMostCells = std::size_t{1} << 30;
-
-// Cells a thread trains between two visits to what the threads share.
+// A Batch holds the cells a thread trains between two visits to what the
+// threads share: `indices` in increasing order, and cells[k] for
+// indices[k] once trained.
 struct Batch {
-  std::vector<std::uint64_t> indices;  // in increasing order
-  std::vector<Cell> cells;             // cells[k] for indices[k], once trained
+  std::vector<std::uint64_t> indices;
+  std::vector<Cell> cells;
 };
 
-// What trains a batch: every cell of it (a cell of `plan`, its rate and
-// beta the plan's) exactly as the trainer would train its pair, in any
-// order. False when `abandon` was seen set: the batch is dropped.
+// A BatchTrainer trains every cell of a batch (a cell of `plan`, its rate
+// and beta the plan's) exactly as the trainer would train its pair, in any
+// order. It returns false when it saw `abandon` set: the batch is dropped.
 struct BatchTrainer {
-  // Cells it trains at once; a batch is given at least this many when
-  // there are.
+  // Counts the cells it trains at once; a batch is given at least this many
+  // when there are.
   unsigned width;
   std::function<bool(const Plan& plan, Batch& batch, const std::atomic<bool>& abandon)> train;
 };
 
-// The cells of a batch trained one by one on this thread, under `exp`:
+// Trains the cells of a batch one by one on this thread, under `exp`:
 // every cell gets the outcome the trainer gives on a machine whose exp that
 // is (see xor_run::train). The routines a lab runs are
 // xor_run::lab_arithmetics().
 BatchTrainer one_by_one(xor_net::Exp exp = xor_net::Exp::platform);
-// Many cells at once in the lanes of the vector epoch (see run/lanes.h), on
-// the vector form `form`, or the one xor_run::path(exp) chose; only where
-// xor_run::form_path(form, exp).vector holds.
+// Trains many cells at once in the lanes of the vector epoch (see
+// run/lanes.h), on the vector form `form`, or the one xor_run::path(exp)
+// chose; it may be used only where xor_run::form_path(form, exp).vector
+// holds.
 BatchTrainer in_lanes(xor_net::Exp exp = xor_net::Exp::platform,
                       std::optional<xor_net::Form> form = std::nullopt);
-// The fastest that gives the trainer's very digits under `exp`: in_lanes()
-// where the vector path was found to, one_by_one() elsewhere.
+// Gives the fastest trainer that gives the trainer's very digits under
+// `exp`: in_lanes() where the vector path was found to, one_by_one()
+// elsewhere.
 BatchTrainer fastest(xor_net::Exp exp = xor_net::Exp::platform);
-// The fastest for the plan: fastest() under each of its arithmetics.
+// Gives the fastest trainer for the plan: fastest() under each of its
+// arithmetics.
 BatchTrainer fastest(const Plan& plan);
 
-// Each pair under several arithmetics: cell `index` of a plan with
+// Trains each pair under several arithmetics: cell `index` of a plan with
 // trainers.size() arithmetics trained by trainers[plan.arithmetic_of(index)],
 // so that a pair's cells, one an arithmetic, lie side by side in the
 // sweep's order. Each trainer gets its cells of a batch together, the
 // vector path its lanes full.
 BatchTrainer under_each(std::vector<BatchTrainer> trainers);
 
-// How many cells a batch holds for cells of at most `limit` epochs: few
-// enough that the slowest batch takes a few milliseconds more than its
+// Gives how many cells a batch holds for cells of at most `limit` epochs:
+// few enough that the slowest batch takes a few milliseconds more than its
 // slowest cell, so threads stay busy to the end and a stop is soon
 // honoured; many enough that cheap cells keep the threads off what they
-// share. A multiple of the trainer's width.
+// share. It is a multiple of the trainer's width.
 std::uint64_t batch_size(std::int64_t limit, unsigned width);
 
-// What a sweep of a plan is told and tells; every call is made on the
-// calling thread.
+// PlanCalls holds what a sweep of a plan is told and tells; every call is
+// made on the calling thread.
 struct PlanCalls {
-  // Cells known beforehand (from a state file), one a call in increasing
-  // order of index; nothing when there are no more. They are not trained.
+  // Gives the cells known beforehand (from a state file), one a call in
+  // increasing order of index, and nothing when there are no more. They are
+  // not trained.
   std::function<std::optional<IndexedCell>()> known;
-  // Newly trained cells, in the order they finished, soon after they did:
-  // for whoever keeps cells by index (the state file, a tally, a slot each).
+  // Takes newly trained cells, in the order they finished, soon after they
+  // did: for whoever keeps cells by index (the state file, a tally, a slot
+  // each).
   std::function<void(const std::vector<IndexedCell>&)> finished;
-  // Every pair, its cells known or new, in grid order, as soon as all
+  // Takes every pair, its cells known or new, in grid order, as soon as all
   // before it are.
   std::function<void(const PairCells&)> pair;
-  // Called now and then (at least ten times a second) with the number of
+  // Is called now and then (at least ten times a second) with the number of
   // pairs given to `pair` so far; false stops the sweep.
   std::function<bool(std::uint64_t)> keep_going;
-  // Told, once, how many threads the system gave when it gave fewer than
+  // Is told, once, how many threads the system gave when it gave fewer than
   // asked for; the sweep goes on with those.
   std::function<void(unsigned)> fewer_threads;
 };
@@ -108,15 +110,15 @@ struct PlanCalls {
 // `threads` threads in batches (see batch_size), since their cost differs
 // by orders of magnitude, each batch trained by `trainer`; no cell runs
 // more than kWindow ahead of the first unfinished one. The cells do not
-// depend on the number of threads nor on the trainer. True when every pair
-// went to `pair`; false when `keep_going` stopped it (cells being trained
+// depend on the number of threads nor on the trainer. It returns true when
+// every pair went to `pair`, and false when `keep_going` stopped it (cells being trained
 // then are dropped, those finished have gone to `finished`). Throws
 // std::system_error when not even one thread can be started; what a worker
 // or a call throws is thrown here, once every thread has ended.
 bool sweep(const Plan& plan, unsigned threads, const PlanCalls& calls, const BatchTrainer& trainer);
 
-// Threads that train the cells they are given, as they are given, for a
-// sweep whose cells are handed out from elsewhere (another machine's lead).
+// Trainers keeps threads that train the cells they are given, as they are
+// given, for a sweep whose cells are handed out from elsewhere (another machine's lead).
 // Each cell is trained exactly as sweep() trains it, in batches as it does.
 class Trainers {
  public:
@@ -132,12 +134,13 @@ class Trainers {
   ~Trainers();
 
   unsigned started() const { return static_cast<unsigned>(pool_.size()); }
-  // Cells first .. first + count - 1 of the plan, after those given before.
+  // Gives cells first .. first + count - 1 of the plan, after those given
+  // before.
   void give(std::uint64_t first, std::uint64_t count);
-  // Cells given that no thread has taken yet.
+  // Counts the cells given that no thread has taken yet.
   std::uint64_t waiting() const;
-  // The cells finished since the last call, in the order they finished;
-  // waits up to `wait` for one when there are none. Throws what a thread's
+  // Returns the cells finished since the last call, in the order they
+  // finished; it waits up to `wait` for one when there are none. Throws what a thread's
   // training threw; that thread has stopped.
   std::vector<IndexedCell> finished(std::chrono::microseconds wait);
 
@@ -146,9 +149,5 @@ class Trainers {
   std::unique_ptr<Shared> shared_;
   std::vector<xor_os::Thread> pool_;
 };
-
-// rates * betas, or nothing when that is over `most`; worked out so that it
-// cannot overflow, whatever the width of size_t.
-std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most);
 
 }  // namespace xor_grid

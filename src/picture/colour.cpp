@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string>
+
+#include "text/number.h"
 
 namespace xor_picture {
 
@@ -63,11 +66,9 @@ Rgb diverging(double t) { return along(kBlueRed, t); }
 Rgb distinct(std::size_t k) { return kDistinct.at(k % kDistinct.size()); }
 
 std::string hex(Rgb c) {
-  constexpr const char* kDigits = "0123456789abcdef";
   std::string text = "#";
   for (const unsigned v : {unsigned{c.r}, unsigned{c.g}, unsigned{c.b}}) {
-    text += kDigits[v / 16];
-    text += kDigits[v % 16];
+    text += xor_text::hex(v, 2);
   }
   return text;
 }

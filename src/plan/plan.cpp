@@ -28,7 +28,7 @@ Plan Plan::list(std::vector<GridValue> rates, std::vector<GridValue> betas, std:
 }
 
 std::string Plan::pair_text(std::uint64_t pair) const {
-  return xor_grid::pair_text(rate(pair).text, beta(pair).text);
+  return xor_text::pair_text(rate(pair).text, beta(pair).text);
 }
 
 std::vector<GridValue> shortest_values(const std::vector<double>& numbers) {
@@ -40,8 +40,11 @@ std::vector<GridValue> shortest_values(const std::vector<double>& numbers) {
   return values;
 }
 
-std::string pair_text(const std::string& rate, const std::string& beta) {
-  return xor_text::pair_text(rate, beta);
+std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most) {
+  if (betas != 0 && rates > most / betas) {
+    return std::nullopt;
+  }
+  return rates * betas;
 }
 
 bool PairCells::agree() const {

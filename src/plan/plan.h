@@ -1,4 +1,4 @@
-// What a sweep is to train: its pairs (a grid of rates by betas, or a list
+// A Plan says what a sweep is to train: its pairs (a grid of rates by betas, or a list
 // of pairs) under each of its arithmetics, with the limit. This is the one
 // place that knows which cell of a sweep is which: every front end (the
 // sweep's command line, an atlas tile, the Python module) builds a Plan, and
@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,52 +26,86 @@ namespace xor_grid {
 // A cell of the sweep is one run of its pair under one arithmetic.
 using Cell = xor_run::Outcome;
 
+// Every front end of the sweep takes at most this many values on an axis (or
+// pairs in a list), and at most this many cells in a grid: enough for a map
+// far beyond 4096 x 4096, few enough that counts fit 32 bits everywhere.
+constexpr std::size_t kMostValues = 1048576;
+constexpr std::size_t kMostCells = std::size_t{1} << 30;
+
+// Gives rates * betas, or nothing when that is over `most`; it works the
+// product out so that it cannot overflow, whatever the width of size_t.
+std::optional<std::size_t> cell_count(std::size_t rates, std::size_t betas, std::size_t most);
+
+// A PairCell holds a pair of a plan, counted as the plan counts its pairs,
+// with one answer of it: what the reports keep of a pair.
+struct PairCell {
+  std::uint64_t pair;
+  Cell cell;
+};
+
 class Plan {
  public:
-  // Every rate with every beta. `arithmetics` empty: this machine's own.
+  // Pairs every rate with every beta; an empty `arithmetics` means this
+  // machine's own.
   static Plan grid(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
                    std::vector<xor_run::LabArithmetic> arithmetics = {});
-  // rates[k] with betas[k]; the two of one length.
+  // Pairs rates[k] with betas[k]; the two have one length.
   static Plan list(std::vector<GridValue> rates, std::vector<GridValue> betas, std::int64_t limit,
                    std::vector<xor_run::LabArithmetic> arithmetics = {});
 
   bool listed() const { return listed_; }
   std::int64_t limit() const { return limit_; }
-  // A grid's rows and columns, or a list's values pair by pair.
+  // These hold a grid's rows and columns, or a list's values pair by pair.
   const std::vector<GridValue>& rates() const { return rates_; }
   const std::vector<GridValue>& betas() const { return betas_; }
-  // Empty when the pairs are trained under this machine's own arithmetic.
+  // This is empty when the pairs are trained under this machine's own
+  // arithmetic.
   const std::vector<xor_run::LabArithmetic>& arithmetics() const { return arithmetics_; }
-  // One for this machine's own.
+  // Counts this machine's own arithmetic as one.
   std::size_t arithmetic_count() const { return arithmetics_.empty() ? 1 : arithmetics_.size(); }
 
-  std::uint64_t pair_count() const {
-    return listed_ ? rates_.size() : static_cast<std::uint64_t>(rates_.size()) * betas_.size();
+  // Counts the cells of a plan with `rates` and `betas` values and
+  // `arithmetics` arithmetics (none meaning this machine's own), without
+  // building one.
+  static std::uint64_t count(bool listed, std::size_t rates, std::size_t betas,
+                             std::size_t arithmetics) {
+    const std::uint64_t pairs = listed ? rates : static_cast<std::uint64_t>(rates) * betas;
+    return pairs * (arithmetics == 0 ? 1 : arithmetics);
   }
-  std::uint64_t cell_count() const { return pair_count() * arithmetic_count(); }
+  std::uint64_t pair_count() const { return count(listed_, rates_.size(), betas_.size(), 1); }
+  std::uint64_t cell_count() const {
+    return count(listed_, rates_.size(), betas_.size(), arithmetics_.size());
+  }
 
-  // The pair cell `cell` belongs to, and its arithmetic's place in arithmetics().
+  // Gives the pair cell `cell` belongs to, and its arithmetic's place in
+  // arithmetics().
   std::uint64_t pair_of(std::uint64_t cell) const { return cell / arithmetic_count(); }
   std::size_t arithmetic_of(std::uint64_t cell) const {
     return static_cast<std::size_t>(cell % arithmetic_count());
   }
 
-  // A grid's row and column of pair `pair`; a list's pair `pair` is its own
-  // row and column.
+  // Gives a grid's row and column of pair `pair`; a list's pair `pair` is
+  // its own row and column.
   std::size_t row(std::uint64_t pair) const {
     assert(pair < pair_count());
     return static_cast<std::size_t>(listed_ ? pair : pair / betas_.size());
   }
   std::size_t column(std::uint64_t pair) const {
+    assert(pair < pair_count());
     return static_cast<std::size_t>(listed_ ? pair : pair % betas_.size());
+  }
+  // Gives the pair in row `row` and column `column` of a grid.
+  std::uint64_t pair_at(std::size_t row, std::size_t column) const {
+    assert(!listed_ && row < rates_.size() && column < betas_.size());
+    return static_cast<std::uint64_t>(row) * betas_.size() + column;
   }
   const GridValue& rate(std::uint64_t pair) const { return rates_[row(pair)]; }
   const GridValue& beta(std::uint64_t pair) const { return betas_[column(pair)]; }
-  // The rate and beta cell `cell` is trained with.
+  // Gives the rate and beta cell `cell` is trained with.
   double cell_rate(std::uint64_t cell) const { return rate(pair_of(cell)).value; }
   double cell_beta(std::uint64_t cell) const { return beta(pair_of(cell)).value; }
 
-  // "wsp_ucz 5, beta 1", as messages, tables and tooltips name the pair.
+  // Names the pair "wsp_ucz 5, beta 1", as messages, tables and tooltips do.
   std::string pair_text(std::uint64_t pair) const;
 
  private:
@@ -84,27 +119,26 @@ class Plan {
   bool listed_;
 };
 
-// Values from plain numbers, each with its shortest text: for front ends
+// Makes values of plain numbers, each with its shortest text, for front ends
 // given numbers rather than texts.
 std::vector<GridValue> shortest_values(const std::vector<double>& numbers);
 
-// "wsp_ucz 5, beta 1": the one way a pair is named in words.
-std::string pair_text(const std::string& rate, const std::string& beta);
-
-// One pair, trained under each of its plan's arithmetics, as the engine
-// hands it to the outputs in grid order.
+// PairCells holds one pair, trained under each of its plan's arithmetics, as
+// the engine hands it to the outputs in grid order. `pair` is its place in
+// the plan; `rate` and `beta` point to the plan's values, which outlive it;
+// `answers` holds `count` cells, one for each arithmetic in the plan's order.
 struct PairCells {
-  std::uint64_t pair;     // its place in the plan
-  const GridValue* rate;  // the plan's values, which outlive it
+  std::uint64_t pair;
+  const GridValue* rate;
   const GridValue* beta;
-  const Cell* answers;  // one for each arithmetic, in the plan's order
+  const Cell* answers;
   std::size_t count;
 
   const Cell& answer(std::size_t k = 0) const {
     assert(k < count);
     return answers[k];
   }
-  // True when every arithmetic gave the same epochs and state.
+  // Says whether every arithmetic gave the same epochs and state.
   bool agree() const;
 };
 

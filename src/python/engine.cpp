@@ -55,10 +55,6 @@ xor_grid::Plan plan_of(const Request& request) {
                                                std::move(arithmetics));
 }
 
-std::uint64_t repeats(const Request& request) {
-  return std::max<std::uint64_t>(1, request.arithmetics.size());
-}
-
 // Why a limit cannot be trained, if it cannot.
 std::string limit_refusal(std::int64_t limit) {
   if (limit >= 1 && limit <= kMostLimit) {
@@ -130,10 +126,8 @@ std::string refusal(const Request& request) {
 }
 
 std::uint64_t cell_count(const Request& request) {
-  const std::uint64_t pairs =
-      request.listed ? request.rates.size()
-                     : static_cast<std::uint64_t>(request.rates.size()) * request.betas.size();
-  return pairs * repeats(request);
+  return xor_grid::Plan::count(request.listed, request.rates.size(), request.betas.size(),
+                               request.arithmetics.size());
 }
 
 bool train(const Request& request, const Answers& answers,

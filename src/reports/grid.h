@@ -34,14 +34,14 @@ struct Grid {
   bool several() const { return !plan.arithmetics().empty(); }
 
   bool differs_at(std::size_t rate, std::size_t beta) const {
-    return notes != nullptr && !(*notes)[rate * betas().size() + beta].empty();
+    return notes != nullptr && !(*notes)[plan.pair_at(rate, beta)].empty();
   }
   const std::string& note_at(std::size_t rate, std::size_t beta) const {
     assert(differs_at(rate, beta));
-    return (*notes)[rate * betas().size() + beta];
+    return (*notes)[plan.pair_at(rate, beta)];
   }
   const Cell& at(std::size_t rate, std::size_t beta) const {
-    return cells[rate * betas().size() + beta];
+    return cells[plan.pair_at(rate, beta)];
   }
 };
 

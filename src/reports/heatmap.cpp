@@ -313,7 +313,7 @@ std::string svg(const Grid& grid) {
       const double w = l.cell_width + (b + 1 < columns ? 0.5 : 0);
       const double h = l.cell_height + (r + 1 < grid.rates().size() ? 0.5 : 0);
       s.rect_titled(x, y, w, h, xor_picture::hex(cell_colour(c, range)),
-                    grid.plan.pair_text(r * columns + b) + ": " +
+                    grid.plan.pair_text(grid.plan.pair_at(r, b)) + ": " +
                         (grid.differs_at(r, b) ? grid.note_at(r, b) : ending(c)));
       if (label_font) {
         const std::string look = " font-size=\"" + xor_picture::number(*label_font) + "\"";

@@ -74,24 +74,22 @@ std::uint64_t Map::merged(const Tally& t) const {
   return packed({State::trained, mean_epochs});
 }
 
-void Map::set(const IndexedCell& c) {
-  assert(!drawn_ && c.index < rows_ * columns_);
-  range_.add(c.cell);
-  const std::uint64_t r = c.index / columns_;
-  const std::uint64_t b = c.index % columns_;
-  const std::uint64_t block = r / per_row_ * block_columns_ + b / per_column_;
+void Map::set(std::uint64_t row, std::uint64_t column, const Cell& cell) {
+  assert(!drawn_ && row < rows_ && column < columns_);
+  range_.add(cell);
+  const std::uint64_t block = row / per_row_ * block_columns_ + column / per_column_;
   if (tallies_.empty()) {
-    cells_[static_cast<std::size_t>(block)] = packed(c.cell);
+    cells_[static_cast<std::size_t>(block)] = packed(cell);
     return;
   }
-  Tally& t = tallies_[static_cast<std::size_t>(b / per_column_)];
-  ++t.count.at(static_cast<std::size_t>(c.cell.state));
-  if (c.cell.state == State::trained) {
-    t.log_epochs += std::log(static_cast<double>(c.cell.epochs));
+  Tally& t = tallies_[static_cast<std::size_t>(column / per_column_)];
+  ++t.count.at(static_cast<std::size_t>(cell.state));
+  if (cell.state == State::trained) {
+    t.log_epochs += std::log(static_cast<double>(cell.epochs));
   }
   // A block is whole at its last cell in grid order.
-  const bool last_row = (r + 1) % per_row_ == 0 || r + 1 == rows_;
-  const bool last_column = (b + 1) % per_column_ == 0 || b + 1 == columns_;
+  const bool last_row = (row + 1) % per_row_ == 0 || row + 1 == rows_;
+  const bool last_column = (column + 1) % per_column_ == 0 || column + 1 == columns_;
   if (last_row && last_column) {
     cells_[static_cast<std::size_t>(block)] = merged(t);
     t = Tally{};

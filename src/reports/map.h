@@ -47,8 +47,9 @@ class Map {
  public:
   Map(std::uint64_t rows, std::uint64_t columns, std::uint64_t side = kAnySide);
 
-  // Cells must come in grid order, as a plan's pairs come to its outputs.
-  void set(const IndexedCell& c);
+  // Takes the cell in row `row` and column `column`; the cells must come in
+  // grid order, as a plan's pairs come to its outputs.
+  void set(std::uint64_t row, std::uint64_t column, const Cell& cell);
   // One square of `scale` pixels a block, rates down and betas across, as
   // in the table. It uses the map up: the cells' memory is given up, since
   // the picture is drawn once.

@@ -28,13 +28,15 @@ MapPictures::MapPictures(const Plan& plan, bool png, bool svg, int scale)
   }
 }
 
-void MapPictures::set(const IndexedCell& c) {
+void MapPictures::set(const PairCell& c) {
   states_.at(static_cast<std::size_t>(c.cell.state)) = true;
+  const std::size_t row = plan_.row(c.pair);
+  const std::size_t column = plan_.column(c.pair);
   if (png_map_) {
-    png_map_->set(c);
+    png_map_->set(row, column, c.cell);
   }
   if (svg_map_) {
-    svg_map_->set(c);
+    svg_map_->set(row, column, c.cell);
   }
 }
 

@@ -30,8 +30,8 @@ class MapPictures {
 
   // Says whether the heatmap is drawn by svg(const Grid&), from every cell.
   bool svg_from_cells() const { return cells_; }
-  // Takes pair `c.index` of the plan, its first arithmetic's answer.
-  void set(const IndexedCell& c);
+  // Takes pair `c.pair` of the plan, its first arithmetic's answer.
+  void set(const PairCell& c);
   // Draws the heatmap of a grid too big for vector cells; once, before
   // png().
   std::string svg();

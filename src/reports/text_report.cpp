@@ -277,7 +277,7 @@ bool fits_a_terminal(const std::string& table) {
 }
 
 void Summary::add(const PairCells& pair) {
-  const IndexedCell c{pair.pair, pair.answer(0)};
+  const PairCell c{pair.pair, pair.answer(0)};
   differing_ += !plan_.arithmetics().empty() && !pair.agree() ? 1 : 0;
   ++states_.at(static_cast<std::size_t>(c.cell.state));
   if (c.cell.state == State::trained) {
@@ -302,9 +302,8 @@ std::string Summary::text() const {
   }
   if (states_[0] > 0) {
     s += "\nNajmniej epok: " + std::to_string(fewest_.cell.epochs) + " (" +
-         plan_.pair_text(fewest_.index) +
-         ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) + " (" +
-         plan_.pair_text(most_.index) + ")\n";
+         plan_.pair_text(fewest_.pair) + ")\nNajwiecej epok: " + std::to_string(most_.cell.epochs) +
+         " (" + plan_.pair_text(most_.pair) + ")\n";
   }
   if (!plan_.arithmetics().empty()) {
     s += "\nStany i epoki wedlug arytmetyki " + std::string(plan_.arithmetics()[0].column) +

@@ -109,8 +109,8 @@ class Summary {
   const Plan& plan_;
   std::uint64_t differing_ = 0;
   std::array<std::uint64_t, 4> states_{};
-  IndexedCell fewest_{0, {State::trained, 0}};
-  IndexedCell most_{0, {State::trained, 0}};
+  PairCell fewest_{0, {State::trained, 0}};
+  PairCell most_{0, {State::trained, 0}};
 };
 
 }  // namespace xor_grid

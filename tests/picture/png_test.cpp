@@ -35,7 +35,7 @@ const std::vector<xor_grid::Cell> kCells = {{State::trained, 10},  {State::train
 TEST(Png, DecodesToTheMapsSizeAndColours) {
   xor_grid::Map map(2, 3);
   for (std::uint64_t k = 0; k < kCells.size(); ++k) {
-    map.set({k, kCells[k]});
+    map.set(k / 3, k % 3, kCells[k]);
   }
   constexpr std::size_t kScale = 4;
   const std::optional<std::string> bytes =
@@ -166,8 +166,8 @@ const Drawn& drawn() {
     xor_grid::Map map(2, 3);
     xor_grid::Map again(2, 3);
     for (std::uint64_t k = 0; k < kCells.size(); ++k) {
-      map.set({k, kCells[k]});
-      again.set({k, kCells[k]});
+      map.set(k / 3, k % 3, kCells[k]);
+      again.set(k / 3, k % 3, kCells[k]);
     }
     p.png = decoded(xor_picture::png(std::move(map).raster(1)).value_or(""));
     const xor_grid::EpochRange epochs = again.epochs();
@@ -231,7 +231,7 @@ TEST_P(Merged, BlocksShowTheirPrevailingState) {
   const Merge& m = GetParam();
   xor_grid::Map map(m.rows, m.columns, m.side);
   for (std::uint64_t k = 0; k < m.cells.size(); ++k) {
-    map.set({k, m.cells[k]});
+    map.set(k / m.columns, k % m.columns, m.cells[k]);
   }
   EXPECT_EQ(map.rows_per_block(), m.rows_per_block);
   EXPECT_EQ(map.columns_per_block(), m.columns_per_block);
