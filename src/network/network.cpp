@@ -62,7 +62,11 @@ void net_inputs(Network& n) {
   }
 }
 
-void outputs(Network& n) { outputs_with(n, PlatformExp{}); }
+// Kept out of line: inlined into a caller's loop by link-time optimisation,
+// the calls to the platform's exp land at a stack place of that caller's
+// choosing, and mingw-w64's x87 exp, which spills through the stack, then
+// ran up to three times slower in some builds of the 32-bit Windows sweep.
+[[gnu::noinline]] void outputs(Network& n) { outputs_with(n, PlatformExp{}); }
 
 void outputs(Network& n, ExpFunction exp) { outputs_with(n, exp); }
 
